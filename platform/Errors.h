@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace crivex {
+
+// The one small error hierarchy of the system. Every error carries the text a user should read.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString &message() const noexcept { return message_; }
+
+private:
+    QString message_;
+};
+
+// A Firebird failure: Firebird's own message and code, the statement (never a password) and
+// whether the connection is gone.
+class DatabaseError : public Error {
+public:
+    DatabaseError(const QString &message, long code = 0, const QString &sqlState = {},
+                  const QString &statement = {}, bool connectionLost = false)
+        : Error(message), code_(code), sqlState_(sqlState), statement_(statement),
+          connectionLost_(connectionLost) {}
+    long code() const noexcept { return code_; }
+    const QString &sqlState() const noexcept { return sqlState_; }
+    const QString &statement() const noexcept { return statement_; }
+    bool connectionLost() const noexcept { return connectionLost_; }
+
+private:
+    long code_;
+    QString sqlState_;
+    QString statement_;
+    bool connectionLost_;
+};
+
+class HttpError : public Error {
+public:
+    explicit HttpError(const QString &message, int status = 0) : Error(message), status_(status) {}
+    int status() const noexcept { return status_; }
+
+private:
+    int status_;
+};
+
+class DataSetError : public Error {
+public:
+    using Error::Error;
+};
+
+class ConversionError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace crivex

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package Crivex needs to build, test, run the demo and take screenshots.
+# Idempotent: when everything is present it only checks and exits.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config git
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
+  libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev
+  libbenchmark-dev
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
