@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -34,11 +35,17 @@ enum class FieldKind : quint8 { Data, Calculated };
 
 QString fieldTypeName(FieldType type);
 
+// Converts a value to the one form the data set keeps for a field of that type (QString, int,
+// qlonglong, double, QDate, QDateTime, QTime, bool, QByteArray); null stays null. A value that
+// is not of that kind is a ConversionError naming the field.
+QVariant toFieldValue(FieldType type, int size, const QVariant &value, const QString &fieldName);
+
 // Text ordering used by indexes: case and accents are folded first ("Álvaro" sorts with
 // "alvaro", before "Bruno"), the exact text breaks ties so that the order is total.
 int compareText(QStringView a, QStringView b);
 
 class ClientDataSet;
+class FilterExpression;
 
 // A field of a data set: its definition plus access to the value of the current row.
 class Field {
@@ -213,24 +220,42 @@ private:
     friend class Field;
     struct Column;
     struct Storage;
-    struct FilterNode;
     struct LookupHash;
+    struct OrderKey {
+        int field;
+        bool descending;
+    };
 
     void requireActive() const;
     void requireFieldsEditable() const;
+    void checkBrowseMode(); // posts a pending edit, as navigation does
+    void resetStorage();
     void rebuildView();
-    void positionAfterRebuild(int physical);
+    void rebuildViewPositions(size_t from = 0);
+    void positionOn(int physical);
     int physicalRow() const; // -1 when there is no current row
-    void invalidateLookups();
     bool rowPassesFilter(int physical) const;
+    void prepareFilter();
+    std::vector<OrderKey> resolveOrder(const QString &fieldNames, bool descending) const;
+    void prepareOrder();
+    void applyOrder();
+    int compareCells(int field, quint32 a, quint32 b) const;
     int compareRows(int a, int b) const;
-    void prepareOrder(); // resolves order fields from IndexName / IndexFieldNames
     void placeInView(int physical, bool isNew);
     void calcRow(int physical) const;
     QVariant readCell(int physical, int field) const;
     void writeCell(int physical, int field, const QVariant &value);
+    QVariant valueOfRow(int physical, int field) const;
     QVariant currentValue(int field) const;
     void setCurrentValue(int field, const QVariant &value);
+    QString displayTextFor(int field, const QVariant &value) const;
+    size_t rowKeyHash(int physical, const std::vector<int> &fields) const;
+    void lookupAdd(int physical);
+    void lookupRemove(int physical);
+    static quint64 cellOf(FieldType type, const QVariant &value);
+    bool rowMatches(int physical, const std::vector<int> &fields, const QVariantList &keys,
+                    LocateOptions options) const;
+    Column &bulkColumn(int field, std::initializer_list<FieldType> types);
 
     std::vector<std::unique_ptr<Field>> fields_;
     std::unique_ptr<Storage> storage_;
@@ -246,22 +271,18 @@ private:
     std::vector<IndexDef> indexDefs_;
     QString indexName_;
     QString indexFieldNames_;
-    struct OrderKey {
-        int field;
-        bool descending;
-    };
     std::vector<OrderKey> order_;
 
     QString filterText_;
     bool filtered_ = false;
-    std::unique_ptr<FilterNode> filterTree_;
+    std::unique_ptr<FilterExpression> filterTree_;
 
     std::unique_ptr<LookupHash> lookup_;
 
     std::function<void(ClientDataSet &)> onCalcFields_;
     mutable int calcContextRow_ = -1; // physical row whose calculated fields are being filled
+    mutable int calcCachedRow_ = -1;  // physical row that calcValues_ belong to
     mutable std::vector<QVariant> calcValues_;
-    bool hasCalcFields_ = false;
 };
 
 } // namespace crivex

@@ -1,0 +1,564 @@
+#include "platform/ClientDataSet.h"
+
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <zlib.h>
+
+using namespace crivex;
+
+namespace {
+
+// A small order list: name, city, code, total, date.
+void fillOrders(ClientDataSet &ds) {
+    ds.addField("NOME", FieldType::String, 30).setDisplayLabel("Nome");
+    ds.addField("CIDADE", FieldType::String, 30);
+    ds.addField("CODIGO", FieldType::Integer);
+    ds.addField("TOTAL", FieldType::Float).setDisplayFormat("#,###,###,##0.00");
+    ds.addField("DATA", FieldType::Date);
+    ds.addField("OBS", FieldType::Memo);
+    ds.createDataSet();
+    struct Row {
+        const char *nome;
+        const char *cidade;
+        int codigo;
+        double total;
+        QDate data;
+    };
+    const Row rows[] = {
+        {"bruno", "Recife", 3, 10.5, QDate(2026, 3, 1)},
+        {"Álvaro", "São Paulo", 1, 200, QDate(2026, 1, 15)},
+        {"ana", "Recife", 2, 0.25, QDate(2026, 3, 1)},
+        {"Zeca", "Olinda", 5, 99.99, QDate(2025, 12, 31)},
+        {"Ana", "Olinda", 4, 1234.5, QDate(2026, 2, 10)},
+    };
+    for (const Row &r : rows) {
+        ds.append();
+        ds.fieldByName("NOME").setValue(QString::fromUtf8(r.nome));
+        ds.fieldByName("CIDADE").setValue(QString::fromUtf8(r.cidade));
+        ds.fieldByName("CODIGO").setValue(r.codigo);
+        ds.fieldByName("TOTAL").setValue(r.total);
+        ds.fieldByName("DATA").setValue(r.data);
+        ds.post();
+    }
+    ds.first();
+}
+
+QList<int> codes(ClientDataSet &ds) {
+    QList<int> out;
+    for (ds.first(); !ds.eof(); ds.next())
+        out << ds.fieldByName("CODIGO").asInteger();
+    return out;
+}
+
+QByteArray withCrc(QByteArray body) {
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
+    const quint32 le = qToLittleEndian(crc);
+    body.append(reinterpret_cast<const char *>(&le), 4);
+    return body;
+}
+
+template <typename T> void putLe(QByteArray &b, T v) {
+    const T le = qToLittleEndian(v);
+    b.append(reinterpret_cast<const char *>(&le), sizeof le);
+}
+
+// Header of a hand-made packet with one field of the given type.
+QByteArray header(quint32 fieldCount, quint8 type, quint32 rows, quint16 nameLength = 1) {
+    QByteArray b("CRVXDS");
+    putLe<quint16>(b, 1);
+    putLe<quint32>(b, fieldCount);
+    for (quint32 i = 0; i < std::min<quint32>(fieldCount, 1); ++i) {
+        putLe<quint16>(b, nameLength);
+        b.append(QByteArray(std::min<int>(nameLength, 8), 'A'));
+        b.append(char(type));
+        putLe<quint32>(b, 10);
+    }
+    putLe<quint32>(b, rows);
+    return b;
+}
+
+} // namespace
+
+class TestClientDataSet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void fieldsAndNavigation() {
+        ClientDataSet ds;
+        QVERIFY(!ds.active());
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.first());
+        fillOrders(ds);
+        QCOMPARE(ds.recordCount(), 5);
+        QCOMPARE(ds.fieldByName("nome").displayLabel(), QString("Nome"));
+        QCOMPARE(ds.fieldByName("CIDADE").displayLabel(), QString("CIDADE")); // no label: the name
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.fieldByName("NADA"));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.addField("X", FieldType::Integer)); // open
+
+        QVERIFY(ds.bof());
+        QCOMPARE(ds.recNo(), 1);
+        ds.prior();
+        QVERIFY(ds.bof());
+        QCOMPARE(ds.recNo(), 1);
+        ds.last();
+        QVERIFY(ds.eof());
+        QCOMPARE(ds.recNo(), 5);
+        ds.next();
+        QVERIFY(ds.eof());
+        QCOMPARE(ds.fieldByName("NOME").asString(), QString("Ana"));
+        ds.setRecNo(2);
+        QCOMPARE(ds.fieldByName("NOME").asString(), QString("Álvaro"));
+        QCOMPARE(ds.fieldByName("TOTAL").displayText(), QString("200,00"));
+        QCOMPARE(ds.fieldByName("DATA").displayText(), QString("15/01/2026"));
+        QVERIFY(ds.fieldByName("OBS").isNull());
+        QCOMPARE(ds.fieldByName("OBS").asString(), QString());
+        QCOMPARE(ds.fieldByName("OBS").asInteger(), 0);
+    }
+
+    void editingAndNulls() {
+        ClientDataSet ds;
+        fillOrders(ds);
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.fieldByName("NOME").setValue("x")); // browse state
+        ds.setRecNo(3);
+        ds.edit();
+        ds.fieldByName("TOTAL").setValue(QVariant());
+        ds.fieldByName("CODIGO").setValue("42");
+        ds.cancel();
+        QCOMPARE(ds.fieldByName("CODIGO").asInteger(), 2);
+        ds.edit();
+        ds.fieldByName("TOTAL").clear();
+        ds.fieldByName("CODIGO").setValue("42");
+        ds.post();
+        QVERIFY(ds.fieldByName("TOTAL").isNull());
+        QCOMPARE(ds.fieldByName("CODIGO").asInteger(), 42);
+        QVERIFY_THROWS_EXCEPTION(ConversionError, [&] {
+            ds.edit();
+            ds.fieldByName("CODIGO").setValue("abc");
+        }());
+        ds.cancel();
+        QCOMPARE(ds.fieldByName("CODIGO").asInteger(), 42);
+
+        ds.deleteRecord();
+        QCOMPARE(ds.recordCount(), 4);
+        QCOMPARE(ds.fieldByName("NOME").asString(), QString("Zeca")); // the next row moves up
+        ds.last();
+        ds.deleteRecord();
+        QCOMPARE(ds.fieldByName("NOME").asString(), QString("Zeca"));
+        QCOMPARE(codes(ds), (QList<int>{3, 1, 5}));
+
+        ds.emptyDataSet();
+        QVERIFY(ds.isEmpty() && ds.eof() && ds.bof());
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.deleteRecord());
+        ds.edit(); // an empty data set starts a new row
+        ds.fieldByName("CODIGO").setValue(7);
+        ds.next(); // navigation posts
+        QCOMPARE(codes(ds), (QList<int>{7}));
+
+        // Texts longer than their field are cut to its size, as the original data set did.
+        ds.append();
+        ds.fieldByName("NOME").setValue(QString(40, u'x'));
+        ds.post();
+        QCOMPARE(ds.fieldByName("NOME").asString().size(), 30);
+    }
+
+    void ordering_data() {
+        QTest::addColumn<QString>("indexFields");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QList<int>>("expected");
+        // Case and accents fold: Álvaro before ana/Ana before bruno; equal folded names keep the
+        // exact text order ("Ana" < "ana"), equal keys keep load order.
+        QTest::newRow("text") << "NOME" << false << QList<int>{1, 4, 2, 3, 5};
+        QTest::newRow("text desc") << "NOME" << true << QList<int>{5, 3, 2, 4, 1};
+        QTest::newRow("integer") << "CODIGO" << false << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("float desc") << "TOTAL" << true << QList<int>{4, 1, 5, 3, 2};
+        QTest::newRow("date, ties in load order") << "DATA" << false << QList<int>{5, 1, 4, 3, 2};
+        QTest::newRow("two fields") << "CIDADE;NOME" << false << QList<int>{4, 5, 2, 3, 1};
+        QTest::newRow("two fields, flag ignored") << "CIDADE;NOME" << true << QList<int>{4, 5, 2, 3, 1};
+    }
+
+    void ordering() {
+        QFETCH(QString, indexFields);
+        QFETCH(bool, descending);
+        QFETCH(QList<int>, expected);
+        ClientDataSet ds;
+        fillOrders(ds);
+        if (indexFields.contains(';')) {
+            ds.setIndexFieldNames(indexFields);
+        } else {
+            ds.addIndexDef({"IDX", indexFields, descending});
+            ds.setIndexName("IDX");
+        }
+        QCOMPARE(codes(ds), expected);
+        ds.setIndexName(QString());
+        QCOMPARE(codes(ds), (QList<int>{3, 1, 2, 5, 4})); // load order again
+    }
+
+    void orderingErrorsLeaveOrder() {
+        ClientDataSet ds;
+        fillOrders(ds);
+        ds.setIndexFieldNames("CODIGO");
+        ds.addIndexDef({"IDX_OBS", "OBS", false});
+        try {
+            ds.setIndexName("IDX_OBS");
+            QFAIL("a memo field must not be indexable");
+        } catch (const DataSetError &e) {
+            QVERIFY2(e.message().contains("OBS") && e.message().contains("memo"), qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.setIndexFieldNames("NADA"));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.setIndexName("NAO_EXISTE"));
+        QCOMPARE(ds.indexFieldNames(), QString("CODIGO"));
+        QCOMPARE(codes(ds), (QList<int>{1, 2, 3, 4, 5}));
+        ds.clearIndexDefs();
+        QVERIFY(ds.indexDefs().empty());
+    }
+
+    void postKeepsIndexOrder() {
+        ClientDataSet ds;
+        fillOrders(ds);
+        ds.setIndexFieldNames("CODIGO");
+        ds.append();
+        ds.fieldByName("CODIGO").setValue(0);
+        ds.post();
+        QCOMPARE(ds.recNo(), 1); // the new row is current, in its sorted place
+        ds.setRecNo(3);          // code 2
+        ds.edit();
+        ds.fieldByName("CODIGO").setValue(9);
+        ds.post();
+        QCOMPARE(ds.recNo(), 6);
+        QCOMPARE(codes(ds), (QList<int>{0, 1, 3, 4, 5, 9}));
+        // Nulls sort first.
+        ds.append();
+        ds.post();
+        ds.first();
+        QVERIFY(ds.fieldByName("CODIGO").isNull());
+    }
+
+    void filters_data() {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("text") << "CIDADE = 'Recife'" << QList<int>{3, 2};
+        QTest::newRow("case counts") << "nome = 'ana'" << QList<int>{2};
+        QTest::newRow("accented") << "NOME = 'Álvaro'" << QList<int>{1};
+        QTest::newRow("doubled quote") << "NOME = 'd''Ávila'" << QList<int>{};
+        QTest::newRow("number") << "TOTAL >= 99.99" << QList<int>{1, 5, 4};
+        QTest::newRow("negative number") << "TOTAL > -1" << QList<int>{3, 1, 2, 5, 4};
+        QTest::newRow("not equal") << "CODIGO <> 3" << QList<int>{1, 2, 5, 4};
+        QTest::newRow("and / or / parentheses") << "(CIDADE = 'Olinda' or CIDADE = 'Recife') and CODIGO < 4"
+                                                << QList<int>{3, 2};
+        QTest::newRow("not") << "not (CIDADE = 'Recife')" << QList<int>{1, 5, 4};
+        QTest::newRow("keywords any case") << "CODIGO = 1 OR Codigo = 5 AnD TOTAL > 0" << QList<int>{1, 5};
+        QTest::newRow("date as text") << "DATA = '01/03/2026'" << QList<int>{3, 2};
+        QTest::newRow("null never matches") << "OBS = ''" << QList<int>{};
+        QTest::newRow("literal first") << "3 = CODIGO" << QList<int>{3};
+        QTest::newRow("bracketed name") << "[CODIGO] <= 2" << QList<int>{1, 2};
+    }
+
+    void filters() {
+        QFETCH(QString, expression);
+        QFETCH(QList<int>, expected);
+        ClientDataSet ds;
+        fillOrders(ds);
+        ds.setFilter(expression);
+        QCOMPARE(ds.recordCount(), 5); // not filtered until switched on
+        ds.setFiltered(true);
+        QCOMPARE(codes(ds), expected);
+        ds.setFiltered(false);
+        QCOMPARE(ds.recordCount(), 5);
+    }
+
+    void malformedFilters_data() {
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("unknown field") << "NADA = 1";
+        QTest::newRow("open quote") << "NOME = 'ana";
+        QTest::newRow("missing operand") << "NOME = ";
+        QTest::newRow("missing operator") << "NOME 'ana'";
+        QTest::newRow("unbalanced") << "(CODIGO = 1";
+        QTest::newRow("extra close") << "CODIGO = 1)";
+        QTest::newRow("dangling and") << "CODIGO = 1 and";
+        QTest::newRow("odd character") << "CODIGO = 1 ; drop";
+        QTest::newRow("bad date") << "DATA = 'amanhã'";
+        QTest::newRow("text for a number") << "CODIGO = 'x'";
+    }
+
+    void malformedFilters() {
+        QFETCH(QString, expression);
+        ClientDataSet ds;
+        fillOrders(ds);
+        ds.setFilter("CODIGO = 1");
+        ds.setFiltered(true);
+        try {
+            ds.setFilter(expression);
+            QFAIL("a malformed filter must be refused");
+        } catch (const DataSetError &e) {
+            QVERIFY2(e.message().startsWith("Expressão de filtro inválida") || e.message().contains("não encontrado"),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(ds.filter(), QString("CODIGO = 1")); // the old filter stays
+        QCOMPARE(codes(ds), (QList<int>{1}));
+    }
+
+    void locate() {
+        ClientDataSet ds;
+        fillOrders(ds);
+        QVERIFY(ds.locate("CIDADE;CODIGO", {"Olinda", 4}));
+        QCOMPARE(ds.fieldByName("NOME").asString(), QString("Ana"));
+        QVERIFY(!ds.locate("CIDADE;CODIGO", {"Olinda", 3}));
+        QVERIFY(!ds.locate("CODIGO", QVariant("não é número")));
+        // Duplicates: the first in the current order.
+        QVERIFY(ds.locate("CIDADE", QVariant("Recife")));
+        QCOMPARE(ds.fieldByName("CODIGO").asInteger(), 3);
+        ds.setIndexFieldNames("CODIGO");
+        QVERIFY(ds.locate("CIDADE", QVariant("Recife")));
+        QCOMPARE(ds.fieldByName("CODIGO").asInteger(), 2);
+        // The key hash follows edits, appends and the filter.
+        ds.edit();
+        ds.fieldByName("CIDADE").setValue("Caruaru");
+        ds.post();
+        QVERIFY(ds.locate("CIDADE", QVariant("Recife")));
+        QCOMPARE(ds.fieldByName("CODIGO").asInteger(), 3);
+        QVERIFY(ds.locate("CIDADE", QVariant("Caruaru")));
+        ds.append();
+        ds.fieldByName("CIDADE").setValue("Natal");
+        ds.fieldByName("CODIGO").setValue(8);
+        ds.post();
+        QVERIFY(ds.locate("CIDADE", QVariant("Natal")));
+        QCOMPARE(ds.fieldByName("CODIGO").asInteger(), 8);
+        ds.setFilter("CODIGO > 3");
+        ds.setFiltered(true);
+        QVERIFY(!ds.locate("CIDADE", QVariant("Recife")));
+        ds.setFiltered(false);
+        ds.first();
+        ds.deleteRecord(); // code 1
+        QVERIFY(!ds.locate("CIDADE", QVariant("São Paulo")));
+        QVERIFY(ds.locate("CIDADE", QVariant("Natal")));
+        // Nulls are found by null.
+        QVERIFY(ds.locate("OBS", QVariant()));
+        // Partial and case-insensitive searches.
+        QVERIFY(ds.locate("NOME", QVariant("ZE"), quint8(LocateOption::PartialKey) | quint8(LocateOption::CaseInsensitive)));
+        QCOMPARE(ds.fieldByName("CODIGO").asInteger(), 5);
+        QVERIFY(!ds.locate("NOME", QVariant("ZE"), quint8(LocateOption::PartialKey)));
+        QVERIFY(ds.locate("NOME", QVariant("zeca"), quint8(LocateOption::CaseInsensitive)));
+    }
+
+    void calculatedFields() {
+        ClientDataSet ds;
+        ds.addField("A", FieldType::Integer);
+        ds.addField("B", FieldType::Integer);
+        ds.addField("SOMA", FieldType::Integer, 0, FieldKind::Calculated);
+        int calls = 0;
+        ds.setOnCalcFields([&calls](ClientDataSet &d) {
+            ++calls;
+            d.fieldByName("SOMA").setValue(d.fieldByName("A").asInteger() + d.fieldByName("B").asInteger());
+        });
+        ds.createDataSet();
+        for (int i = 1; i <= 3; ++i) {
+            ds.append();
+            ds.fieldByName("A").setValue(i);
+            ds.fieldByName("B").setValue(10 * i);
+            ds.post();
+        }
+        ds.first();
+        QCOMPARE(ds.fieldByName("SOMA").asInteger(), 11);
+        QCOMPARE(ds.valueAt(2, ds.fieldByName("SOMA").index()).toInt(), 33); // without moving
+        QCOMPARE(ds.recNo(), 1);
+        ds.edit();
+        ds.fieldByName("A").setValue(5);
+        ds.post();
+        QCOMPARE(ds.fieldByName("SOMA").asInteger(), 15);
+        QVERIFY(calls >= 3);
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.setIndexFieldNames("SOMA"));
+        // Not stored in packets.
+        ClientDataSet copy;
+        copy.loadFromBytes(ds.saveToBytes());
+        QCOMPARE(copy.fieldCount(), 2);
+    }
+
+    void packetRoundTrip() {
+        ClientDataSet ds;
+        ds.addField("TEXTO", FieldType::String, 20);
+        ds.addField("CURTO", FieldType::SmallInt);
+        ds.addField("INTEIRO", FieldType::Integer);
+        ds.addField("LONGO", FieldType::LargeInt);
+        ds.addField("REAL", FieldType::Float);
+        ds.addField("MOEDA", FieldType::Currency);
+        ds.addField("DIA", FieldType::Date);
+        ds.addField("MOMENTO", FieldType::DateTime);
+        ds.addField("HORA", FieldType::Time);
+        ds.addField("SIMNAO", FieldType::Boolean);
+        ds.addField("MEMO", FieldType::Memo);
+        ds.addField("BYTES", FieldType::Blob);
+        ds.createDataSet();
+        const QVariantList full{QString("NÃO ção ü 中文"), -32768, 2147483647, qlonglong(-9007199254740993LL),
+                                -0.1, 1234.5678, QDate(1899, 12, 30),
+                                QDateTime(QDate(2040, 2, 29), QTime(23, 59, 59, 999), Qt::UTC), QTime(0, 0, 0, 1),
+                                true, QString("linha 1\r\nlinha 2 — «aspas»"), QByteArray("\x00\xff\x01", 3)};
+        ds.append();
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            ds.fields(i).setValue(full[i]);
+        ds.post();
+        ds.append(); // every field null
+        ds.post();
+        ds.append(); // empty texts are not nulls
+        ds.fieldByName("TEXTO").setValue(QString(""));
+        ds.fieldByName("MEMO").setValue(QString(""));
+        ds.fieldByName("SIMNAO").setValue(false);
+        ds.post();
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("seg07.data");
+        ds.saveToFile(path);
+        ClientDataSet back;
+        back.loadFromFile(path);
+        QCOMPARE(back.fieldCount(), ds.fieldCount());
+        QCOMPARE(back.recordCount(), 3);
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            QCOMPARE(back.fields(i).fieldName(), ds.fields(i).fieldName());
+            QCOMPARE(back.fields(i).dataType(), ds.fields(i).dataType());
+            QCOMPARE(back.fields(i).size(), ds.fields(i).size());
+        }
+        back.first();
+        for (int i = 0; i < back.fieldCount(); ++i)
+            QCOMPARE(back.fields(i).value(), full[i]);
+        back.next();
+        for (int i = 0; i < back.fieldCount(); ++i)
+            QVERIFY2(back.fields(i).isNull(), qPrintable(back.fields(i).fieldName()));
+        back.next();
+        QVERIFY(!back.fieldByName("TEXTO").isNull());
+        QCOMPARE(back.fieldByName("TEXTO").asString(), QString());
+        QCOMPARE(back.fieldByName("SIMNAO").value(), QVariant(false));
+        QCOMPARE(back.saveToBytes(), ds.saveToBytes());
+    }
+
+    void damagedPackets_data() {
+        QTest::addColumn<QByteArray>("packet");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not a packet") << QByteArray("<TITLE>ZEL.Net</TITLE> erro no servidor");
+        QTest::newRow("bad crc") << QByteArray("CRVXDS\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x12\x34\x56\x78", 18);
+        QTest::newRow("wrong version") << withCrc(QByteArray("CRVXDS\x09\x00", 8) + header(1, 3, 0).mid(8));
+        QTest::newRow("no fields") << withCrc(header(0, 3, 0));
+        QTest::newRow("absurd field count") << withCrc(header(0xffffffffu, 3, 0));
+        QTest::newRow("field count beyond data") << withCrc(header(3, 3, 0));
+        QTest::newRow("unknown type 0") << withCrc(header(1, 0, 0));
+        QTest::newRow("unknown type 99") << withCrc(header(1, 99, 0));
+        QTest::newRow("absurd name length") << withCrc(header(1, 3, 0, 60000));
+        QTest::newRow("rows beyond data") << withCrc(header(1, 3, 0x7fffffff));
+        QTest::newRow("one row, no value") << withCrc(header(1, 3, 1) + QByteArray(1, '\0'));
+        {
+            QByteArray b = header(1, quint8(FieldType::String), 1) + QByteArray(1, '\0');
+            putLe<quint32>(b, 0xfffffff0u);
+            QTest::newRow("absurd text length") << withCrc(b + "abc");
+        }
+        {
+            QByteArray b = header(1, quint8(FieldType::Blob), 1) + QByteArray(1, '\0');
+            putLe<quint32>(b, 100);
+            QTest::newRow("blob longer than packet") << withCrc(b + "abc");
+        }
+        {
+            QByteArray b = header(1, quint8(FieldType::Boolean), 1) + QByteArray(1, '\0');
+            b.append(char(7));
+            QTest::newRow("boolean 7") << withCrc(b);
+        }
+        {
+            QByteArray b = header(1, quint8(FieldType::Time), 1) + QByteArray(1, '\0');
+            putLe<qint32>(b, 90000000);
+            QTest::newRow("time past midnight") << withCrc(b);
+        }
+        {
+            QByteArray b = header(1, quint8(FieldType::Date), 1) + QByteArray(1, '\0');
+            putLe<qint32>(b, -5);
+            QTest::newRow("date out of range") << withCrc(b);
+        }
+        {
+            QByteArray b = header(1, quint8(FieldType::Integer), 1) + QByteArray(1, '\0');
+            putLe<qint32>(b, 5);
+            QTest::newRow("trailing bytes") << withCrc(b + "zz");
+        }
+        {
+            QByteArray b("CRVXDS");
+            putLe<quint16>(b, 1);
+            putLe<quint32>(b, 2);
+            for (int i = 0; i < 2; ++i) {
+                putLe<quint16>(b, 1);
+                b.append('A').append(char(3));
+                putLe<quint32>(b, 0);
+            }
+            putLe<quint32>(b, 0);
+            QTest::newRow("duplicate field") << withCrc(b);
+        }
+        // Every truncation of a real packet, with its CRC made right again so that the parser's
+        // own checks are reached, and without (the CRC catches it).
+        ClientDataSet ds;
+        ds.addField("NOME", FieldType::String, 10);
+        ds.addField("VALOR", FieldType::Float);
+        ds.addField("DIA", FieldType::Date);
+        ds.addField("B", FieldType::Blob);
+        ds.createDataSet();
+        for (int i = 0; i < 2; ++i) {
+            ds.append();
+            ds.fieldByName("NOME").setValue(QString("João %1").arg(i));
+            ds.fieldByName("VALOR").setValue(1.5 * i);
+            ds.fieldByName("DIA").setValue(QDate(2026, 1, 1 + i));
+            ds.fieldByName("B").setValue(QByteArray("xyz"));
+            ds.post();
+        }
+        const QByteArray good = ds.saveToBytes();
+        for (int n = 0; n < good.size() - 4; ++n) {
+            QTest::addRow("cut at %d", n) << good.left(n);
+            QTest::addRow("cut at %d, crc fixed", n) << withCrc(good.left(n));
+        }
+        QByteArray flipped = good;
+        flipped[20] = char(flipped[20] ^ 0x40);
+        QTest::newRow("one bit flipped") << flipped;
+    }
+
+    void damagedPackets() {
+        QFETCH(QByteArray, packet);
+        ClientDataSet ds;
+        ds.addField("ANTIGO", FieldType::Integer);
+        ds.createDataSet();
+        ds.append();
+        ds.fieldByName("ANTIGO").setValue(1);
+        ds.post();
+        try {
+            ds.loadFromBytes(packet);
+            QFAIL("a damaged packet must be refused");
+        } catch (const DataSetError &e) {
+            QVERIFY2(e.message().startsWith("Pacote de dados inválido"), qPrintable(e.message()));
+        }
+        // Nothing of what was there is lost.
+        QCOMPARE(ds.fieldCount(), 1);
+        QCOMPARE(ds.recordCount(), 1);
+        QCOMPARE(ds.fieldByName("ANTIGO").asInteger(), 1);
+    }
+
+    void loadKeepsOrderAndFilter() {
+        ClientDataSet source;
+        fillOrders(source);
+        ClientDataSet ds;
+        ds.addField("CODIGO", FieldType::Integer);
+        ds.createDataSet();
+        ds.setIndexFieldNames("CODIGO");
+        ds.setFilter("CODIGO > 2");
+        ds.setFiltered(true);
+        ds.loadFromBytes(source.saveToBytes());
+        QCOMPARE(codes(ds), (QList<int>{3, 4, 5}));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.loadFromFile("/nonexistent/seg07.data"));
+    }
+
+    void copyFrom() {
+        ClientDataSet source;
+        fillOrders(source);
+        source.setIndexFieldNames("CODIGO");
+        ClientDataSet copy;
+        copy.copyFrom(source);
+        QCOMPARE(codes(copy), (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(copy.fieldByName("NOME").displayLabel(), QString("Nome"));
+        QCOMPARE(copy.fieldByName("TOTAL").displayFormat(), QString("#,###,###,##0.00"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientDataSet)
+#include "tst_clientdataset.moc"
