@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace crivex {
+
+// Every message box and dialog of the system is reached through this interface, so that the
+// widget code can be driven by tests that answer the questions.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // An information box with a single OK button.
+    virtual void information(QWidget *parent, const QString &text) = 0;
+    // A confirmation box with Yes and No; true for Yes.
+    virtual bool confirm(QWidget *parent, const QString &text) = 0;
+    // A one-line input dialog; nothing when cancelled.
+    virtual std::optional<QString> inputText(QWidget *parent, const QString &caption,
+                                             const QString &prompt, const QString &initial) = 0;
+    // The font dialog; nothing when cancelled.
+    virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
+
+    // The installed implementation, else the Qt one.
+    static Dialogs &current();
+    // Not owned; nullptr restores the Qt one.
+    static void install(Dialogs *dialogs);
+};
+
+// QMessageBox, QInputDialog and QFontDialog, titled with the application's display name.
+class QtDialogs final : public Dialogs {
+public:
+    void information(QWidget *parent, const QString &text) override;
+    bool confirm(QWidget *parent, const QString &text) override;
+    std::optional<QString> inputText(QWidget *parent, const QString &caption,
+                                     const QString &prompt, const QString &initial) override;
+    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
+
+    // The application's display name, or "Crivex" when it has none.
+    static QString title();
+};
+
+// For tests: installs itself for its lifetime (the previous one comes back afterwards), records
+// everything shown in order, and answers the questions from queues the test fills. A question
+// without a queued answer is a scripting fault of the test: it stops the test program with a
+// message naming the question, so that it can never pass unnoticed.
+class ScriptedDialogs final : public Dialogs {
+public:
+    enum class Kind { Information, Confirm, InputText, ChooseFont };
+    struct Shown {
+        Kind kind;
+        QString text;    // the message, the question or the input prompt ("" for the font dialog)
+        QString caption; // the input dialog's caption, else ""
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+    ScriptedDialogs(const ScriptedDialogs &) = delete;
+    ScriptedDialogs &operator=(const ScriptedDialogs &) = delete;
+
+    void queueConfirm(bool yes);
+    void queueInputText(std::optional<QString> answer); // nullopt: the user cancels
+    void queueFont(std::optional<QFont> answer);        // nullopt: the user cancels
+
+    const std::vector<Shown> &shown() const { return shown_; }
+    QStringList texts() const;                 // the texts of shown(), in order
+    QStringList texts(Kind kind) const;        // only those of one kind
+    QString lastText() const;                  // "" when nothing was shown
+    void clearShown() { shown_.clear(); }
+    // Answers queued but not asked for yet.
+    int pendingAnswers() const;
+
+    // The initial values the input and font dialogs were opened with, in order.
+    const QStringList &inputInitials() const { return inputInitials_; }
+    const std::vector<QFont> &fontInitials() const { return fontInitials_; }
+
+    void information(QWidget *parent, const QString &text) override;
+    bool confirm(QWidget *parent, const QString &text) override;
+    std::optional<QString> inputText(QWidget *parent, const QString &caption,
+                                     const QString &prompt, const QString &initial) override;
+    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
+
+private:
+    [[noreturn]] void unanswered(const char *what, const QString &text) const;
+
+    Dialogs *previous_;
+    std::vector<Shown> shown_;
+    std::deque<bool> confirms_;
+    std::deque<std::optional<QString>> inputs_;
+    std::deque<std::optional<QFont>> fonts_;
+    QStringList inputInitials_;
+    std::vector<QFont> fontInitials_;
+};
+
+} // namespace crivex

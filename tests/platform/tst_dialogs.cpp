@@ -1,0 +1,289 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <sys/resource.h>
+
+using namespace crivex;
+
+namespace {
+
+const char childVariable[] = "CRIVEX_TST_DIALOGS_UNANSWERED";
+
+// Runs handler on the next modal dialog once it is open (the Qt calls block in their own loop).
+void whenDialogOpens(std::function<void(QWidget *)> handler)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, handler]() {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            handler(dialog);
+        }
+    });
+    timer->start();
+}
+
+void clickMessageBoxButton(QWidget *dialog, QMessageBox::StandardButton which)
+{
+    auto *box = qobject_cast<QMessageBox *>(dialog);
+    QVERIFY(box);
+    QAbstractButton *button = box->button(which);
+    QVERIFY(button);
+    button->click();
+}
+
+// What a child process does when asked to meet an unanswered question.
+int runUnansweredChild(const QByteArray &kind)
+{
+    // The expected abort should leave no core file behind.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    ScriptedDialogs dialogs;
+    if (kind == "confirm")
+        dialogs.confirm(nullptr, QStringLiteral("Deseja atualizar a lista agora?"));
+    else if (kind == "input")
+        dialogs.inputText(nullptr, QStringLiteral("Motivo"), QStringLiteral("Informe o motivo"),
+                          QString());
+    else
+        dialogs.chooseFont(nullptr, QFont());
+    return 0; // not reached
+}
+
+} // namespace
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void currentIsQtUnlessInstalled();
+    void scriptedRestoresPrevious();
+    void scriptedRecordsAndAnswers();
+    void unansweredQuestionStopsTheTest_data();
+    void unansweredQuestionStopsTheTest();
+
+    void qtTitle();
+    void qtInformation();
+    void qtConfirm_data();
+    void qtConfirm();
+    void qtInputText_data();
+    void qtInputText();
+    void qtChooseFont();
+};
+
+void TestDialogs::currentIsQtUnlessInstalled()
+{
+    QVERIFY(dynamic_cast<QtDialogs *>(&Dialogs::current()));
+    {
+        ScriptedDialogs scripted;
+        QCOMPARE(&Dialogs::current(), static_cast<Dialogs *>(&scripted));
+        Dialogs::install(nullptr);
+        QVERIFY(dynamic_cast<QtDialogs *>(&Dialogs::current()));
+        Dialogs::install(&scripted);
+    }
+    QVERIFY(dynamic_cast<QtDialogs *>(&Dialogs::current()));
+}
+
+void TestDialogs::scriptedRestoresPrevious()
+{
+    ScriptedDialogs outer;
+    {
+        ScriptedDialogs inner;
+        QCOMPARE(&Dialogs::current(), static_cast<Dialogs *>(&inner));
+    }
+    QCOMPARE(&Dialogs::current(), static_cast<Dialogs *>(&outer));
+}
+
+void TestDialogs::scriptedRecordsAndAnswers()
+{
+    ScriptedDialogs dialogs;
+    dialogs.queueConfirm(true);
+    dialogs.queueConfirm(false);
+    dialogs.queueInputText(QStringLiteral("cliente sem restrições"));
+    dialogs.queueInputText(std::nullopt);
+    QFont arial(QStringLiteral("Arial"), 12);
+    dialogs.queueFont(arial);
+    dialogs.queueFont(std::nullopt);
+    QCOMPARE(dialogs.pendingAnswers(), 6);
+
+    Dialogs &d = Dialogs::current();
+    d.information(nullptr, QStringLiteral("Pedido não encontrado"));
+    QCOMPARE(d.confirm(nullptr, QStringLiteral("Confirma?")), true);
+    QCOMPARE(d.confirm(nullptr, QStringLiteral("De novo?")), false);
+    QCOMPARE(d.inputText(nullptr, QStringLiteral("Apto"), QStringLiteral("Observação"),
+                         QStringLiteral("inicial")),
+             std::optional<QString>(QStringLiteral("cliente sem restrições")));
+    QCOMPARE(d.inputText(nullptr, QStringLiteral("Não Apto"), QStringLiteral("Motivo"), QString()),
+             std::optional<QString>());
+    QCOMPARE(d.chooseFont(nullptr, QFont()), std::optional<QFont>(arial));
+    QCOMPARE(d.chooseFont(nullptr, arial), std::optional<QFont>());
+    QCOMPARE(dialogs.pendingAnswers(), 0);
+
+    using Kind = ScriptedDialogs::Kind;
+    const std::vector<ScriptedDialogs::Shown> &shown = dialogs.shown();
+    QCOMPARE(shown.size(), size_t(7));
+    const Kind kinds[] = {Kind::Information, Kind::Confirm,    Kind::Confirm,   Kind::InputText,
+                          Kind::InputText,   Kind::ChooseFont, Kind::ChooseFont};
+    for (size_t i = 0; i < shown.size(); ++i)
+        QCOMPARE(shown[i].kind, kinds[i]);
+    QCOMPARE(dialogs.texts(),
+             (QStringList{"Pedido não encontrado", "Confirma?", "De novo?", "Observação", "Motivo",
+                          "", ""}));
+    QCOMPARE(dialogs.texts(Kind::Confirm), (QStringList{"Confirma?", "De novo?"}));
+    QCOMPARE(shown[3].caption, QStringLiteral("Apto"));
+    QCOMPARE(dialogs.inputInitials(), (QStringList{"inicial", ""}));
+    QCOMPARE(dialogs.fontInitials().size(), size_t(2));
+    QCOMPARE(dialogs.fontInitials()[1], arial);
+    QCOMPARE(dialogs.lastText(), QString());
+
+    dialogs.clearShown();
+    QCOMPARE(dialogs.shown().size(), size_t(0));
+}
+
+void TestDialogs::unansweredQuestionStopsTheTest_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("confirm") << QByteArray("confirm") << "Deseja atualizar a lista agora?";
+    QTest::newRow("input") << QByteArray("input") << "Informe o motivo";
+    QTest::newRow("font") << QByteArray("font") << "font dialog";
+}
+
+void TestDialogs::unansweredQuestionStopsTheTest()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QString, named);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(childVariable), QString::fromLatin1(kind));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(30000));
+    const QString output = QString::fromUtf8(child.readAllStandardError() + child.readAllStandardOutput());
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, qPrintable(output));
+    QVERIFY2(output.contains(named), qPrintable(output));
+}
+
+void TestDialogs::qtTitle()
+{
+    const QString before = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("ZEL"));
+    QCOMPARE(QtDialogs::title(), QStringLiteral("ZEL"));
+    QGuiApplication::setApplicationDisplayName(before);
+}
+
+void TestDialogs::qtInformation()
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("ZEL"));
+    QString title, text;
+    bool onlyOk = false;
+    whenDialogOpens([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        onlyOk = box->buttons().size() == 1 && box->button(QMessageBox::Ok);
+        clickMessageBoxButton(dialog, QMessageBox::Ok);
+    });
+    QtDialogs().information(nullptr, QStringLiteral("Pedido não encontrado"));
+    QCOMPARE(title, QStringLiteral("ZEL"));
+    QCOMPARE(text, QStringLiteral("Pedido não encontrado"));
+    QVERIFY(onlyOk);
+}
+
+void TestDialogs::qtConfirm_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+}
+
+void TestDialogs::qtConfirm()
+{
+    QFETCH(int, button);
+    QFETCH(bool, expected);
+    QString text;
+    whenDialogOpens([&](QWidget *dialog) {
+        text = qobject_cast<QMessageBox *>(dialog) ? qobject_cast<QMessageBox *>(dialog)->text()
+                                                   : QString();
+        clickMessageBoxButton(dialog, QMessageBox::StandardButton(button));
+    });
+    QCOMPARE(QtDialogs().confirm(nullptr, QStringLiteral("Deseja atualizar a lista agora?")),
+             expected);
+    QCOMPARE(text, QStringLiteral("Deseja atualizar a lista agora?"));
+}
+
+void TestDialogs::qtInputText_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<std::optional<QString>>("expected");
+    QTest::newRow("ok") << true << std::optional<QString>(QStringLiteral("novo texto"));
+    QTest::newRow("cancel") << false << std::optional<QString>();
+}
+
+void TestDialogs::qtInputText()
+{
+    QFETCH(bool, accept);
+    QFETCH(std::optional<QString>, expected);
+    QString caption, label, initial;
+    whenDialogOpens([&](QWidget *dialog) {
+        auto *input = qobject_cast<QInputDialog *>(dialog);
+        QVERIFY(input);
+        caption = input->windowTitle();
+        label = input->labelText();
+        initial = input->textValue();
+        input->setTextValue(QStringLiteral("novo texto"));
+        accept ? input->accept() : input->reject();
+    });
+    QCOMPARE(QtDialogs().inputText(nullptr, QStringLiteral("Apto"), QStringLiteral("Observação"),
+                                   QStringLiteral("inicial")),
+             expected);
+    QCOMPARE(caption, QStringLiteral("Apto"));
+    QCOMPARE(label, QStringLiteral("Observação"));
+    QCOMPARE(initial, QStringLiteral("inicial"));
+}
+
+void TestDialogs::qtChooseFont()
+{
+    QFont initial = QApplication::font();
+    initial.setPointSize(17);
+    int shownSize = 0;
+    whenDialogOpens([&](QWidget *dialog) {
+        auto *fonts = qobject_cast<QFontDialog *>(dialog);
+        QVERIFY(fonts);
+        shownSize = fonts->currentFont().pointSize();
+        fonts->reject();
+    });
+    QCOMPARE(QtDialogs().chooseFont(nullptr, initial), std::optional<QFont>());
+    QCOMPARE(shownSize, 17);
+
+    whenDialogOpens([&](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->accept(); });
+    const std::optional<QFont> chosen = QtDialogs().chooseFont(nullptr, initial);
+    QVERIFY(chosen.has_value());
+    QCOMPARE(chosen->pointSize(), 17);
+}
+
+int main(int argc, char **argv)
+{
+    const QByteArray child = qgetenv(childVariable);
+    if (!child.isEmpty())
+        return runUnansweredChild(child);
+    QApplication app(argc, argv);
+    TestDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dialogs.moc"
