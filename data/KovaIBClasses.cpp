@@ -1,0 +1,21 @@
+#include "data/KovaIBClasses.h"
+
+#include "platform/IniFile.h"
+
+namespace crivex {
+
+void LoadTierSettings(TKovaMultiTierProps &props, const IniFile &ini)
+{
+    const QString section = QString::fromLatin1(TierKeys::Section);
+    auto key = [](const char *name) { return QString::fromLatin1(name); };
+    props.Active = ini.readBool(section, key(TierKeys::WebServerActive), false);
+    props.ShowWait = ini.readBool(section, key(TierKeys::WebServerShowWait), false);
+    props.URL = ini.readString(section, key(TierKeys::URLBase), QString());
+    props.UseProxy = ini.readBool(section, key(TierKeys::ProxyEnabled), false);
+    props.ProxyHost = ini.readString(section, key(TierKeys::ProxyHost), QString());
+    props.ProxyPort = ini.readInteger(section, key(TierKeys::ProxyPorta), 0);
+    props.ProxyUser = ini.readString(section, key(TierKeys::ProxyUsuario), QString());
+    props.ProxyPass = ini.readString(section, key(TierKeys::ProxySenha), QString());
+}
+
+} // namespace crivex

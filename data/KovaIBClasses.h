@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+namespace crivex {
+
+class IniFile;
+
+// Keys of the host's ini file, section "General", that the connections read at every connect.
+namespace TierKeys {
+inline constexpr char Section[] = "General";
+inline constexpr char WebServerActive[] = "WebServerActive";
+inline constexpr char WebServerShowWait[] = "WebServerShowWait";
+inline constexpr char URLBase[] = "URLBase";
+inline constexpr char ProxyEnabled[] = "ProxyEnabled";
+inline constexpr char ProxyHost[] = "ProxyHost";
+inline constexpr char ProxyPorta[] = "ProxyPorta";
+inline constexpr char ProxyUsuario[] = "ProxyUsuario";
+inline constexpr char ProxySenha[] = "ProxySenha";
+} // namespace TierKeys
+
+// The web-server settings each connection owns. Active switches the connection to the web way:
+// no database client connection, every statement sent to the server program at
+// URL + "/" + WebServer.
+struct TKovaMultiTierProps {
+    bool Active = false;
+    QString URL;
+    QString WebServer = QStringLiteral("vidaveradudar.dll");
+    QString AltWebServer = QStringLiteral("zelwebserver.exe"); // copied along, never addressed
+    bool Compressed = false;
+    QString ProxyHost;
+    QString ProxyPass;
+    int ProxyPort = 0;
+    QString ProxyUser;
+    bool UseProxy = false;
+    bool ShowWait = false;
+
+    bool operator==(const TKovaMultiTierProps &) const = default;
+};
+
+// Overwrites every setting the ini file holds (Active, ShowWait, URL, UseProxy, ProxyHost,
+// ProxyPort, ProxyUser, ProxyPass) with the file's value, or with its default when the key or the
+// whole file is missing. WebServer, AltWebServer and Compressed are not in the file and stay.
+void LoadTierSettings(TKovaMultiTierProps &props, const IniFile &ini);
+
+} // namespace crivex

@@ -1,0 +1,167 @@
+#include "data/KovaIBQuery.h"
+
+#include "data/KovaIBDatabase.h"
+
+#include <QRegularExpression>
+
+namespace crivex {
+
+// --- SQL lines -------------------------------------------------------------------------------
+
+QString TKovaIBQuery::SqlLines::text() const
+{
+    QString out;
+    for (const QString &line : lines_) {
+        out += line;
+        out += u'\n';
+    }
+    return out;
+}
+
+void TKovaIBQuery::SqlLines::setText(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    lines_ = text.split(lineBreak);
+    if (!lines_.isEmpty() && lines_.back().isEmpty())
+        lines_.removeLast(); // a final line break ends the last line, it opens no new one
+    owner_->sqlChanged();
+}
+
+void TKovaIBQuery::SqlLines::add(const QString &line)
+{
+    lines_.append(line);
+    owner_->sqlChanged();
+}
+
+void TKovaIBQuery::SqlLines::clear()
+{
+    lines_.clear();
+    owner_->sqlChanged();
+}
+
+void TKovaIBQuery::SqlLines::assign(const QStringList &lines)
+{
+    SqlLines incoming(owner_);
+    incoming.lines_ = lines;
+    if (incoming.text() == text())
+        return;
+    lines_ = lines;
+    owner_->sqlChanged();
+}
+
+// --- TKovaIBQuery ----------------------------------------------------------------------------
+
+TKovaIBQuery::TKovaIBQuery() : sql_(this) {}
+
+TKovaIBQuery::~TKovaIBQuery() = default;
+
+void TKovaIBQuery::sqlChanged()
+{
+    Params().parseSql(sql_.text());
+}
+
+bool TKovaIBQuery::webWay() const
+{
+    const auto *kova = dynamic_cast<const TKovaIBDatabase *>(database_);
+    return kova && kova->webMode();
+}
+
+void TKovaIBQuery::requireDatabase() const
+{
+    if (!database_)
+        throw DataSetError(QStringLiteral("A consulta não tem banco de dados definido."));
+}
+
+TIBTransaction &TKovaIBQuery::directTransaction()
+{
+    if (!transaction_)
+        throw DataSetError(QStringLiteral("A consulta não tem transação definida."));
+    if (transaction_->DefaultDatabase() != database_)
+        throw DataSetError(QStringLiteral("A transação da consulta pertence a outro banco de dados."));
+    // Started directly on the base: the query is on the direct way here.
+    if (!transaction_->InTransaction())
+        transaction_->TIBTransaction::StartTransaction();
+    return *transaction_;
+}
+
+void TKovaIBQuery::RunOnWebServer()
+{
+    requireDatabase();
+    auto *kova = dynamic_cast<TKovaIBDatabase *>(database_);
+    if (!kova)
+        throw DataSetError(QStringLiteral("A consulta só vai ao servidor web por uma conexão TKovaIBDatabase."));
+    const TKovaMultiTierProps &props = kova->KovaMultiTierProps();
+    setURL(props.URL);
+    setWebServer(props.WebServer);
+    setAltWebServer(props.AltWebServer);
+    setCompressed(props.Compressed);
+    setProxyHost(props.ProxyHost);
+    setProxyPass(props.ProxyPass);
+    setProxyPort(props.ProxyPort);
+    setProxyUser(props.ProxyUser);
+    setUseProxy(props.UseProxy);
+    setDataBaseName(kova->DatabaseName());
+    setUser(ParamListValue(kova->Params(), QStringLiteral("user_name")));
+    setPassword(ParamListValue(kova->Params(), QStringLiteral("password")));
+    ExecuteRemote(sql_.text(), props.ShowWait);
+}
+
+void TKovaIBQuery::Open()
+{
+    requireDatabase();
+    if (!webWay() && !database_->Connected())
+        database_->setConnected(true);
+    // Connecting reloads the settings, so the way is decided after it.
+    if (webWay()) {
+        RunOnWebServer();
+        if (!active())
+            throw DataSetError(QStringLiteral("A consulta não recebeu dados do servidor web."));
+        first();
+        return;
+    }
+
+    close();
+    TIBTransaction &transaction = directTransaction();
+    const BoundSql bound = bindParameters(sql_.text(), Params());
+    {
+        FbStatement statement(*transaction.handle(), bound.sql);
+        statement.bindAll(bound.values);
+        statement.fetchAll(*this);
+    }
+    // All rows are here: no cursor stays open while the user looks at them.
+    transaction.TIBTransaction::Commit();
+    first();
+}
+
+void TKovaIBQuery::ExecSQL()
+{
+    requireDatabase();
+    if (!webWay() && !database_->Connected())
+        database_->setConnected(true);
+    if (webWay()) {
+        RunOnWebServer();
+        return;
+    }
+    TIBTransaction &transaction = directTransaction();
+    const BoundSql bound = bindParameters(sql_.text(), Params());
+    FbStatement statement(*transaction.handle(), bound.sql);
+    statement.bindAll(bound.values);
+    rowsAffected_ = statement.execute();
+}
+
+void TKovaIBQuery::append()
+{
+    throw DataSetError(QStringLiteral("A consulta é somente leitura."));
+}
+
+void TKovaIBQuery::edit()
+{
+    throw DataSetError(QStringLiteral("A consulta é somente leitura."));
+}
+
+void TKovaIBQuery::deleteRecord()
+{
+    throw DataSetError(QStringLiteral("A consulta é somente leitura."));
+}
+
+} // namespace crivex

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "data/ZELAppDataSet.h"
+
+#include <QStringList>
+
+namespace crivex {
+
+class TIBDatabase;
+class TIBTransaction;
+
+// The system's query: an in-memory, read-only data set. Open fetches every row of the statement
+// and ends the transaction; ExecSQL runs a statement without rows and leaves the transaction open
+// for the caller's Commit. Each call goes the direct way (Firebird, inside Transaction) or the
+// web way (Database is a TKovaIBDatabase in web mode), chosen when the call is made.
+//
+// Every change of the SQL text rebuilds Params from it: one parameter per occurrence of ":name"
+// outside literals and comments, values lost. ParamByName gives the first parameter of a name,
+// and every occurrence of the name takes that parameter's value when the statement runs.
+class TKovaIBQuery : public TZELAppDataSet {
+public:
+    // The statement as a list of lines. Its text is every line followed by a line feed.
+    class SqlLines {
+    public:
+        const QStringList &lines() const { return lines_; }
+        int count() const { return int(lines_.size()); }
+        QString text() const;
+        void setText(const QString &text); // split at line breaks
+        void add(const QString &line);
+        void clear();
+        // Copies the list only when its text differs from the current one.
+        void assign(const QStringList &lines);
+
+    private:
+        friend class TKovaIBQuery;
+        explicit SqlLines(TKovaIBQuery *owner) : owner_(owner) {}
+        TKovaIBQuery *owner_;
+        QStringList lines_;
+    };
+
+    TKovaIBQuery();
+    ~TKovaIBQuery() override;
+
+    SqlLines &SQL() { return sql_; }
+    const SqlLines &SQL() const { return sql_; }
+
+    // Not owned; they must outlive the query's use of them.
+    TIBDatabase *Database() const { return database_; }
+    void setDatabase(TIBDatabase *database) { database_ = database; }
+    TIBTransaction *Transaction() const { return transaction_; }
+    void setTransaction(TIBTransaction *transaction) { transaction_ = transaction; }
+
+    TParam &ParamByName(const QString &name) { return Params().ParamByName(name); }
+
+    void Open();
+    void ExecSQL();
+    void Close() { close(); }
+    // Copies the web settings of Database and sends the SQL text through ExecuteRemote.
+    void RunOnWebServer();
+
+    // Rows changed by the last direct ExecSQL.
+    quint64 RowsAffected() const { return rowsAffected_; }
+    // Whether a call made now goes the web way.
+    bool webWay() const;
+
+    // The query is read-only: these fail with a DataSetError.
+    void append();
+    void edit();
+    void deleteRecord();
+
+private:
+    void sqlChanged();
+    void requireDatabase() const;
+    TIBTransaction &directTransaction();
+
+    SqlLines sql_;
+    TIBDatabase *database_ = nullptr;
+    TIBTransaction *transaction_ = nullptr;
+    quint64 rowsAffected_ = 0;
+};
+
+} // namespace crivex

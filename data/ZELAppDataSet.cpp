@@ -1,0 +1,101 @@
+#include "data/ZELAppDataSet.h"
+
+#include "data/PacketCompression.h"
+#include "data/WebWaitWindow.h"
+#include "platform/Dialogs.h"
+#include "platform/HttpClient.h"
+
+#include <QApplication>
+
+namespace crivex {
+
+namespace {
+
+// The wait window lives exactly as long as the request, also when the request fails.
+std::unique_ptr<WebWaitWindow> showWaitWindow(bool wanted)
+{
+    // Tools without a widget application have no screen to show it on.
+    if (!wanted || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    auto window = std::make_unique<WebWaitWindow>();
+    window->showNow();
+    return window;
+}
+
+} // namespace
+
+QString ExtractServerMessage(const QString &body)
+{
+    static const QString open = QStringLiteral("<p align=center><strong><font face=Arial color=#990000 size=6>");
+    static const QString close = QStringLiteral("</font></strong></p>");
+    const qsizetype start = body.indexOf(open);
+    if (start < 0)
+        return QString();
+    const qsizetype from = start + open.size();
+    const qsizetype end = body.indexOf(close, from);
+    if (end < 0)
+        return QString();
+    return body.mid(from, end - from);
+}
+
+QString ExtractServerMessage(const QByteArray &body)
+{
+    return ExtractServerMessage(QString::fromUtf8(body));
+}
+
+TZELAppDataSet::TZELAppDataSet() : http_(std::make_unique<HttpClient>()) {}
+
+TZELAppDataSet::~TZELAppDataSet() = default;
+
+bool TZELAppDataSet::isSelectStatement(const QString &statement)
+{
+    return statement.trimmed().toLower().startsWith(QLatin1String("select "));
+}
+
+QString TZELAppDataSet::SubstituteParams(const QString &statement) const
+{
+    return crivex::SubstituteParams(statement, params_);
+}
+
+void TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait)
+{
+    std::unique_ptr<WebWaitWindow> waitWindow = showWaitWindow(showWait);
+
+    if (useProxy_)
+        http_->setProxy(proxyHost_, proxyPort_, proxyUser_, proxyPass_); // no user: no auth
+    else
+        http_->clearProxy();
+
+    const QString sql = SubstituteParams(statement);
+    close();
+
+    const bool select = isSelectStatement(sql);
+    const bool compressed = compressed_ && select;
+    const FormFields fields{
+        {"z", compressed ? QStringLiteral("true") : QStringLiteral("false")},
+        {"db", dataBaseName_},
+        {"u", user_},
+        {"p", password_},
+        {"q", sql},
+    };
+    const QByteArray body = http_->postForm(url_ + u'/' + webServer_ + QStringLiteral("/sql"), fields);
+    if (compressed)
+        http_->setReadTimeout(600000);
+    waitWindow.reset();
+
+    // The server sends its error page as it is, compressed request or not.
+    if (body.contains(ServerErrorTitle)) {
+        Dialogs::current().information(nullptr, ExtractServerMessage(body));
+        return;
+    }
+    if (!select)
+        return;
+    try {
+        loadFromBytes(compressed ? DecompressPacket(body) : body);
+    } catch (const Error &error) {
+        close();
+        Dialogs::current().information(nullptr, error.message() + QStringLiteral("\n\n") + ExtractServerMessage(body));
+    }
+}
+
+} // namespace crivex
