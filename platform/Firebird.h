@@ -122,6 +122,7 @@ public:
 
     const QString &sql() const;
     StatementType type() const;
+    bool isSchemaChange() const; // DDL: CREATE, ALTER, DROP, ...
     int parameterCount() const;
     int columnCount() const;
     void setTransaction(FbTransaction &transaction);

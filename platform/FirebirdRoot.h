@@ -15,6 +15,10 @@ namespace crivex {
 // Error.
 void UsePrivateFirebirdRoot(const QString &folder = {});
 
+// Builds the private root in that folder unless it is already there (safe against other
+// processes doing the same) and checks it; sets no variable. UsePrivateFirebirdRoot uses it.
+void preparePrivateFirebirdRoot(const QString &folder);
+
 // The root folder the process uses (the FIREBIRD variable), empty when none is set.
 QString firebirdRootFolder();
 

@@ -1,0 +1,154 @@
+#include "platform/FirebirdRoot.h"
+
+#include "platform/Errors.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace crivex {
+
+namespace {
+
+const char *const installedRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+const char *const configName = "firebird.conf";
+// The last line of our firebird.conf; a root whose configuration ends so is complete.
+const char *const serverModeLine = "ServerMode = SuperClassic\n";
+
+QString defaultFolder() {
+    const QString setting = qEnvironmentVariable("CRIVEX_FIREBIRD_ROOT");
+    if (!setting.isEmpty())
+        return setting;
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        base = QStringLiteral("/tmp");
+    return base + QStringLiteral("/crivex-firebird-%1").arg(geteuid());
+}
+
+[[noreturn]] void fail(const QString &what, const QString &path, int error = 0) {
+    QString message = QStringLiteral("Não foi possível preparar a pasta do Firebird %1: %2").arg(path, what);
+    if (error)
+        message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    throw Error(message);
+}
+
+// In a shared folder such as /tmp another user could have put a root of their own there, with a
+// configuration of their choice: only a folder of ours that nobody else may write is used.
+void requireOwnFolder(const QString &path) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        fail(QStringLiteral("não pode ser lida"), path, errno);
+    if (!S_ISDIR(info.st_mode))
+        fail(QStringLiteral("não é uma pasta"), path);
+    if (info.st_uid != geteuid())
+        fail(QStringLiteral("pertence a outro usuário"), path);
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        fail(QStringLiteral("pode ser alterada por outros usuários"), path);
+}
+
+bool rootIsComplete(const QString &root) {
+    QFile config(root + QLatin1Char('/') + QLatin1String(configName));
+    if (!config.open(QIODevice::ReadOnly))
+        return false;
+    return config.readAll().endsWith(serverModeLine);
+}
+
+void makePrivateFolder(const QString &path) {
+    if (mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+        fail(QStringLiteral("não pode ser criada"), path, errno);
+    requireOwnFolder(path);
+}
+
+// Builds the root under a temporary name and renames it into place, so that a process never
+// sees half a root and two processes building at once both end with the same complete one.
+void buildRoot(const QString &root) {
+    const QString parent = QFileInfo(root).absolutePath();
+    if (!QDir().mkpath(parent))
+        fail(QStringLiteral("a pasta acima dela não pode ser criada"), root);
+    QByteArray scratchName = QFile::encodeName(root + QStringLiteral(".build-XXXXXX"));
+    if (!mkdtemp(scratchName.data()))
+        fail(QStringLiteral("a pasta temporária não pode ser criada"), root, errno);
+    const QString scratch = QFile::decodeName(scratchName);
+    auto discardScratch = [&] { QDir(scratch).removeRecursively(); };
+
+    const QDir installed(QString::fromLatin1(installedRoot));
+    const QStringList entries = installed.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    if (!entries.contains(QLatin1String(configName))) {
+        discardScratch();
+        fail(QStringLiteral("o Firebird não está instalado em %1").arg(installed.path()), root);
+    }
+    for (const QString &entry : entries) {
+        if (entry == QLatin1String(configName))
+            continue;
+        const QByteArray target = QFile::encodeName(installed.filePath(entry));
+        const QByteArray link = QFile::encodeName(scratch + QLatin1Char('/') + entry);
+        if (symlink(target.constData(), link.constData()) != 0) {
+            const int error = errno;
+            discardScratch();
+            fail(QStringLiteral("a ligação para %1 não pode ser criada").arg(entry), root, error);
+        }
+    }
+    QFile source(installed.filePath(QLatin1String(configName)));
+    QFile copy(scratch + QLatin1Char('/') + QLatin1String(configName));
+    if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly)) {
+        discardScratch();
+        fail(QStringLiteral("a configuração não pode ser copiada"), root);
+    }
+    QByteArray config = source.readAll();
+    if (!config.isEmpty() && !config.endsWith('\n'))
+        config += '\n';
+    config += "\n# Several processes share database files through the embedded engine.\n";
+    config += serverModeLine;
+    if (copy.write(config) != config.size() || !copy.flush()) {
+        discardScratch();
+        fail(QStringLiteral("a configuração não pode ser gravada"), root);
+    }
+    copy.close();
+
+    if (std::rename(scratchName.constData(), QFile::encodeName(root).constData()) != 0) {
+        const int error = errno;
+        discardScratch();
+        // Another process won the race: its root is as good as ours.
+        if (error != EEXIST && error != ENOTEMPTY)
+            fail(QStringLiteral("não pode ser criada"), root, error);
+    }
+}
+
+std::once_flag rootOnce;
+
+} // namespace
+
+void preparePrivateFirebirdRoot(const QString &folder) {
+    const QString root = QFileInfo(folder).absoluteFilePath();
+    if (!QFileInfo::exists(root))
+        buildRoot(root);
+    requireOwnFolder(root);
+    if (!rootIsComplete(root))
+        fail(QStringLiteral("existe mas não é uma pasta do Firebird preparada por este sistema"), root);
+}
+
+void UsePrivateFirebirdRoot(const QString &folder) {
+    std::call_once(rootOnce, [&] {
+        if (qEnvironmentVariableIsSet("FIREBIRD"))
+            return;
+        const QString root = QFileInfo(folder.isEmpty() ? defaultFolder() : folder).absoluteFilePath();
+        preparePrivateFirebirdRoot(root);
+        const QString lock = root + QStringLiteral("-lock");
+        makePrivateFolder(lock);
+        qputenv("FIREBIRD", QFile::encodeName(root));
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    });
+}
+
+QString firebirdRootFolder() { return qEnvironmentVariable("FIREBIRD"); }
+
+} // namespace crivex
