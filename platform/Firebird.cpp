@@ -1114,6 +1114,8 @@ void storeRow(ClientDataSet &ds, const std::vector<Column> &columns, const unsig
 
 void FbStatement::fetchAll(ClientDataSet &dataSet) {
     d->requireReady();
+    if (d->type == StatementType::Other)
+        fail(QStringLiteral("A instrução não retorna registros"), d->sql);
     dataSet.close();
     dataSet.clearFields();
     try {
@@ -1135,11 +1137,9 @@ void FbStatement::fetchAll(ClientDataSet &dataSet) {
                 guard.cursor->close(&status);
                 guard.cursor = nullptr;
             } else {
-                d->statement->execute(&status, transaction, input.meta, input.buffer.data(),
-                                      columns.empty() ? nullptr : d->outMeta,
-                                      columns.empty() ? nullptr : buffer.data());
-                if (!columns.empty())
-                    storeRow(dataSet, columns, buffer.data(), attachment, transaction, d->sql);
+                d->statement->execute(&status, transaction, input.meta, input.buffer.data(), d->outMeta,
+                                      buffer.data());
+                storeRow(dataSet, columns, buffer.data(), attachment, transaction, d->sql);
             }
             dataSet.bulkFinish();
         });

@@ -22,14 +22,16 @@ QChar closingQuoteDelimiter(QChar open) {
 
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
-// The statement's words with comments dropped and blanks folded, in upper case, for telling
-// isql's own commands apart.
-QString leadingWords(const QString &text) {
+// The statement's words with comments dropped and blanks folded, for telling isql's own
+// commands apart.
+QString plainWords(const QString &text) {
     QString plain = text;
     plain.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
     plain.remove(QRegularExpression(QStringLiteral("--[^\\n]*")));
-    return plain.simplified().toUpper();
+    return plain.simplified();
 }
+
+QString leadingWords(const QString &text) { return plainWords(text).toUpper(); }
 
 QString firstLine(const QString &text) {
     const QString trimmed = text.trimmed();
@@ -117,7 +119,7 @@ std::vector<ScriptStatement> splitSqlScript(const QString &script) {
             startLine = 0;
             const QString words = leadingWords(text);
             if (words.startsWith(QLatin1String("SET TERM ")) || words.startsWith(QLatin1String("SET TERMINATOR "))) {
-                const QString rest = words.section(QLatin1Char(' '), 2, 2);
+                const QString rest = plainWords(text).section(QLatin1Char(' '), 2, 2);
                 if (rest.isEmpty())
                     throw Error(QStringLiteral("Script SQL inválido na linha %1: SET TERM sem terminador").arg(at));
                 terminator = rest;

@@ -339,6 +339,11 @@ void TestFirebird::executeCountsRowsAndReturnsOutput() {
     QCOMPARE(select.execute(), quint64(0)); // a cursor opened and closed, nothing changed
     QCOMPARE(rowsOf(tr, QStringLiteral("select id, nome from t order by id")),
              (QList<QVariantList>{{1, "a"}, {2, "bx"}, {3, "cx"}}));
+    // A statement without a result is no data set, and is not run by asking for one.
+    ClientDataSet none;
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, fetchAll(tr, QStringLiteral("delete from t"), none));
+    QVERIFY(!none.active());
+    QCOMPARE(countRows(tr, QStringLiteral("t")), 3);
     // Two columns of one name stay apart.
     ClientDataSet ds;
     fetchAll(tr, QStringLiteral("select a.id, b.id from t a join t b on b.id = a.id"), ds);
@@ -590,6 +595,8 @@ void TestFirebird::splitSqlScript_data() {
                                              << QList<int>{2, 4};
     QTest::newRow("empty statements and comments only") << ";;\n-- only a comment;\n/* x */;"
                                                         << QStringList{} << QList<int>{};
+    QTest::newRow("set term keeps the terminator's case") << "set term go ;\nselect 1 from rdb$database go\nset term ; go\n"
+                                                          << QStringList{"select 1 from rdb$database"} << QList<int>{2};
     QTest::newRow("doubled quote") << "insert into t values ('it''s; ok');"
                                    << QStringList{"insert into t values ('it''s; ok')"} << QList<int>{1};
 }
