@@ -3,6 +3,7 @@
 #include "platform/FirebirdRoot.h"
 #include "platform/SqlScript.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -101,6 +102,8 @@ private slots:
     void splitSqlScript();
     void scriptRunner();
     void scriptFailureNamesStatement();
+    void schemaScriptsMatchIsql_data();
+    void schemaScriptsMatchIsql();
 
     void privateRootLayout();
     void privateRootBuiltOnceUnderRace();
@@ -680,6 +683,55 @@ void TestFirebird::scriptFailureNamesStatement() {
     }
     QVERIFY_THROWS_EXCEPTION(Error, RunSqlScript(test.db(), QStringLiteral("insert into a values ('x);")));
     QVERIFY_THROWS_EXCEPTION(Error, RunSqlScript(test.db(), QStringLiteral("/* never closed; select 1 from rdb$database;")));
+}
+
+// The repository's schema scripts give the same objects, to the text of every procedure body,
+// whether this runner or isql-fb runs them.
+void TestFirebird::schemaScriptsMatchIsql_data() {
+    QTest::addColumn<QString>("script");
+    const QDir schema(qEnvironmentVariable("CRIVEX_SOURCE_DIR", QStringLiteral(".")) + QStringLiteral("/schema"));
+    const QStringList scripts = schema.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    if (scripts.isEmpty())
+        QTest::newRow("none") << QString();
+    for (const QString &name : scripts)
+        QTest::newRow(qPrintable(name)) << schema.filePath(name);
+}
+
+void TestFirebird::schemaScriptsMatchIsql() {
+    QFETCH(QString, script);
+    if (script.isEmpty())
+        QSKIP("no schema scripts found (CRIVEX_SOURCE_DIR)");
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty())
+        QSKIP("isql-fb is not installed");
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    TestDatabase ours(QString::fromUtf8(file.readAll()));
+
+    QTemporaryDir dir;
+    const QString theirsPath = dir.filePath(QStringLiteral("isql.fdb"));
+    FbAttachment::createDatabase(theirsPath, user, secret);
+    QProcess process;
+    process.start(isql, {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                         QStringLiteral("-user"), user, QStringLiteral("-i"), script, theirsPath});
+    QVERIFY(process.waitForFinished(120000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    FbAttachment theirs(theirsPath, user, secret);
+
+    const QString catalog = QStringLiteral(
+        "select 'R', rdb$relation_name, rdb$view_source from rdb$relations where rdb$system_flag = 0 "
+        "union all select 'F', rdb$relation_name || '.' || rdb$field_name, rdb$default_source "
+        "  from rdb$relation_fields where rdb$system_flag = 0 "
+        "union all select 'P', rdb$procedure_name, rdb$procedure_source from rdb$procedures where rdb$system_flag = 0 "
+        "union all select 'I', rdb$index_name, rdb$relation_name from rdb$indices where rdb$system_flag = 0 "
+        "union all select 'T', rdb$trigger_name, rdb$trigger_source from rdb$triggers where rdb$system_flag = 0 "
+        "union all select 'G', rdb$generator_name, null from rdb$generators where rdb$system_flag = 0 "
+        "order by 1, 2");
+    FbTransaction a(ours.db());
+    FbTransaction b(theirs);
+    const auto ourCatalog = rowsOf(a, catalog);
+    QVERIFY(ourCatalog.size() > 1);
+    QCOMPARE(ourCatalog, rowsOf(b, catalog));
 }
 
 // ---------------------------------------------------------------------------------------------
