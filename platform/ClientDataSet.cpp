@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 namespace crivex {
 
@@ -43,6 +42,11 @@ inline char16_t foldChar(char16_t c, const std::array<char16_t, 0x250> &table) {
 }
 
 bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
+
+// The text of a variant without a copy when it already holds a QString.
+QString textOf(const QVariant &v) {
+    return v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+}
 
 QDate parseDate(const QString &text) {
     const QString t = text.trimmed();
@@ -232,9 +236,49 @@ int compareText(QStringView a, QStringView b) {
 }
 
 // Hash of the key values of every row for one list of fields, kept up to date on post.
+// Open addressing with linear probing: no allocation per row, and a probe reads one cache line.
 struct ClientDataSet::LookupHash {
+    static constexpr quint32 empty = npos;
+    static constexpr quint32 removed = npos - 1;
+    struct Slot {
+        size_t hash;
+        quint32 row;
+    };
     std::vector<int> fields;
-    std::unordered_multimap<size_t, quint32> rows;
+    std::vector<Slot> table = std::vector<Slot>(16, Slot{0, empty});
+    size_t used = 0; // live and removed table
+
+    void insert(size_t hash, quint32 row) {
+        if ((used + 1) * 2 > table.size())
+            grow();
+        size_t i = hash & (table.size() - 1);
+        while (table[i].row != empty && table[i].row != removed)
+            i = (i + 1) & (table.size() - 1);
+        if (table[i].row == empty)
+            ++used;
+        table[i] = Slot{hash, row};
+    }
+    void erase(size_t hash, quint32 row) {
+        for (size_t i = hash & (table.size() - 1); table[i].row != empty; i = (i + 1) & (table.size() - 1)) {
+            if (table[i].row == row && table[i].hash == hash) {
+                table[i].row = removed;
+                return;
+            }
+        }
+    }
+    template <typename Fn> void forEach(size_t hash, Fn fn) const {
+        for (size_t i = hash & (table.size() - 1); table[i].row != empty; i = (i + 1) & (table.size() - 1))
+            if (table[i].hash == hash && table[i].row != removed)
+                fn(table[i].row);
+    }
+    void grow() {
+        std::vector<Slot> old(table.size() * 2, Slot{0, empty});
+        old.swap(table);
+        used = 0;
+        for (const Slot &s : old)
+            if (s.row != empty && s.row != removed)
+                insert(s.hash, s.row);
+    }
 };
 
 namespace {
@@ -340,11 +384,15 @@ Field &ClientDataSet::addField(const QString &name, FieldType type, int size, Fi
         throw DataSetError(QStringLiteral("Nome de campo vazio"));
     if (findField(name))
         throw DataSetError(QStringLiteral("Campo '%1' duplicado").arg(name));
+    fieldIndex_.insert(name, int(fields_.size()));
     fields_.push_back(std::unique_ptr<Field>(new Field(this, int(fields_.size()), name, type, size, kind)));
     return *fields_.back();
 }
 
 Field *ClientDataSet::findField(const QString &name) const {
+    const auto exact = fieldIndex_.constFind(name);
+    if (exact != fieldIndex_.constEnd())
+        return fields_[size_t(*exact)].get();
     for (const auto &f : fields_)
         if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
@@ -360,6 +408,7 @@ Field &ClientDataSet::fieldByName(const QString &name) const {
 void ClientDataSet::clearFields() {
     requireFieldsEditable();
     fields_.clear();
+    fieldIndex_.clear();
 }
 
 void ClientDataSet::setOnCalcFields(std::function<void(ClientDataSet &)> callback) {
@@ -384,6 +433,8 @@ void ClientDataSet::resetStorage() {
     view_.clear();
     viewPos_.clear();
     lookup_.reset();
+    locateNames_.clear();
+    locateFields_.clear();
     calcCachedRow_ = -1;
 }
 
@@ -392,7 +443,7 @@ void ClientDataSet::createDataSet() {
         throw DataSetError(QStringLiteral("O conjunto de dados não tem campos definidos"));
     resetStorage();
     state_ = DataSetState::Browse;
-    editBuffer_.clear();
+    editRow_ = -1;
     prepareFilter();
     prepareOrder();
     rebuildView();
@@ -402,7 +453,7 @@ void ClientDataSet::createDataSet() {
 void ClientDataSet::close() {
     state_ = DataSetState::Inactive;
     resetStorage();
-    editBuffer_.clear();
+    editRow_ = -1;
     cursor_ = 0;
     eof_ = bof_ = true;
 }
@@ -411,7 +462,7 @@ void ClientDataSet::emptyDataSet() {
     requireActive();
     resetStorage();
     state_ = DataSetState::Browse;
-    editBuffer_.clear();
+    editRow_ = -1;
     cursor_ = 0;
     eof_ = bof_ = true;
 }
@@ -540,7 +591,7 @@ void ClientDataSet::writeCell(int physical, int field, const QVariant &v) {
     switch (c.type) {
     case FieldType::String:
     case FieldType::Memo: {
-        const QString s = v.toString();
+        const QString s = textOf(v);
         if (c.textAt(row) != s || c.cells[row] == 0)
             c.setText(row, s);
         break;
@@ -609,18 +660,36 @@ QVariant ClientDataSet::currentValue(int field) const {
     requireActive();
     if (calcContextRow_ >= 0)
         return valueOfRow(calcContextRow_, field);
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
-        return editBuffer_[size_t(field)];
-    const int physical = physicalRow();
+    const int physical = editRow_ >= 0 ? editRow_ : physicalRow();
     if (physical < 0)
         return {};
     return valueOfRow(physical, field);
 }
 
+namespace {
+// The value already has the form the field keeps, so conversion can be skipped.
+bool alreadyCanonical(FieldType type, int size, const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return type == FieldType::Memo || (type == FieldType::String && (size <= 0 || textOf(v).size() <= size));
+    case QMetaType::Int:
+        return type == FieldType::Integer;
+    case QMetaType::Double:
+        return type == FieldType::Float;
+    case QMetaType::QDate:
+        return type == FieldType::Date;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void ClientDataSet::setCurrentValue(int field, const QVariant &value) {
     requireActive();
     const Field &f = *fields_[size_t(field)];
-    const QVariant v = toFieldValue(f.dataType(), f.size(), value, f.fieldName());
+    const bool direct = alreadyCanonical(f.dataType(), f.size(), value);
+    const QVariant converted = direct ? QVariant() : toFieldValue(f.dataType(), f.size(), value, f.fieldName());
+    const QVariant &v = direct ? value : converted;
     if (calcContextRow_ >= 0) {
         if (f.fieldKind() != FieldKind::Calculated)
             throw DataSetError(QStringLiteral("O campo '%1' não pode ser alterado no cálculo").arg(f.fieldName()));
@@ -629,7 +698,17 @@ void ClientDataSet::setCurrentValue(int field, const QVariant &value) {
     }
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         throw DataSetError(QStringLiteral("O conjunto de dados não está em modo de edição ou inserção"));
-    editBuffer_[size_t(field)] = v;
+    if (f.fieldKind() == FieldKind::Calculated)
+        throw DataSetError(QStringLiteral("O campo calculado '%1' não pode ser alterado").arg(f.fieldName()));
+    // Edits go straight into the row; what they replace is kept until post or cancel.
+    if (state_ == DataSetState::Edit && !editTouched_[size_t(field)]) {
+        const Column &c = storage_->columns[size_t(field)];
+        const quint32 row = quint32(editRow_);
+        editUndo_.push_back(EditUndo{field, c.cells[row], c.isNull(row), c.type == FieldType::Blob ? c.blobs[row] : QByteArray()});
+        editTouched_[size_t(field)] = true;
+    }
+    writeCell(editRow_, field, v);
+    calcCachedRow_ = -1;
 }
 
 QVariant ClientDataSet::valueAt(int row, int field) const {
@@ -677,8 +756,13 @@ QString ClientDataSet::displayTextFor(int field, const QVariant &v) const {
 
 void ClientDataSet::append() {
     checkBrowseMode();
-    editBuffer_.assign(fields_.size(), QVariant());
-    editRow_ = -1;
+    // The new row lives at the end of the storage, outside the view, until it is posted.
+    const quint32 row = storage_->rows;
+    for (auto &c : storage_->columns)
+        c.pushNull(row);
+    ++storage_->rows;
+    viewPos_.push_back(npos);
+    editRow_ = int(row);
     state_ = DataSetState::Insert;
 }
 
@@ -691,9 +775,9 @@ void ClientDataSet::edit() {
         append();
         return;
     }
-    editBuffer_.resize(fields_.size());
-    for (int i = 0; i < int(fields_.size()); ++i)
-        editBuffer_[size_t(i)] = fields_[size_t(i)]->fieldKind() == FieldKind::Data ? readCell(physical, i) : QVariant();
+    editTouched_.assign(fields_.size(), false);
+    editUndo_.clear();
+    editOldHash_ = lookup_ ? rowKeyHash(physical, lookup_->fields) : 0;
     editRow_ = physical;
     state_ = DataSetState::Edit;
 }
@@ -717,56 +801,55 @@ size_t ClientDataSet::rowKeyHash(int physical, const std::vector<int> &fields) c
     return h;
 }
 
-void ClientDataSet::lookupRemove(int physical) {
-    if (!lookup_)
-        return;
-    auto range = lookup_->rows.equal_range(rowKeyHash(physical, lookup_->fields));
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == quint32(physical)) {
-            lookup_->rows.erase(it);
-            return;
-        }
-    }
-}
-
 void ClientDataSet::lookupAdd(int physical) {
     if (lookup_)
-        lookup_->rows.emplace(rowKeyHash(physical, lookup_->fields), quint32(physical));
+        lookup_->insert(rowKeyHash(physical, lookup_->fields), quint32(physical));
 }
 
 void ClientDataSet::post() {
     requireActive();
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
-    int physical;
+    const int physical = editRow_;
     const bool isNew = state_ == DataSetState::Insert;
-    if (isNew) {
-        physical = int(storage_->rows);
-        for (auto &c : storage_->columns)
-            c.pushNull(storage_->rows);
-        ++storage_->rows;
-        viewPos_.push_back(npos);
-    } else {
-        physical = editRow_;
-        lookupRemove(physical);
+    if (lookup_ && isNew) {
+        lookupAdd(physical);
+    } else if (lookup_) {
+        // Same hash: the entry still leads to this row (lookups compare the values anyway).
+        const size_t newHash = rowKeyHash(physical, lookup_->fields);
+        if (newHash != editOldHash_) {
+            lookup_->erase(editOldHash_, quint32(physical));
+            lookup_->insert(newHash, quint32(physical));
+        }
     }
-    for (int i = 0; i < int(fields_.size()); ++i)
-        if (fields_[size_t(i)]->fieldKind() == FieldKind::Data)
-            writeCell(physical, i, editBuffer_[size_t(i)]);
-    lookupAdd(physical);
     state_ = DataSetState::Browse;
-    editBuffer_.clear();
     editRow_ = -1;
+    editUndo_.clear();
     calcCachedRow_ = -1;
     placeInView(physical, isNew);
 }
 
 void ClientDataSet::cancel() {
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
-        state_ = DataSetState::Browse;
-        editBuffer_.clear();
-        editRow_ = -1;
+    if (state_ == DataSetState::Insert) {
+        for (auto &c : storage_->columns)
+            c.popRow(storage_->rows);
+        --storage_->rows;
+        viewPos_.pop_back();
+    } else if (state_ == DataSetState::Edit) {
+        for (const EditUndo &u : editUndo_) {
+            Column &c = storage_->columns[size_t(u.field)];
+            c.cells[size_t(editRow_)] = u.cell;
+            c.setNull(quint32(editRow_), u.null);
+            if (c.type == FieldType::Blob)
+                c.blobs[size_t(editRow_)] = u.blob;
+        }
+    } else {
+        return;
     }
+    editUndo_.clear();
+    editRow_ = -1;
+    state_ = DataSetState::Browse;
+    calcCachedRow_ = -1;
 }
 
 void ClientDataSet::deleteRecord() {
@@ -1021,6 +1104,20 @@ void ClientDataSet::rebuildView() {
             }
             // -inf stands for null; a real -inf cannot be stored (values are finite).
             sortByKey(view_, keys, desc, std::less<double>());
+        } else if (c.type != FieldType::LargeInt && c.type != FieldType::Currency && c.type != FieldType::DateTime &&
+                   n < (1u << 31)) {
+            // Values of 32 bits: value (shifted to be positive, 0 for null) and row number packed
+            // in one 64-bit word. The row number breaks ties, so a plain sort is stable.
+            std::vector<quint64> keys(n);
+            for (quint32 i = 0; i < n; ++i) {
+                quint64 v = c.isNull(i) ? 0 : quint64(qint64(c.cells[i]) + (qint64(1) << 31) + 1);
+                if (desc)
+                    v = ((quint64(1) << 33) - 1) - v;
+                keys[i] = (v << 31) | i;
+            }
+            std::sort(keys.begin(), keys.end());
+            for (quint32 i = 0; i < n; ++i)
+                view_[i] = quint32(keys[i] & 0x7fffffffu);
         } else {
             // Null as (0, 0) and values as (1, v): nulls first in a single comparison pair.
             std::vector<std::pair<quint8, qint64>> keys(n);
@@ -1084,23 +1181,29 @@ bool ClientDataSet::rowPassesFilter(int physical) const {
 
 bool ClientDataSet::locate(const QString &fieldNames, const QVariantList &values, LocateOptions options) {
     checkBrowseMode();
-    std::vector<int> fields;
-    for (const QString &name : fieldNames.split(u';')) {
-        const QString trimmed = name.trimmed();
-        if (!trimmed.isEmpty())
-            fields.push_back(fieldByName(trimmed).index());
+    if (fieldNames != locateNames_ || locateFields_.empty()) {
+        std::vector<int> resolved;
+        for (const QString &name : fieldNames.split(u';')) {
+            const QString trimmed = name.trimmed();
+            if (!trimmed.isEmpty())
+                resolved.push_back(fieldByName(trimmed).index());
+        }
+        locateFields_ = std::move(resolved);
+        locateNames_ = fieldNames;
     }
+    const std::vector<int> &fields = locateFields_;
     if (fields.empty() || int(fields.size()) != int(values.size()))
         throw DataSetError(QStringLiteral("Locate: número de campos e valores diferente"));
 
     // Values in the fields' own form; a value that cannot be one finds nothing.
-    QVariantList keys;
+    QVariantList &keys = locateKeys_;
+    keys.clear();
     bool anyCalc = false;
     try {
         for (size_t i = 0; i < fields.size(); ++i) {
             const Field &f = *fields_[size_t(fields[i])];
             anyCalc = anyCalc || f.fieldKind() == FieldKind::Calculated;
-            keys.push_back(isTextType(f.dataType()) ? QVariant(values[int(i)].isNull() ? QVariant() : values[int(i)].toString())
+            keys.push_back(isTextType(f.dataType()) ? (values[int(i)].typeId() == QMetaType::QString ? values[int(i)] : QVariant(values[int(i)].isNull() ? QVariant() : values[int(i)].toString()))
                                                     : toFieldValue(f.dataType(), 0, values[int(i)], f.fieldName()));
         }
     } catch (const ConversionError &) {
@@ -1112,9 +1215,8 @@ bool ClientDataSet::locate(const QString &fieldNames, const QVariantList &values
         if (!lookup_ || lookup_->fields != fields) {
             lookup_ = std::make_unique<LookupHash>();
             lookup_->fields = fields;
-            lookup_->rows.reserve(storage_->rows);
             for (quint32 r = 0; r < storage_->rows; ++r)
-                lookup_->rows.emplace(rowKeyHash(int(r), fields), r);
+                lookup_->insert(rowKeyHash(int(r), fields), r);
         }
         size_t h = 0;
         for (size_t i = 0; i < fields.size(); ++i) {
@@ -1124,7 +1226,7 @@ bool ClientDataSet::locate(const QString &fieldNames, const QVariantList &values
             if (!k.isValid() || k.isNull()) {
                 fh = nullHash;
             } else if (isTextType(c.type)) {
-                fh = qHash(QStringView(k.toString()));
+                fh = qHash(QStringView(textOf(k)));
             } else if (c.type == FieldType::Blob) {
                 fh = qHash(k.toByteArray());
             } else {
@@ -1134,15 +1236,13 @@ bool ClientDataSet::locate(const QString &fieldNames, const QVariantList &values
             h = mixHash(h, fh);
         }
         quint32 best = npos;
-        auto range = lookup_->rows.equal_range(h);
-        for (auto it = range.first; it != range.second; ++it) {
-            const quint32 row = it->second;
+        lookup_->forEach(h, [&](quint32 row) {
             const quint32 pos = viewPos_[row];
             if (pos == npos || (best != npos && pos >= viewPos_[best]))
-                continue;
+                return;
             if (rowMatches(int(row), fields, keys, 0))
                 best = row;
-        }
+        });
         if (best == npos)
             return false;
         cursor_ = int(viewPos_[best]);
@@ -1212,7 +1312,7 @@ bool ClientDataSet::rowMatches(int physical, const std::vector<int> &fields, con
         }
         if (isTextType(c.type)) {
             const QStringView v = c.textAt(quint32(physical));
-            const QString key = k.toString();
+            const QString &key = textOf(k);
             if (partial ? !v.startsWith(key, cs) : v.compare(key, cs) != 0)
                 return false;
         } else if (c.type == FieldType::Blob) {
@@ -1228,7 +1328,7 @@ bool ClientDataSet::rowMatches(int physical, const std::vector<int> &fields, con
 // --- bulk filling ----------------------------------------------------------------------------
 
 void ClientDataSet::bulkAddRow() {
-    requireActive();
+    checkBrowseMode();
     const quint32 row = storage_->rows;
     for (auto &c : storage_->columns)
         c.pushNull(row);

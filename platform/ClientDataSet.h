@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -251,13 +252,13 @@ private:
     QString displayTextFor(int field, const QVariant &value) const;
     size_t rowKeyHash(int physical, const std::vector<int> &fields) const;
     void lookupAdd(int physical);
-    void lookupRemove(int physical);
     static quint64 cellOf(FieldType type, const QVariant &value);
     bool rowMatches(int physical, const std::vector<int> &fields, const QVariantList &keys,
                     LocateOptions options) const;
     Column &bulkColumn(int field, std::initializer_list<FieldType> types);
 
     std::vector<std::unique_ptr<Field>> fields_;
+    QHash<QString, int> fieldIndex_; // exact names; other letter cases fall back to a scan
     std::unique_ptr<Storage> storage_;
     std::vector<quint32> view_;    // physical rows in current order, after filter
     std::vector<quint32> viewPos_; // physical row -> position in view_, or npos
@@ -265,8 +266,16 @@ private:
     bool eof_ = true;
     bool bof_ = true;
     DataSetState state_ = DataSetState::Inactive;
-    std::vector<QVariant> editBuffer_;
-    int editRow_ = -1; // physical row being edited, -1 for an append
+    int editRow_ = -1; // physical row being edited or inserted
+    struct EditUndo {
+        int field;
+        quint64 cell;
+        bool null;
+        QByteArray blob;
+    };
+    std::vector<EditUndo> editUndo_; // what an edit replaced, for cancel
+    std::vector<bool> editTouched_;
+    size_t editOldHash_ = 0;
 
     std::vector<IndexDef> indexDefs_;
     QString indexName_;
@@ -278,6 +287,9 @@ private:
     std::unique_ptr<FilterExpression> filterTree_;
 
     std::unique_ptr<LookupHash> lookup_;
+    QString locateNames_; // the field list of the last locate, resolved
+    std::vector<int> locateFields_;
+    QVariantList locateKeys_;
 
     std::function<void(ClientDataSet &)> onCalcFields_;
     mutable int calcContextRow_ = -1; // physical row whose calculated fields are being filled

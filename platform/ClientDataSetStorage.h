@@ -36,6 +36,13 @@ struct ClientDataSet::Column {
         if (type == FieldType::Blob)
             blobs.emplace_back();
     }
+    void popRow(quint32 rowCount) {
+        cells.pop_back();
+        if (type == FieldType::Blob)
+            blobs.pop_back();
+        if (((rowCount - 1 + 63) >> 6) < nulls.size())
+            nulls.pop_back();
+    }
     QStringView textAt(quint32 row) const {
         const quint64 c = cells[row];
         return QStringView(text.data() + (c >> 32), qsizetype(c & 0xffffffffu));

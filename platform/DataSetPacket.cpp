@@ -115,6 +115,8 @@ private:
 
 QByteArray ClientDataSet::saveToBytes() const {
     requireActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        throw DataSetError(QStringLiteral("Não é possível gravar um conjunto de dados em edição"));
     std::vector<int> stored;
     for (const auto &f : fields_)
         if (f->fieldKind() == FieldKind::Data)
@@ -307,8 +309,10 @@ void ClientDataSet::loadFromBytes(const QByteArray &packet) {
     // Keep the order, filter and calculation settings; take the new fields and rows.
     close();
     fields_.clear();
+    fieldIndex_.clear();
     for (auto &f : fresh.fields_) {
         f->owner_ = this;
+        fieldIndex_.insert(f->fieldName(), f->index());
         fields_.push_back(std::move(f));
     }
     storage_ = std::move(fresh.storage_);
