@@ -467,6 +467,16 @@ void TestFirebird::destructorRollsBack() {
     QVERIFY_THROWS_EXCEPTION(DatabaseError, executeSql(tr, QStringLiteral("insert into t values (2)")));
     tr.start();
     QCOMPARE(countRows(tr, QStringLiteral("t")), 0);
+    // COMMIT and ROLLBACK as statements act on the transaction object.
+    executeSql(tr, QStringLiteral("insert into t values (3)"));
+    executeSql(tr, QStringLiteral("commit"));
+    QVERIFY(!tr.active());
+    tr.start();
+    executeSql(tr, QStringLiteral("insert into t values (4)"));
+    executeSql(tr, QStringLiteral("rollback"));
+    QVERIFY(!tr.active());
+    tr.start();
+    QCOMPARE(rowsOf(tr, QStringLiteral("select id from t")), (QList<QVariantList>{{3}}));
 }
 
 void TestFirebird::detachEndsOpenWork() {
