@@ -1,0 +1,179 @@
+#include "data/PacketCompression.h"
+#include "platform/HttpClient.h"
+
+#include "support_webserver.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <chrono>
+#include <thread>
+
+using namespace crivex;
+using namespace crivex::test;
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void encoding_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("letters and digits") << "AZaz09" << QByteArray("AZaz09");
+        QTest::newRow("space") << "a b" << QByteArray("a+b");
+        QTest::newRow("ampersand and equals") << "a&b=c" << QByteArray("a%26b%3Dc");
+        QTest::newRow("unreserved marks too") << "-._~*" << QByteArray("%2D%2E%5F%7E%2A");
+        QTest::newRow("path") << "srv:C:\\ZEL\\x.fdb" << QByteArray("srv%3AC%3A%5CZEL%5Cx%2Efdb");
+        QTest::newRow("plus and percent") << "1+1%" << QByteArray("1%2B1%25");
+        QTest::newRow("accents as UTF-8") << "NÃO" << QByteArray("N%C3%83O");
+        QTest::newRow("line break") << "a\r\nb" << QByteArray("a%0D%0Ab");
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+    void encoding()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, encoded);
+        QCOMPARE(EncodeFormValue(value), encoded);
+    }
+
+    void body()
+    {
+        QCOMPARE(EncodeFormBody({{"db", "x y"}, {"u", ""}, {"p", "&"}}), QByteArray("db=x+y&u=&p=%26&"));
+        QCOMPARE(EncodeFormBody({}), QByteArray());
+    }
+
+    void postAndAnswer()
+    {
+        RecordingServer server;
+        server.setHandler([](const RecordedRequest &request) {
+            return ServerAnswer{200, "eco:" + request.body, "text/plain"};
+        });
+        HttpClient http;
+        QCOMPARE(http.postForm(server.url() + "/a/b", {{"q", "select 1"}}), QByteArray("eco:q=select+1&"));
+        QCOMPARE(http.lastStatus(), 200);
+        const RecordedRequest request = server.lastRequest();
+        QCOMPARE(request.version, QByteArray("HTTP/1.0"));
+        QCOMPARE(request.target, QByteArray("/a/b"));
+        QCOMPARE(request.header("Content-Length"), QByteArray("11"));
+        QCOMPARE(request.header("Expect"), QByteArray());
+
+        // Binary answers come back intact.
+        QByteArray binary(70000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < binary.size(); ++i)
+            binary[i] = char(i * 7);
+        server.answerWith(binary);
+        QCOMPARE(http.postForm(server.url(), {}), binary);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("no server") << 0 << "Não foi possível comunicar";
+        QTest::newRow("500") << 500 << "erro HTTP 500";
+        QTest::newRow("302 is not followed") << 302 << "erro HTTP 302";
+        QTest::newRow("proxy authentication") << 407 << "proxy recusou";
+    }
+    void failures()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, words);
+        RecordingServer server;
+        server.answerWith("x", status ? status : 200);
+        const QString url = status ? server.url() + "/sql" : QStringLiteral("http://127.0.0.1:%1/sql").arg(unusedPort());
+        HttpClient http;
+        try {
+            http.postForm(QStringLiteral("http://usuario:segredo@") + url.mid(7), {{"p", "segredo"}});
+            QFAIL("no error");
+        } catch (const HttpError &error) {
+            QVERIFY2(error.message().contains(words), qPrintable(error.message()));
+            QVERIFY2(!error.message().contains("segredo"), qPrintable(error.message()));
+            QCOMPARE(error.status(), status);
+        }
+    }
+
+    // A proxy named by the environment is not used unless the client is told to.
+    void environmentProxyIgnored()
+    {
+        RecordingServer server;
+        RecordingServer proxy;
+        server.answerWith("direto");
+        proxy.answerWith("proxy");
+        const QByteArray old = qgetenv("http_proxy");
+        qputenv("http_proxy", proxy.url().toUtf8());
+        HttpClient http;
+        const QByteArray answer = http.postForm(server.url(), {});
+        http.setProxy(QStringLiteral("127.0.0.1"), proxy.port(), QString(), QString());
+        const QByteArray viaProxy = http.postForm(server.url(), {});
+        http.clearProxy();
+        const QByteArray again = http.postForm(server.url(), {});
+        if (old.isEmpty())
+            qunsetenv("http_proxy");
+        else
+            qputenv("http_proxy", old);
+        QCOMPARE(answer, QByteArray("direto"));
+        QCOMPARE(viaProxy, QByteArray("proxy"));
+        QCOMPARE(again, QByteArray("direto"));
+    }
+
+    void readTimeout()
+    {
+        RecordingServer server;
+        server.setHandler([](const RecordedRequest &) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            return ServerAnswer{200, "tarde", "text/plain"};
+        });
+        HttpClient http;
+        http.setReadTimeout(1000);
+        QVERIFY_THROWS_EXCEPTION(HttpError, http.postForm(server.url(), {}));
+        // Without a limit the client waits for the answer.
+        http.setReadTimeout(0);
+        QCOMPARE(http.postForm(server.url(), {}), QByteArray("tarde"));
+    }
+
+    void packets_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one byte") << QByteArray("x");
+        QByteArray noise(200000, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        QTest::newRow("incompressible") << noise;
+        QTest::newRow("repetitive") << QByteArray(300000, 'a');
+    }
+    void packets()
+    {
+        QFETCH(QByteArray, packet);
+        const QByteArray compressed = CompressPacket(packet);
+        QCOMPARE(DecompressPacket(compressed), packet);
+        QCOMPARE(qUncompress(compressed), packet); // same layout as Qt's
+    }
+
+    void badPackets_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = CompressPacket(QByteArray(1000, 'z'));
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("header only") << good.left(4);
+        QTest::newRow("truncated") << good.left(good.size() - 3);
+        QByteArray longer = good;
+        longer[3] = char(uchar(longer[3]) + 1);
+        QTest::newRow("length too large") << longer;
+        QByteArray shorter = good;
+        shorter[3] = char(uchar(shorter[3]) - 1);
+        QTest::newRow("length too small") << shorter;
+        QTest::newRow("huge length") << QByteArray("\xFF\xFF\xFF\xFF" "abc");
+        QTest::newRow("html") << QByteArray("<HTML><TITLE>ZEL.Net</TITLE></HTML>");
+    }
+    void badPackets()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(DataSetError, DecompressPacket(bytes));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_httpclient.moc"
