@@ -43,6 +43,28 @@ inline char16_t foldChar(char16_t c, const std::array<char16_t, 0x250> &table) {
 
 bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
 
+// A variant's value in place; only for variants known to hold a T.
+template <typename T> const T &variantRef(const QVariant &v) {
+    Q_ASSERT(v.metaType() == QMetaType::fromType<T>());
+    return *static_cast<const T *>(v.constData());
+}
+
+// Hash of the key texts: eight bytes a step, enough mixing for a table that compares values anyway.
+size_t hashText(QStringView s) {
+    const char16_t *p = s.utf16();
+    qsizetype n = s.size();
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(n);
+    for (; n >= 4; n -= 4, p += 4) {
+        quint64 chunk;
+        std::memcpy(&chunk, p, sizeof chunk);
+        h = (h ^ chunk) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
+    }
+    for (; n > 0; --n, ++p)
+        h = (h ^ *p) * 0x100000001b3ull;
+    return size_t(h ^ (h >> 32));
+}
+
 // The text of a variant without a copy when it already holds a QString.
 QString textOf(const QVariant &v) {
     return v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
@@ -588,21 +610,24 @@ void ClientDataSet::writeCell(int physical, int field, const QVariant &v) {
         return;
     }
     c.setNull(row, false);
+    // Values arrive in the field's own form (toFieldValue), so they are read in place.
     switch (c.type) {
     case FieldType::String:
     case FieldType::Memo: {
-        const QString s = textOf(v);
+        const QString &s = variantRef<QString>(v);
         if (c.textAt(row) != s || c.cells[row] == 0)
             c.setText(row, s);
         break;
     }
     case FieldType::SmallInt:
     case FieldType::Integer:
+        c.cells[row] = quint64(qint64(variantRef<int>(v)));
+        break;
     case FieldType::LargeInt:
-        c.cells[row] = quint64(v.toLongLong());
+        c.cells[row] = quint64(variantRef<qlonglong>(v));
         break;
     case FieldType::Float: {
-        double d = v.toDouble();
+        double d = variantRef<double>(v);
         if (d == 0)
             d = 0; // one key for +0 and -0
         std::memcpy(&c.cells[row], &d, sizeof d);
@@ -612,10 +637,10 @@ void ClientDataSet::writeCell(int physical, int field, const QVariant &v) {
         c.cells[row] = quint64(std::llround(v.toDouble() * 10000.0));
         break;
     case FieldType::Date:
-        c.cells[row] = quint64(v.toDate().toJulianDay());
+        c.cells[row] = quint64(variantRef<QDate>(v).toJulianDay());
         break;
     case FieldType::DateTime: {
-        const QDateTime d = v.toDateTime();
+        const QDateTime &d = variantRef<QDateTime>(v);
         c.cells[row] = quint64(d.date().toJulianDay() * msecsPerDay + d.time().msecsSinceStartOfDay());
         break;
     }
@@ -671,7 +696,7 @@ namespace {
 bool alreadyCanonical(FieldType type, int size, const QVariant &v) {
     switch (v.typeId()) {
     case QMetaType::QString:
-        return type == FieldType::Memo || (type == FieldType::String && (size <= 0 || textOf(v).size() <= size));
+        return type == FieldType::Memo || (type == FieldType::String && (size <= 0 || variantRef<QString>(v).size() <= size));
     case QMetaType::Int:
         return type == FieldType::Integer;
     case QMetaType::Double:
@@ -791,7 +816,7 @@ size_t ClientDataSet::rowKeyHash(int physical, const std::vector<int> &fields) c
         if (c.isNull(row))
             fh = nullHash;
         else if (isTextType(c.type))
-            fh = qHash(c.textAt(row));
+            fh = hashText(c.textAt(row));
         else if (c.type == FieldType::Blob)
             fh = qHash(c.blobs[row]);
         else
@@ -1203,8 +1228,11 @@ bool ClientDataSet::locate(const QString &fieldNames, const QVariantList &values
         for (size_t i = 0; i < fields.size(); ++i) {
             const Field &f = *fields_[size_t(fields[i])];
             anyCalc = anyCalc || f.fieldKind() == FieldKind::Calculated;
-            keys.push_back(isTextType(f.dataType()) ? (values[int(i)].typeId() == QMetaType::QString ? values[int(i)] : QVariant(values[int(i)].isNull() ? QVariant() : values[int(i)].toString()))
-                                                    : toFieldValue(f.dataType(), 0, values[int(i)], f.fieldName()));
+            const QVariant &v = values[int(i)];
+            if (isTextType(f.dataType()))
+                keys.push_back(v.typeId() == QMetaType::QString || v.isNull() ? v : QVariant(v.toString()));
+            else
+                keys.push_back(alreadyCanonical(f.dataType(), 0, v) ? v : toFieldValue(f.dataType(), 0, v, f.fieldName()));
         }
     } catch (const ConversionError &) {
         return false;
@@ -1226,7 +1254,7 @@ bool ClientDataSet::locate(const QString &fieldNames, const QVariantList &values
             if (!k.isValid() || k.isNull()) {
                 fh = nullHash;
             } else if (isTextType(c.type)) {
-                fh = qHash(QStringView(textOf(k)));
+                fh = hashText(variantRef<QString>(k));
             } else if (c.type == FieldType::Blob) {
                 fh = qHash(k.toByteArray());
             } else {
@@ -1281,8 +1309,11 @@ quint64 ClientDataSet::cellOf(FieldType type, const QVariant &v) {
         return quint64(v.toTime().msecsSinceStartOfDay());
     case FieldType::Boolean:
         return v.toBool() ? 1 : 0;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        return quint64(qint64(variantRef<int>(v)));
     default:
-        return quint64(v.toLongLong());
+        return quint64(variantRef<qlonglong>(v));
     }
 }
 
