@@ -2,6 +2,7 @@
 // sorting 1 000 000 rows, merging 100 000 rows by a three-field key, saving and loading a
 // packet of 1 000 000 rows, and the memory a row takes.
 
+#include "bench/BenchReport.h"
 #include "platform/ClientDataSet.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <unordered_map>
 
@@ -238,17 +238,6 @@ void BM_RawRead(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * packetBytes());
 }
 
-// Keeps the time per iteration of every run, so that ratios can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -270,30 +259,22 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("packet/raw_read", BM_RawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    crivex::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    auto ratio = [&](const char *what, const std::string &ours, const std::string &theirs, double goal) {
-        if (!reporter.seconds.count(ours) || !reporter.seconds.count(theirs))
-            return;
-        const double r = reporter.seconds[ours] / reporter.seconds[theirs];
-        if (goal > 0)
-            std::printf("%-28s ratio %.2fx (goal at most %.1fx) %s\n", what, r, goal, r <= goal ? "ok" : "MISSED");
-        else
-            std::printf("%-28s ratio %.2fx\n", what, r);
-    };
     std::printf("\n");
-    ratio("sort text", "sort/text/dataset", "sort/text/stable_sort", 1.5);
-    ratio("sort integer", "sort/integer/dataset", "sort/integer/stable_sort", 1.5);
-    ratio("sort date", "sort/date/dataset", "sort/date/stable_sort", 1.5);
-    ratio("merge 100 000 rows", "merge/dataset", "merge/unordered_map", 2.0);
+    reporter.printRatio("sort text", "sort/text/dataset", "sort/text/stable_sort", 1.5);
+    reporter.printRatio("sort integer", "sort/integer/dataset", "sort/integer/stable_sort", 1.5);
+    reporter.printRatio("sort date", "sort/date/dataset", "sort/date/stable_sort", 1.5);
+    reporter.printRatio("merge 100 000 rows", "merge/dataset", "merge/unordered_map", 2.0);
+    // The benchmarks ran with a millisecond unit.
     for (const char *name : {"packet/save", "packet/raw_write", "packet/load", "packet/raw_read"})
-        if (reporter.seconds.count(name))
-            std::printf("%-28s %.0f MB/s\n", name, double(packetBytes()) / 1e6 / reporter.seconds[name]);
-    ratio("packet save vs raw write", "packet/save", "packet/raw_write", 0);
-    ratio("packet load vs raw read", "packet/load", "packet/raw_read", 0);
+        if (reporter.has(name))
+            std::printf("%-34s %.0f MB/s\n", name, double(packetBytes()) / 1e3 / reporter.times.at(name));
+    reporter.printRatio("packet save vs raw write", "packet/save", "packet/raw_write");
+    reporter.printRatio("packet load vs raw read", "packet/load", "packet/raw_read");
 
-    if (!reporter.seconds.count("packet/save"))
+    if (!reporter.has("packet/save"))
         return 0;
     const SortData &data = sortData();
     // Raw size of the values: 4-byte integer and date, 8-byte float, the text's UTF-8 bytes.

@@ -1,9 +1,11 @@
-// Open of a large select through TKovaIBQuery in direct mode against the floor: a bare fetchNext
-// loop over the same statement with fbclient's own API, in the same process on the embedded
-// engine. The closing lines give rows per second of each and their ratio.
+// Fetching a large select, in one process on the embedded engine: the floor (a bare fetchNext loop
+// over the statement with fbclient's own API), the Firebird layer's fetchAll into a ClientDataSet,
+// and TKovaIBQuery::Open in direct mode. The closing lines give rows per second and the ratios.
 
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
+#include "bench/BenchReport.h"
+#include "platform/Firebird.h"
 #include "platform/FirebirdRoot.h"
 #include "platform/SqlScript.h"
 
@@ -13,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,21 @@ Database &database() {
     return db;
 }
 
+void BM_FetchAllIntoClientDataSet(benchmark::State &state) {
+    FbAttachment db(database().path, QStringLiteral("SYSDBA"), QString());
+    for (auto _ : state) {
+        FbTransaction tr(db);
+        ClientDataSet ds;
+        fetchAll(tr, QString::fromLatin1(rawQuery), ds, {0});
+        if (ds.recordCount() != rowCount)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(ds.memoryUsage());
+        tr.commit();
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(rowCount) * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
 // The components as a window holds them: one connection, its transaction, the query.
 void BM_KovaQueryOpen(benchmark::State &state) {
     TKovaIBDatabase connection;
@@ -144,20 +160,9 @@ void BM_RawFetchNextLoop(benchmark::State &state) {
                                                   benchmark::Counter::kIsRate);
 }
 
+BENCHMARK(BM_FetchAllIntoClientDataSet)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_KovaQueryOpen)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_RawFetchNextLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-
-// Keeps the median wall time of each benchmark to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians; // milliseconds per iteration
-};
 
 } // namespace
 
@@ -170,15 +175,13 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    RatioReporter reporter;
+    crivex::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto open = reporter.medians.find("BM_KovaQueryOpen");
-    const auto floor = reporter.medians.find("BM_RawFetchNextLoop");
-    if (open != reporter.medians.end() && floor != reporter.medians.end()) {
-        std::printf("TKovaIBQuery::Open (direct): %.0f rows/s\n", rowCount / (open->second / 1000.0));
-        std::printf("raw fetchNext loop:          %.0f rows/s\n", rowCount / (floor->second / 1000.0));
-        std::printf("ratio Open / raw:            %.2fx (goal at most 1.30x)\n", open->second / floor->second);
-    }
+    for (const char *name : {"BM_RawFetchNextLoop", "BM_FetchAllIntoClientDataSet", "BM_KovaQueryOpen"})
+        if (reporter.has(name))
+            std::printf("%-34s %.0f rows/s\n", name, rowCount / (reporter.times.at(name) / 1000.0));
+    reporter.printRatio("fetchAll / raw fetch", "BM_FetchAllIntoClientDataSet", "BM_RawFetchNextLoop", 1.3);
+    reporter.printRatio("TKovaIBQuery::Open / raw fetch", "BM_KovaQueryOpen", "BM_RawFetchNextLoop", 1.3);
     benchmark::Shutdown();
     return 0;
 }
