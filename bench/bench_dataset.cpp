@@ -283,6 +283,6 @@ int main(int argc, char **argv) {
         rawBytes += double(n.toUtf8().size());
     rawBytes = rawBytes / sortRows + 4 + 4 + 8;
     const double perRow = double(data.ds.memoryUsage()) / sortRows;
-    std::printf("%-28s %.1f bytes per row, raw values %.1f bytes: ratio %.2fx\n", "memory", perRow, rawBytes, perRow / rawBytes);
+    std::printf("%-34s %.1f bytes per row, raw values %.1f bytes: ratio %.2fx\n", "memory", perRow, rawBytes, perRow / rawBytes);
     return 0;
 }
