@@ -1,0 +1,109 @@
+#pragma once
+
+#include "data/KovaIBDatabase.h"
+#include "data/KovaIBQuery.h"
+#include "platform/ClientDataSet.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTextEdit;
+class QToolButton;
+
+namespace crivex {
+
+// The order list window: the handheld orders of one branch or of all of them, by status and
+// representative, with totals and colour marks. It owns the three connections of the plug-in.
+// Created by CallProc as a child of the host's window; StartOrderList fills it once the main and
+// support databases are connected.
+class TFormPrincipal : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TFormPrincipal(QWidget *parent);
+    ~TFormPrincipal() override;
+
+    // ---- connections (declared before the query and transaction that use them) --------------
+    TKovaIBDatabase AIBZEL;    // main database: the host's, re-pointed by the branch combo
+    TKovaIBDatabase DBSuporte; // support database
+    TKovaIBDatabase DB1;       // branch database, re-pointed at one branch at a time
+    TKovaIBTransaction Tr_Geral;
+    TKovaIBQuery Qry_Geral;
+
+    // The order list the grid shows, fields in their fixed order.
+    ClientDataSet CS_Pedidos;
+
+    // ---- operations ----------------------------------------------------------------------
+    // Branch list, representatives, field list, default branch, first load. Run once.
+    void StartOrderList();
+    // Reloads CS_Pedidos from the selected branch, or from every branch when CAgrupado is on.
+    void LoadOrderList();
+    // Rebuilds CRepresentantes when the selected branch is not the last loaded one.
+    void LoadRepresentatives();
+    // The user chose a branch in CCDs.
+    void CCDsClick();
+    // CCDs is enabled exactly when CAgrupado is not checked.
+    void CAgrupadoClick();
+    // Sorts CS_Pedidos ascending by the field of the clicked column.
+    void GradeTitleBtnClick(int column);
+    void BtConsultarClick();
+    void BtCamposClick();
+    // Menu entries of "Analisar".
+    void Pedido1Click();
+    void CdigoCPFCNPJ1Click();
+    void NomeRazoSocial1Click();
+    void PorPedido1Click();
+    void eValorChange();
+
+    // ---- controls (named as the system names them) --------------------------------------------
+    QComboBox *CTipo = nullptr;
+    QComboBox *CCDs = nullptr;
+    QCheckBox *CAgrupado = nullptr;
+    QComboBox *CRepresentantes = nullptr;
+    QPushButton *BtConsultar = nullptr;
+    QTableView *Grade = nullptr;
+    QFrame *PCaption = nullptr;
+    QLabel *LObservacoes = nullptr;
+    QLabel *LVerificarCadastro = nullptr;
+    QProgressBar *P1 = nullptr;
+    QTextEdit *DBObs = nullptr;
+    QComboBox *cCampos = nullptr;
+    QLineEdit *eValor = nullptr;
+    QLabel *LTotal = nullptr;
+    QToolButton *BtAnalisar = nullptr;
+    QMenu *MenuAnalisar = nullptr;
+    QPushButton *BtCampos = nullptr;
+    QFrame *PAguarde = nullptr;
+
+signals:
+    // The window is closing: AIBZEL is already disconnected. Whoever created the window tells
+    // the host and releases it.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildOrderFields();
+    void buildControls();
+    // Runs an event handler's body so that no exception leaves it.
+    void guarded(const std::function<void()> &body);
+    void centreWaitPanel();
+    void showCurrentAuthorisation();
+
+    double grandTotal_ = 0;
+};
+
+} // namespace crivex
