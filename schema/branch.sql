@@ -39,7 +39,8 @@ CREATE INDEX ix_vendedores_ativo ON vendedores (ativo);
 
 CREATE TABLE clientes (
     codigo                  INTEGER NOT NULL,
-    cpf_cnpj                VARCHAR(18),
+    cpf_cnpj                VARCHAR(40),       /* a LIKE parameter takes this width: the digit
+                                                  pattern of a CNPJ, %1%2...%, needs 29 */
     nome_razao              VARCHAR(50) NOT NULL,
     fantasia                VARCHAR(50),
     nome_popular            VARCHAR(50),
@@ -284,7 +285,8 @@ CREATE PROCEDURE p_cliente_fone (
     fone3 VARCHAR(60))
 RETURNS (
     codigo                  INTEGER,
-    cpf_cnpj                VARCHAR(18),
+    cpf_cnpj                VARCHAR(40),       /* a LIKE parameter takes this width: the digit
+                                                  pattern of a CNPJ, %1%2...%, needs 29 */
     nome_razao              VARCHAR(50),
     cd                      VARCHAR(20),
     cidade                  VARCHAR(30),

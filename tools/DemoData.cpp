@@ -1,0 +1,163 @@
+#include "tools/DemoData.h"
+
+#include "data/HostFiles.h"
+#include "platform/Errors.h"
+#include "platform/Firebird.h"
+#include "platform/FirebirdRoot.h"
+#include "platform/SqlScript.h"
+#include "tools/DemoPlan.h"
+#include "tools/DemoSchema.h"
+#include "tools/DemoWriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace crivex::demo {
+
+namespace {
+
+const QString kUser = QStringLiteral("SYSDBA");
+
+void checkOptions(const DemoOptions &options)
+{
+    if (options.outDir.trimmed().isEmpty())
+        throw Error(QStringLiteral("Informe a pasta onde criar os bancos de demonstração."));
+    if (options.branches < 1 || options.branches > 8)
+        throw Error(QStringLiteral("O número de CDs deve estar entre 1 e 8 (foi pedido %1).").arg(options.branches));
+    if (options.ordersPerBranch < 1 || options.ordersPerBranch > 5000000)
+        throw Error(QStringLiteral("O número de pedidos por CD deve estar entre 1 e 5000000 (foi pedido %1).")
+                        .arg(options.ordersPerBranch));
+}
+
+qint64 sum(const std::map<QString, qint64> &rows)
+{
+    qint64 total = 0;
+    for (const auto &[table, count] : rows)
+        total += count;
+    return total;
+}
+
+QString rowsText(const std::map<QString, qint64> &rows)
+{
+    QStringList parts;
+    for (const auto &[table, count] : rows)
+        if (count)
+            parts << QStringLiteral("%1 %2").arg(table).arg(count);
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+DemoResult makeDemo(const DemoOptions &options)
+{
+    checkOptions(options);
+    QElapsedTimer timer;
+    timer.start();
+
+    DemoResult result;
+    result.outDir = QDir::cleanPath(QDir(options.outDir).absolutePath());
+    result.today = options.today.isValid() ? options.today : QDate::currentDate();
+    result.supportDatabase = QDir(result.outDir).filePath(QStringLiteral("support.fdb"));
+    result.hostFolder = QDir(result.outDir).filePath(QStringLiteral("host"));
+    result.iniPath = QDir(result.hostFolder).filePath(HostFileNames::Ini);
+    if (!QDir().mkpath(result.outDir) || !QDir().mkpath(result.hostFolder))
+        throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(result.hostFolder));
+
+    WorldPlan world = planWorld(options, result.outDir, result.today);
+
+    QStringList files{result.supportDatabase};
+    for (const BranchPlan &branch : world.branches)
+        files << branch.path;
+    for (const QString &file : files) {
+        if (!QFileInfo::exists(file))
+            continue;
+        if (!options.replace)
+            throw Error(QStringLiteral("O banco %1 já existe. Use --replace para criar a demonstração de novo.")
+                            .arg(QDir::toNativeSeparators(file)));
+        if (!QFile::remove(file))
+            throw Error(QStringLiteral("Não foi possível apagar o banco %1").arg(QDir::toNativeSeparators(file)));
+    }
+
+    UsePrivateFirebirdRoot();
+
+    for (size_t b = 0; b < world.branches.size(); ++b) {
+        const BranchPlan &plan = world.branches[b];
+        createDatabaseFromSchema(plan.path, Schema::Branch);
+        FbAttachment attachment(plan.path, kUser, QString());
+        DemoBranchResult branch;
+        branch.name = plan.name;
+        branch.database = plan.path;
+        branch.decisionsAllowed = plan.decisionsAllowed;
+        branch.activeInRegister = plan.activeInRegister;
+        BulkLoad load(attachment);
+        branch.rows = writeBranch(attachment, world, int(b));
+        load.finish();
+        result.orders += branch.rows[QStringLiteral("pedidos_mestre")];
+        result.totalRows += sum(branch.rows);
+        result.branches.push_back(std::move(branch));
+    }
+    result.mainDatabase = result.branches.front().database;
+
+    createDatabaseFromSchema(result.supportDatabase, Schema::Support);
+    {
+        FbAttachment attachment(result.supportDatabase, kUser, QString());
+        BulkLoad load(attachment);
+        result.supportRows = writeSupport(attachment, world);
+        load.finish();
+        result.totalRows += sum(result.supportRows);
+    }
+
+    std::vector<HostBranch> hostBranches;
+    for (const DemoBranchResult &branch : result.branches)
+        hostBranches.push_back({branch.name, branch.database, branch.decisionsAllowed});
+    const QString memoPath = options.memoPath.isEmpty() ? QDir(result.outDir).filePath(QStringLiteral("memos"))
+                                                        : options.memoPath;
+    WriteHostCacheFiles(result.hostFolder, result.today, memoPath, hostBranches);
+    std::vector<std::pair<QString, QString>> ini = {
+        {QStringLiteral("StoreDefault"), result.branches.front().name},
+        {QStringLiteral("DBSuporte"), result.supportDatabase},
+        {QStringLiteral("WebServerActive"), QStringLiteral("0")},
+    };
+    if (!options.urlBase.isEmpty())
+        ini.emplace_back(QStringLiteral("URLBase"), options.urlBase);
+    WriteHostIniValues(result.iniPath, ini);
+
+    result.facts = world.facts;
+    result.facts.memoPath = memoPath;
+    result.seconds = double(timer.nsecsElapsed()) / 1e9;
+    return result;
+}
+
+QStringList DemoResult::describe() const
+{
+    QStringList lines;
+    lines << QStringLiteral("Bancos de demonstração em %1 (data de referência %2)")
+                 .arg(QDir::toNativeSeparators(outDir), today.toString(QStringLiteral("dd/MM/yyyy")));
+    for (const DemoBranchResult &branch : branches) {
+        lines << QStringLiteral("  CD %1: %2%3%4")
+                     .arg(branch.name, QDir::toNativeSeparators(branch.database),
+                          branch.decisionsAllowed ? QString() : QStringLiteral(" (sem decisões)"),
+                          branch.activeInRegister ? QString() : QStringLiteral(" (inativo em filiais_pf)"));
+        lines << QStringLiteral("    %1").arg(rowsText(branch.rows));
+    }
+    lines << QStringLiteral("  Suporte: %1").arg(QDir::toNativeSeparators(supportDatabase));
+    lines << QStringLiteral("    %1").arg(rowsText(supportRows));
+    lines << QStringLiteral("  Banco principal (do host): %1").arg(QDir::toNativeSeparators(mainDatabase));
+    lines << QStringLiteral("  Pasta do host: %1 (TempData/seg00.data, seg05.data, seg07.data; %2)")
+                 .arg(QDir::toNativeSeparators(hostFolder), QFileInfo(iniPath).fileName());
+    lines << QStringLiteral("  Cliente com todo o histórico: %1 (%2)").arg(facts.starName, facts.starDocument);
+    if (!facts.splitGroup.isEmpty())
+        lines << QStringLiteral("  Pedido dividido entre dois CDs: %1").arg(facts.splitGroup);
+    lines << QStringLiteral("  Lote incompleto: %1; cadastro a verificar: %2; telefones em comum: %3")
+                 .arg(facts.incompleteBatchGroup, facts.flaggedGroup, facts.sharedPhoneGroup);
+    lines << QStringLiteral("  %1 pedidos, %2 linhas em %3 s (%4 linhas/s)")
+                 .arg(orders)
+                 .arg(totalRows)
+                 .arg(seconds, 0, 'f', 1)
+                 .arg(seconds > 0 ? qint64(double(totalRows) / seconds) : 0);
+    return lines;
+}
+
+} // namespace crivex::demo

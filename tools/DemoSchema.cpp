@@ -1,0 +1,123 @@
+#include "tools/DemoSchema.h"
+
+#include "platform/ClientDataSet.h"
+#include "platform/Errors.h"
+#include "platform/Firebird.h"
+#include "platform/SqlScript.h"
+
+#include <QFile>
+
+#include <firebird/Interface.h>
+
+// Outside any namespace, as the resource system requires; a static library's resources are
+// only registered when something calls this.
+static void initSchemaResources()
+{
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace crivex::demo {
+
+namespace {
+
+const QString kOwner = QStringLiteral("SYSDBA");
+
+// Demo and fixture databases are scratch data: the engine need not force every page write to
+// disk, which makes loading them many times faster. The setting is stored in the file.
+void disableForcedWrites(const QString &path)
+{
+    using namespace Firebird;
+    IMaster *master = fb_get_master_interface();
+    ThrowStatusWrapper status(master->getStatus());
+    IXpbBuilder *dpb = nullptr;
+    IAttachment *attachment = nullptr;
+    try {
+        dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&status, isc_dpb_user_name, kOwner.toUtf8().constData());
+        dpb->insertString(&status, isc_dpb_config, "Providers=Engine12");
+        dpb->insertInt(&status, isc_dpb_force_write, 0);
+        IProvider *provider = master->getDispatcher();
+        attachment = provider->attachDatabase(&status, path.toUtf8().constData(), dpb->getBufferLength(&status),
+                                              dpb->getBuffer(&status));
+        provider->release();
+        attachment->detach(&status);
+        attachment = nullptr;
+        dpb->dispose();
+        status.dispose();
+    } catch (const FbException &e) {
+        char text[1024];
+        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        if (attachment)
+            attachment->release();
+        if (dpb)
+            dpb->dispose();
+        status.dispose();
+        throw DatabaseError(QString::fromUtf8(text));
+    }
+}
+
+// Secondary indexes of our own tables (not those of keys and unique constraints).
+QStringList secondaryIndexes(FbAttachment &attachment)
+{
+    FbTransaction transaction(attachment);
+    FbStatement statement(transaction,
+                          QStringLiteral("SELECT TRIM(i.RDB$INDEX_NAME) FROM RDB$INDICES i "
+                                         "WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS "
+                                         "(SELECT 1 FROM RDB$RELATION_CONSTRAINTS c "
+                                         "WHERE c.RDB$INDEX_NAME = i.RDB$INDEX_NAME) "
+                                         "ORDER BY 1"));
+    ClientDataSet rows;
+    statement.fetchAll(rows);
+    QStringList names;
+    for (rows.first(); !rows.eof(); rows.next())
+        names << rows.fields(0).asString();
+    transaction.commit();
+    return names;
+}
+
+void setIndexes(FbAttachment &attachment, const QStringList &names, bool active)
+{
+    for (const QString &name : names) {
+        FbTransaction transaction(attachment);
+        executeSql(transaction, QStringLiteral("ALTER INDEX %1 %2")
+                                    .arg(name, active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
+        transaction.commit();
+    }
+}
+
+} // namespace
+
+QString schemaText(Schema schema)
+{
+    initSchemaResources();
+    const QString path = schema == Schema::Branch ? QStringLiteral(":/schema/branch.sql")
+                                                  : QStringLiteral(":/schema/support.sql");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("O esquema %1 não está no programa.").arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+void createDatabaseFromSchema(const QString &path, Schema schema)
+{
+    const QString script = schemaText(schema);
+    FbAttachment::createDatabase(path, kOwner, QString());
+    disableForcedWrites(path);
+    FbAttachment attachment(path, kOwner, QString());
+    RunSqlScript(attachment, script);
+}
+
+BulkLoad::BulkLoad(FbAttachment &attachment)
+    : attachment_(attachment), indexes_(secondaryIndexes(attachment))
+{
+    setIndexes(attachment_, indexes_, false);
+}
+
+void BulkLoad::finish()
+{
+    // Rebuilding an index from sorted keys costs far less than keeping it during the load.
+    setIndexes(attachment_, indexes_, true);
+    indexes_.clear();
+}
+
+} // namespace crivex::demo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace crivex {
+class FbAttachment;
+}
+
+namespace crivex::demo {
+
+enum class Schema { Branch, Support };
+
+// The text of schema/branch.sql or schema/support.sql, built into the program.
+QString schemaText(Schema schema);
+
+// Creates an empty database file (UTF8, owner SYSDBA, writes not forced page by page) on the
+// embedded engine and runs the schema on it. The process must already use its Firebird root
+// (UsePrivateFirebirdRoot).
+void createDatabaseFromSchema(const QString &path, Schema schema);
+
+// Loading many rows: the secondary indexes stay inactive from construction until finish(),
+// which builds them again.
+class BulkLoad {
+public:
+    explicit BulkLoad(FbAttachment &attachment);
+    void finish();
+
+private:
+    FbAttachment &attachment_;
+    QStringList indexes_;
+};
+
+} // namespace crivex::demo
