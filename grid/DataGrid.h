@@ -1,0 +1,70 @@
+#pragma once
+
+#include "grid/GridModel.h"
+
+#include <QPointer>
+#include <QTableView>
+
+namespace crivex {
+
+class ClientDataSet;
+class GridHeader;
+
+// A read-only grid over a ClientDataSet: one row highlighted (the data set's current row), rows
+// coloured by the model's rule through GridDelegate, titles from GridHeader. A click on a
+// column title emits titleClicked and, unless turned off, sorts the data set ascending by that
+// column's field (SortDataSet).
+//
+// The owner is the window the grid belongs to; its object name and the grid's own object name
+// name the grid in the saved settings. The owner stays the same when layouts move the grid to
+// another parent widget.
+class DataGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit DataGrid(QWidget *owner = nullptr);
+
+    GridModel &gridModel() { return *model_; }
+    const GridModel &gridModel() const { return *model_; }
+
+    // Not owned. Columns: field names in order, or the visible fields when empty. Column widths
+    // are taken from the fields.
+    void setDataSet(ClientDataSet *dataSet, const QStringList &columns = QStringList());
+    ClientDataSet *dataSet() const { return model_->dataSet(); }
+    void setColorRule(GridColorRule rule) { model_->setColorRule(std::move(rule)); }
+
+    // The data set's rows changed / its cursor moved (see GridModel).
+    void dataSetChanged() { model_->dataSetChanged(); }
+    void syncCurrentRow() { model_->syncCurrentRow(); }
+
+    QWidget *owner() const { return owner_; }
+    // The owner's object name, or the top-level window's when the grid has no owner.
+    QString ownerName() const;
+
+    bool sortOnTitleClick() const { return sortOnTitleClick_; }
+    void setSortOnTitleClick(bool on) { sortOnTitleClick_ = on; }
+
+    // Each column as wide as its field's values usually are (text size, capped), and at least
+    // as wide as its title.
+    void fitColumnsToFields();
+
+signals:
+    void titleClicked(int column, const QString &fieldName);
+    // The highlighted row moved (by the user or by the data set), 0-based, -1 for none.
+    void currentRowChanged(int row);
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    void onTitleClicked(int column);
+    void followModelRow(int row);
+
+    GridModel *model_;
+    GridHeader *header_;
+    QPointer<QWidget> owner_;
+    bool sortOnTitleClick_ = true;
+    bool following_ = false;
+};
+
+} // namespace crivex

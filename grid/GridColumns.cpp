@@ -1,0 +1,44 @@
+#include "grid/GridColumns.h"
+
+#include "grid/DataGrid.h"
+#include "grid/UCampos.h"
+#include "platform/SettingsStore.h"
+
+namespace crivex {
+
+void StyleGridTitles(DataGrid &grid)
+{
+    GridModel &model = grid.gridModel();
+    for (int column = 0; column < model.columnCount(); ++column)
+        model.setTitleStyle(column, SystemTitleStyle());
+}
+
+QString GridColumnsSubkey(const DataGrid &grid)
+{
+    return QStringLiteral("ShowGridColumns.") + grid.ownerName() + u'.' + grid.objectName();
+}
+
+void ChooseGridColumns(DataGrid &grid, bool byFieldName)
+{
+    // Checked before the dialog opens, as opening the key for writing was.
+    SettingsStore store(GridColumnsSubkey(grid));
+    store.requireWritable();
+
+    const GridModel &model = grid.gridModel();
+    TFormCampos form(grid.window());
+    for (int column = 0; column < model.columnCount(); ++column) {
+        const QString text = byFieldName ? model.fieldName(column)
+                                         : model.headerData(column, Qt::Horizontal).toString();
+        form.addItem(text, !grid.isColumnHidden(column));
+    }
+    form.exec(); // no OK or Cancel: the checks apply however it closed
+
+    for (int item = 0; item < form.itemCount() && item < model.columnCount(); ++item) {
+        const bool shown = form.isChecked(item);
+        grid.setColumnHidden(item, !shown);
+        store.setValue(model.fieldName(item), shown ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    store.sync();
+}
+
+} // namespace crivex
