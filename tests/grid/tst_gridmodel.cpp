@@ -1,0 +1,467 @@
+#include "grid/DataGrid.h"
+#include "grid/GridColumns.h"
+#include "grid/GridModel.h"
+#include "platform/ClientDataSet.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace crivex;
+
+namespace {
+
+const QColor green(0, 128, 0);
+const QColor red(255, 0, 0);
+const QColor pureBlue(0, 0, 255);
+const QColor titleBlue(86, 125, 176);
+
+struct Order {
+    const char *date; // ISO
+    const char *coddh;
+    const char *client;
+    double total;
+    const char *lote;
+    int flag;
+};
+
+// Load order: Carla, Ana, Bruno, Davi.
+const Order orders[] = {
+    {"2024-03-02", "DH0001", "Carla", 1234.5, "SIM", 0},
+    {"2024-03-01", "DH0002", "Ana", 10, "NÃO", 0},
+    {"2024-03-04", "DH0003", "Bruno", 99.99, "SIM", 2},
+    {"2024-03-03", "DH0004", "Davi", 5, "NÃO", 1},
+};
+
+std::unique_ptr<ClientDataSet> orderList()
+{
+    auto ds = std::make_unique<ClientDataSet>();
+    ds->addField(QStringLiteral("DATA"), FieldType::Date).setDisplayLabel(QStringLiteral("Data"));
+    ds->addField(QStringLiteral("CODDH"), FieldType::String, 20).setDisplayLabel(QStringLiteral("Cód DH"));
+    ds->addField(QStringLiteral("NOME_CLIENTE"), FieldType::String, 50)
+        .setDisplayLabel(QStringLiteral("Nome Cliente"));
+    Field &total = ds->addField(QStringLiteral("TOTAL"), FieldType::Float);
+    total.setDisplayLabel(QStringLiteral("Total"));
+    total.setDisplayFormat(QStringLiteral("#,###,###,##0.00"));
+    ds->addField(QStringLiteral("AUTORIZACAO"), FieldType::Memo);
+    ds->addField(QStringLiteral("LOTE_COMPLETO"), FieldType::String, 3)
+        .setDisplayLabel(QStringLiteral("Lote Comp."));
+    ds->addField(QStringLiteral("FLAG"), FieldType::Integer).setVisible(false);
+    ds->createDataSet();
+    for (const Order &o : orders) {
+        ds->append();
+        ds->fieldByName(QStringLiteral("DATA")).setValue(QDate::fromString(QString::fromUtf8(o.date), Qt::ISODate));
+        ds->fieldByName(QStringLiteral("CODDH")).setValue(QString::fromUtf8(o.coddh));
+        ds->fieldByName(QStringLiteral("NOME_CLIENTE")).setValue(QString::fromUtf8(o.client));
+        ds->fieldByName(QStringLiteral("TOTAL")).setValue(o.total);
+        ds->fieldByName(QStringLiteral("AUTORIZACAO")).setValue(QStringLiteral("autorizado"));
+        ds->fieldByName(QStringLiteral("LOTE_COMPLETO")).setValue(QString::fromUtf8(o.lote));
+        ds->fieldByName(QStringLiteral("FLAG")).setValue(o.flag);
+        ds->post();
+    }
+    ds->first();
+    return ds;
+}
+
+// The order list's rules, each over the ones before.
+CellColors orderColours(int rowNumber, const ClientDataSet &ds, bool selected)
+{
+    CellColors c = StandardCellColors(rowNumber, ds, false);
+    const int row = rowNumber - 1;
+    if (ds.valueAt(row, ds.fieldByName(QStringLiteral("LOTE_COMPLETO")).index()).toString() == QStringLiteral("NÃO"))
+        c = {Qt::white, green};
+    if (ds.valueAt(row, ds.fieldByName(QStringLiteral("FLAG")).index()).toInt() > 0)
+        c.foreground = red;
+    if (selected)
+        c = HighlightColors();
+    return c;
+}
+
+QStringList column(const GridModel &model, int col)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts << model.index(row, col).data().toString();
+    return texts;
+}
+
+QColor role(const GridModel &model, int row, int r)
+{
+    return model.index(row, 0).data(r).value<QColor>();
+}
+
+QColor midlight()
+{
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::Midlight);
+}
+
+// A pixel of the cell's background: the lower right corner, away from the text and the grid lines.
+QColor cellBackground(const QImage &image, const DataGrid &grid, int row, int col)
+{
+    const QRect rect = grid.visualRect(grid.model()->index(row, col));
+    return QColor(image.pixel(rect.right() - 3, rect.bottom() - 2));
+}
+
+// Whether some pixel of the cell is drawn mostly in red: the red text, blended by antialiasing.
+bool hasReddishText(const QImage &image, const DataGrid &grid, int row, int col)
+{
+    const QRect rect = grid.visualRect(grid.model()->index(row, col));
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (p.red() > 170 && p.blue() < 90 && p.red() - p.green() > 100)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestGridModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void passesModelTester();
+    void columnsAndTexts();
+    void unknownColumnIsRefused();
+    void colourRoles_data();
+    void colourRoles();
+    void ruleGetsRowNumberAndSelection();
+    void highlightFollowsDataSet();
+    void changedRowCountResets();
+
+    void delegatePaintsTheRoles();
+    void titlesStyledOnEveryColumn();
+    void titleClickSorts();
+    void titleClickOnUnsortableColumnShowsError();
+    void titleClickWithoutSorting();
+    void clickingRowMovesDataSet();
+
+private:
+    void showGrid(DataGrid &grid);
+};
+
+void TestGridModel::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
+void TestGridModel::showGrid(DataGrid &grid)
+{
+    grid.resize(700, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+}
+
+void TestGridModel::passesModelTester()
+{
+    auto ds = orderList();
+    GridModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setDataSet(ds.get());
+    model.setColorRule(orderColours);
+    QCOMPARE(model.rowCount(), 4);
+
+    ds->setRecNo(3);
+    model.syncCurrentRow();
+    ds->setIndexFieldNames(QStringLiteral("NOME_CLIENTE"));
+    model.dataSetChanged();
+    model.setCurrentRow(1);
+    model.setColumns({QStringLiteral("TOTAL"), QStringLiteral("CODDH")});
+    ds->append();
+    ds->fieldByName(QStringLiteral("CODDH")).setValue(QStringLiteral("DH0005"));
+    ds->post();
+    model.syncCurrentRow();
+    QCOMPARE(model.rowCount(), 5);
+    ds->emptyDataSet();
+    model.dataSetChanged();
+    ds->close();
+    model.dataSetChanged();
+    QCOMPARE(model.rowCount(), 0);
+    model.setDataSet(nullptr);
+}
+
+void TestGridModel::columnsAndTexts()
+{
+    auto ds = orderList();
+    GridModel model;
+    model.setDataSet(ds.get());
+    // The visible fields, titled by display label or, without one, by name.
+    QStringList titles;
+    for (int c = 0; c < model.columnCount(); ++c)
+        titles << model.headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titles, QStringList({"Data", "Cód DH", "Nome Cliente", "Total", "AUTORIZACAO", "Lote Comp."}));
+    QCOMPARE(column(model, 0), QStringList({"02/03/2024", "01/03/2024", "04/03/2024", "03/03/2024"}));
+    QCOMPARE(column(model, 3), QStringList({"1.234,50", "10,00", "99,99", "5,00"}));
+    QCOMPARE(model.index(0, 3).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+
+    model.setColumns({QStringLiteral("nome_cliente"), QStringLiteral("FLAG")});
+    QCOMPARE(model.columns(), QStringList({"NOME_CLIENTE", "FLAG"}));
+    QCOMPARE(model.columnOfField(QStringLiteral("flag")), 1);
+    QCOMPARE(column(model, 1), QStringList({"0", "0", "2", "1"}));
+}
+
+void TestGridModel::unknownColumnIsRefused()
+{
+    auto ds = orderList();
+    GridModel model;
+    model.setDataSet(ds.get(), {QStringLiteral("CODDH")});
+    QVERIFY_THROWS_EXCEPTION(DataSetError, model.setColumns({QStringLiteral("CODDH"), QStringLiteral("NADA")}));
+    QCOMPARE(model.columns(), QStringList({"CODDH"}));
+}
+
+void TestGridModel::colourRoles_data()
+{
+    QTest::addColumn<int>("current"); // 1-based row the data set stands on
+    QTest::addColumn<int>("row");     // 0-based row asked for
+    QTest::addColumn<QColor>("foreground");
+    QTest::addColumn<QColor>("background");
+
+    const QColor text = RowTextColor();
+    QTest::newRow("odd row: light 3-D face") << 4 << 0 << text << midlight();
+    QTest::newRow("incomplete batch: white on green") << 4 << 1 << QColor(Qt::white) << green;
+    QTest::newRow("flagged client: red on the parity colour") << 1 << 2 << red << midlight();
+    QTest::newRow("flagged and incomplete: red on green") << 1 << 3 << red << green;
+    QTest::newRow("highlighted row: white on pure blue") << 4 << 3 << QColor(Qt::white) << pureBlue;
+    QTest::newRow("highlight over a plain row") << 1 << 0 << QColor(Qt::white) << pureBlue;
+}
+
+void TestGridModel::colourRoles()
+{
+    QFETCH(int, current);
+    QFETCH(int, row);
+    QFETCH(QColor, foreground);
+    QFETCH(QColor, background);
+
+    auto ds = orderList();
+    ds->setRecNo(current);
+    GridModel model;
+    model.setDataSet(ds.get());
+    model.setColorRule(orderColours);
+    QCOMPARE(model.currentRow(), current - 1);
+    QCOMPARE(role(model, row, Qt::ForegroundRole), foreground);
+    QCOMPARE(role(model, row, Qt::BackgroundRole), background);
+    // Every cell of the row answers the same.
+    QCOMPARE(model.index(row, 3).data(Qt::BackgroundRole).value<QColor>(), background);
+}
+
+void TestGridModel::ruleGetsRowNumberAndSelection()
+{
+    auto ds = orderList();
+    ds->setRecNo(2);
+    GridModel model;
+    model.setDataSet(ds.get());
+    QList<QPair<int, bool>> calls;
+    // A rule that forgets the highlight still gets it: every grid shows it.
+    model.setColorRule([&](int rowNumber, const ClientDataSet &, bool selected) {
+        calls << qMakePair(rowNumber, selected);
+        return CellColors{red, green};
+    });
+    QCOMPARE(model.cellColors(0), (CellColors{red, green}));
+    QCOMPARE(model.cellColors(1), HighlightColors());
+    QCOMPARE(calls, (QList<QPair<int, bool>>{{1, false}, {2, true}}));
+
+    // Without a rule: parity and highlight. White for even row numbers.
+    model.setColorRule(nullptr);
+    QCOMPARE(model.cellColors(2), (CellColors{RowTextColor(), midlight()}));
+    QCOMPARE(model.cellColors(3), (CellColors{RowTextColor(), QColor(Qt::white)}));
+    QCOMPARE(model.cellColors(1), HighlightColors());
+}
+
+void TestGridModel::highlightFollowsDataSet()
+{
+    auto ds = orderList();
+    GridModel model;
+    model.setDataSet(ds.get());
+    QSignalSpy changed(&model, &GridModel::dataChanged);
+    QSignalSpy moved(&model, &GridModel::currentRowChanged);
+
+    ds->setRecNo(3);
+    QCOMPARE(model.currentRow(), 0); // not until told
+    model.syncCurrentRow();
+    QCOMPARE(model.currentRow(), 2);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.at(0).at(0).toInt(), 2);
+    // The old and the new row repaint.
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.at(1).at(0).toModelIndex().row(), 2);
+    QCOMPARE(role(model, 2, Qt::BackgroundRole), pureBlue);
+    QCOMPARE(role(model, 0, Qt::BackgroundRole), midlight());
+
+    model.syncCurrentRow(); // nothing moved
+    QCOMPARE(moved.count(), 1);
+
+    model.setCurrentRow(1);
+    QCOMPARE(ds->recNo(), 2);
+    QCOMPARE(model.currentRow(), 1);
+}
+
+void TestGridModel::changedRowCountResets()
+{
+    auto ds = orderList();
+    GridModel model;
+    model.setDataSet(ds.get());
+    QSignalSpy reset(&model, &GridModel::modelReset);
+    ds->last();
+    ds->deleteRecord();
+    model.syncCurrentRow();
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.currentRow(), ds->recNo() - 1);
+}
+
+void TestGridModel::delegatePaintsTheRoles()
+{
+    auto ds = orderList();
+    ds->setRecNo(3);
+    DataGrid grid;
+    grid.setDataSet(ds.get());
+    grid.setColorRule(orderColours);
+    showGrid(grid);
+    QCOMPARE(grid.currentIndex().row(), 2);
+
+    const QImage image = grid.viewport()->grab().toImage();
+    QCOMPARE(cellBackground(image, grid, 0, 2).name(), midlight().name());
+    QCOMPARE(cellBackground(image, grid, 1, 2).name(), green.name());
+    // The style's own selection colour never shows: the highlighted row is pure blue.
+    QCOMPARE(cellBackground(image, grid, 2, 2).name(), pureBlue.name());
+    QCOMPARE(cellBackground(image, grid, 3, 2).name(), green.name());
+    QVERIFY(hasReddishText(image, grid, 3, 2));  // Davi: flagged, incomplete
+    QVERIFY(!hasReddishText(image, grid, 1, 2)); // Ana: white on green
+}
+
+void TestGridModel::titlesStyledOnEveryColumn()
+{
+    auto ds = orderList();
+    DataGrid grid;
+    grid.setDataSet(ds.get(), {QStringLiteral("CODDH"), QStringLiteral("NOME_CLIENTE"), QStringLiteral("TOTAL")});
+    StyleGridTitles(grid);
+    const GridModel &model = grid.gridModel();
+    for (int c = 0; c < model.columnCount(); ++c) {
+        QCOMPARE(model.titleStyle(c), SystemTitleStyle());
+        QCOMPARE(model.headerData(c, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), titleBlue);
+        QCOMPARE(model.headerData(c, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+        QVERIFY(model.headerData(c, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    }
+    // The style survives a reload.
+    grid.dataSetChanged();
+    QCOMPARE(model.titleStyle(1), SystemTitleStyle());
+
+    showGrid(grid);
+    QHeaderView *header = grid.horizontalHeader();
+    const QImage image = header->grab().toImage();
+    for (int c = 0; c < model.columnCount(); ++c) {
+        const int x = header->sectionViewportPosition(c) + header->sectionSize(c) - 4;
+        QCOMPARE(QColor(image.pixel(x, 3)).name(), titleBlue.name());
+    }
+}
+
+void TestGridModel::titleClickSorts()
+{
+    auto ds = orderList();
+    DataGrid grid;
+    grid.setDataSet(ds.get());
+    showGrid(grid);
+    grid.gridModel().setCurrentRow(2);
+    QSignalSpy clicked(&grid, &DataGrid::titleClicked);
+    QHeaderView *header = grid.horizontalHeader();
+    const GridModel &model = grid.gridModel();
+    const int name = model.columnOfField(QStringLiteral("NOME_CLIENTE"));
+
+    // Ascending on every click, as most grids do.
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(name) + 5, header->height() / 2));
+        QCOMPARE(column(model, name), QStringList({"Ana", "Bruno", "Carla", "Davi"}));
+        QCOMPARE(ds->recNo(), 1);
+        QCOMPARE(model.currentRow(), 0);
+        QCOMPARE(grid.currentIndex().row(), 0);
+    }
+    QCOMPARE(clicked.count(), 2);
+    QCOMPARE(clicked.at(0).at(1).toString(), QStringLiteral("NOME_CLIENTE"));
+    QCOMPARE(ds->indexName(), QStringLiteral("IDX_NOME_CLIENTE"));
+
+    const int total = model.columnOfField(QStringLiteral("TOTAL"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(total) + 5, header->height() / 2));
+    QCOMPARE(column(model, total), QStringList({"5,00", "10,00", "99,99", "1.234,50"}));
+}
+
+void TestGridModel::titleClickOnUnsortableColumnShowsError()
+{
+    auto ds = orderList();
+    ds->setIndexFieldNames(QStringLiteral("NOME_CLIENTE"));
+    DataGrid grid;
+    grid.setDataSet(ds.get());
+    showGrid(grid);
+    ScriptedDialogs dialogs;
+    QHeaderView *header = grid.horizontalHeader();
+    const int memo = grid.gridModel().columnOfField(QStringLiteral("AUTORIZACAO"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(memo) + 5, header->height() / 2));
+    QCOMPARE(dialogs.shown().size(), size_t(1));
+    QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("Não é possível ordenar por essa coluna: ")),
+             qPrintable(dialogs.lastText()));
+    // Back in load order, and the grid shows it.
+    QCOMPARE(column(grid.gridModel(), grid.gridModel().columnOfField(QStringLiteral("NOME_CLIENTE"))),
+             QStringList({"Carla", "Ana", "Bruno", "Davi"}));
+}
+
+void TestGridModel::titleClickWithoutSorting()
+{
+    auto ds = orderList();
+    DataGrid grid;
+    grid.setDataSet(ds.get());
+    grid.setSortOnTitleClick(false);
+    showGrid(grid);
+    QSignalSpy clicked(&grid, &DataGrid::titleClicked);
+    QHeaderView *header = grid.horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.at(0).at(0).toInt(), 2);
+    QCOMPARE(column(grid.gridModel(), 2), QStringList({"Carla", "Ana", "Bruno", "Davi"}));
+}
+
+void TestGridModel::clickingRowMovesDataSet()
+{
+    auto ds = orderList();
+    DataGrid grid;
+    grid.setDataSet(ds.get());
+    grid.setColorRule(orderColours);
+    showGrid(grid);
+    QSignalSpy moved(&grid, &DataGrid::currentRowChanged);
+    const QRect cell = grid.visualRect(grid.model()->index(2, 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(ds->recNo(), 3);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.at(0).at(0).toInt(), 2);
+    QCOMPARE(role(grid.gridModel(), 2, Qt::BackgroundRole), pureBlue);
+    QCOMPARE(role(grid.gridModel(), 0, Qt::BackgroundRole), midlight());
+
+    QTest::keyClick(grid.viewport(), Qt::Key_Down);
+    QCOMPARE(ds->recNo(), 4);
+
+    // Moved by code: the grid follows once told.
+    ds->first();
+    grid.syncCurrentRow();
+    QCOMPARE(grid.currentIndex().row(), 0);
+    QCOMPARE(moved.last().at(0).toInt(), 0);
+}
+
+QTEST_MAIN(TestGridModel)
+#include "tst_gridmodel.moc"
