@@ -1,0 +1,40 @@
+#pragma once
+
+#include "data/HostFiles.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace crivex::host {
+
+// What zel-host runs with. The password never comes from the command line (which every user
+// of the machine can read in the process list): it comes from the environment variable
+// ZEL_PASSWORD or from the host's ini file.
+struct HostSettings {
+    QString hostFolder;  // ini, TempData, error log
+    QString iniPath;
+    QString database;    // main database, "server:path" or a bare path
+    QString userName;
+    QString password;    // never printed, never logged
+    QString memoPath;    // caminho_memo of seg05.data
+    QString supportDatabase; // where the branch register (filiais_pf) lives
+    // The host's branch list from the section [CDs] ("NOME=DB", or "NOME=DB;NÃO" for a branch
+    // where orders may not be decided), in file order; empty when the section has none.
+    std::vector<HostBranch> branches;
+    bool open = false;       // open the plug-in at start
+    QString screenshot;      // PNG to save once the plug-in shows its list; implies open
+};
+
+// Reads the command line (--host-dir DIR, --database CONN, --user NAME, --open,
+// --screenshot FILE) and the host's settings: ZEL_HOST_DIR when no --host-dir is given, else
+// the program's own folder; then ZEL.ini in that folder (ZEL_INI overrides), section [Host]:
+// Banco, Usuario (default SYSDBA), Senha, CaminhoMemo (default the folder "memos" in the host
+// folder); section [CDs]: the branches; section [General]: DBSuporte as the plug-in reads it.
+// ZEL_PASSWORD wins over Senha.
+// Sets ZEL_HOST_DIR to the host folder so that the plug-in finds the same files. Bad input is
+// an Error in the user's words; helpRequested is set (and nothing else read) for --help.
+HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested, QString *helpText);
+
+} // namespace crivex::host

@@ -1,0 +1,110 @@
+// zel-host: the host program's stand-in. It loads libcrivex.so from its own folder, lists the
+// plug-in in its menu and opens it inside its window.
+
+#include "host/HostSettings.h"
+#include "host/HostWindow.h"
+#include "host/PluginLibrary.h"
+#include "platform/Errors.h"
+#include "platform/FirebirdRoot.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace crivex;
+using namespace crivex::host;
+
+namespace {
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "zel-host: %s\n", text.toLocal8Bit().constData());
+}
+
+// While a screenshot run waits for the plug-in, a message box would wait for ever for a click
+// nobody makes: note its text and close it.
+class MessageBoxCloser : public QObject {
+public:
+    explicit MessageBoxCloser(QObject *parent) : QObject(parent)
+    {
+        timer_.setInterval(100);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts_ << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer_.start();
+    }
+    const QStringList &texts() const { return texts_; }
+
+private:
+    QTimer timer_;
+    QStringList texts_;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zel-host"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ZEL"));
+
+    HostSettings settings;
+    PluginLibrary plugin;
+    try {
+        bool help = false;
+        QString helpText;
+        settings = ReadHostSettings(QApplication::arguments(), &help, &helpText);
+        if (help) {
+            std::fputs(helpText.toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        // Before any Firebird call of the process, the plug-in's included.
+        UsePrivateFirebirdRoot();
+        plugin.load(PluginLibrary::defaultPath());
+    } catch (const Error &e) {
+        printError(e.message());
+        return 2;
+    }
+
+    HostWindow window(plugin, settings);
+    window.resize(1366, 768);
+    window.show();
+
+    if (settings.open) {
+        QTimer::singleShot(0, &window, [&] {
+            if (settings.screenshot.isEmpty()) {
+                window.openPlugin();
+                return;
+            }
+            auto *closer = new MessageBoxCloser(&window);
+            window.openPlugin();
+            const QStringList messages = closer->texts();
+            delete closer;
+            if (!window.pluginOpen()) {
+                printError(QStringLiteral("o plug-in não abriu%1")
+                               .arg(messages.isEmpty() ? QString() : QStringLiteral(": ") + messages.join(u' ')));
+                QApplication::exit(1);
+                return;
+            }
+            // Let the layouts settle and the list paint before the picture is taken.
+            QTimer::singleShot(300, &window, [&] {
+                const QPixmap picture = window.grab();
+                if (!picture.save(settings.screenshot, "PNG")) {
+                    printError(QStringLiteral("não foi possível gravar %1")
+                                   .arg(QDir::toNativeSeparators(settings.screenshot)));
+                    QApplication::exit(1);
+                    return;
+                }
+                QApplication::quit();
+            });
+        });
+    }
+    return app.exec();
+}

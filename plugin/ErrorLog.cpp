@@ -1,0 +1,73 @@
+#include "plugin/ErrorLog.h"
+
+#include "platform/Formats.h"
+#include "platform/HostPaths.h"
+#include "plugin/UZELConsts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace crivex {
+
+namespace {
+
+constexpr char lineEnd[] = "\r\n";
+
+void writeLine(QByteArray &out, const QString &text = {})
+{
+    out += text.toUtf8();
+    out += lineEnd;
+}
+
+} // namespace
+
+QString ErrorLogPath()
+{
+    return QDir(HostFolder()).filePath(QString::fromLatin1(UZELConsts::ErrorLogFile));
+}
+
+bool AppendErrorLogEntry(const QString &path, const QDateTime &when, const QString &description,
+                         const QString &errorKind, const QString &module,
+                         const QString &focusName) noexcept
+{
+    try {
+        QByteArray entry;
+        const bool exists = QFileInfo::exists(path);
+        if (exists) {
+            writeLine(entry);
+            writeLine(entry, QString(62, u'-'));
+            writeLine(entry);
+        } else {
+            writeLine(entry, QString(62, u'='));
+            writeLine(entry);
+        }
+        writeLine(entry, QStringLiteral("DATA/HORA............: ") + dateTimeText(when));
+        writeLine(entry, QStringLiteral("Tipo de Erro.........: ") + errorKind);
+        writeLine(entry, QStringLiteral("Descrição............: ") + description);
+        writeLine(entry, QStringLiteral("Objeto com foco......: ") + focusName);
+        writeLine(entry, QStringLiteral("Módulo...............: ") + module);
+        writeLine(entry);
+
+        QFile file(path);
+        if (!file.open(exists ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly))
+            return false;
+        const bool written = file.write(entry) == entry.size();
+        file.close();
+        return written && file.error() == QFileDevice::NoError;
+    } catch (...) {
+        return false;
+    }
+}
+
+void WriteErrorLog(const QString &description, const QString &errorKind, const QString &module,
+                   const QString &focusName) noexcept
+{
+    try {
+        AppendErrorLogEntry(ErrorLogPath(), QDateTime::currentDateTime(), description, errorKind,
+                            module, focusName);
+    } catch (...) {
+    }
+}
+
+} // namespace crivex

@@ -1,0 +1,58 @@
+#include "plugin/HostContract.h"
+
+#include "platform/HostPaths.h"
+#include "platform/IniFile.h"
+#include "plugin/UZELConsts.h"
+
+#include <dlfcn.h>
+
+#include <cstdint>
+
+namespace crivex {
+
+namespace {
+
+// The ini file is opened, read and released again on every call, so a changed setting counts
+// at the next start.
+QString readGeneral(const char *key, const QString &defaultValue)
+{
+    const IniFile ini(IniPath());
+    return ini.readString(QString::fromLatin1(UZELConsts::IniSection), QString::fromLatin1(key),
+                          defaultValue);
+}
+
+} // namespace
+
+void NotifyHost(const char *entryName, qint32 pluginId) noexcept
+{
+    using Notification = void (*)(std::int32_t);
+    // The running executable itself; this only takes a reference on it.
+    void *host = dlopen(nullptr, RTLD_NOW);
+    if (!host)
+        return;
+    try {
+        if (auto entry = reinterpret_cast<Notification>(dlsym(host, entryName)))
+            entry(pluginId);
+    } catch (...) {
+    }
+    dlclose(host);
+}
+
+QString ReadStoreDefault()
+{
+    return readGeneral(UZELConsts::KeyStoreDefault, QString::fromLatin1(UZELConsts::DefaultStore));
+}
+
+QString ReadSupportDatabasePath()
+{
+    const IniFile ini(IniPath());
+    const QString section = QString::fromLatin1(UZELConsts::IniSection);
+    const QString key = QString::fromLatin1(UZELConsts::KeySupportDatabase);
+    if (ini.valueExists(section, key))
+        return ini.readString(section, key);
+    return ini.readString(section, QString::fromLatin1(UZELConsts::KeySupportServer),
+                          QString::fromLatin1(UZELConsts::DefaultSupportServer))
+           + QString::fromLatin1(UZELConsts::SupportDatabaseFile);
+}
+
+} // namespace crivex

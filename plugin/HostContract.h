@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace crivex {
+
+// Calls the host executable's export of that name (SetLibOpen or ResetLibOpen) with the plug-in
+// id. The entry is looked up in the running executable; a host without it, or any failure on
+// the way, is ignored without a word.
+void NotifyHost(const char *entryName, qint32 pluginId) noexcept;
+
+// "StoreDefault" of the host's ini file: the branch selected at start ("VORMEK" when absent).
+QString ReadStoreDefault();
+
+// "DBSuporte" of the host's ini file: the support database's connection string. When absent,
+// the support database file on the installation's support server ("DBSuporteServidor",
+// "localhost" when that is absent too).
+QString ReadSupportDatabasePath();
+
+} // namespace crivex
