@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
+  firebird3.0-server
   libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev
   libbenchmark-dev
   xvfb xauth

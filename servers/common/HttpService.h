@@ -1,0 +1,72 @@
+#pragma once
+
+#include "servers/common/ServiceOptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace crivex::servers {
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray path;          // without the query string
+    QByteArray clientAddress; // "address:port"
+    QByteArray contentType;
+    QByteArray body;
+};
+
+struct HttpReply {
+    int status = 200;
+    QByteArray contentType = "text/plain; charset=utf-8";
+    QByteArray body;
+    // One word or two for the log line ("ok", "erro-sql", ...); never a value from the request.
+    QByteArray outcome = "ok";
+};
+
+// One HTTP/1.x service over cpp-httplib: a fixed pool of worker threads fed by a bounded queue
+// (when every worker is busy and the queue is full, new connections wait in the kernel's
+// backlog), a limit on the body size, read and write time-outs, and one log line per request:
+// time (UTC), client address, method and path, status, duration and outcome.
+class HttpService {
+public:
+    using Handler = std::function<HttpReply(const HttpRequest &)>;
+
+    HttpService(const ServiceOptions &options, Handler handler, std::FILE *log = stderr);
+    ~HttpService();
+    HttpService(const HttpService &) = delete;
+    HttpService &operator=(const HttpService &) = delete;
+
+    // Binds the listening socket; port 0 picks a free one. An Error when it cannot.
+    void bind();
+    int port() const { return port_; }
+    // "http://ADDR:PORT" with the real port (an IPv6 address in brackets).
+    QString url() const;
+
+    // Serves until stop(); requests already accepted are answered before it returns.
+    void run();
+    // Safe from any thread, also before run() starts.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    ServiceOptions options_;
+    int port_ = 0;
+};
+
+// Blocks SIGINT, SIGTERM and SIGPIPE in the calling thread and so in every thread it starts
+// later. Call it first thing in main.
+void blockStopSignals();
+
+// Prints "listening on http://ADDR:PORT" on stdout, serves until SIGINT or SIGTERM arrives and
+// then stops cleanly. Returns the process exit code.
+int serveUntilStopped(HttpService &service);
+
+// The line the programs print when they are ready to serve.
+QByteArray listeningLine(const QString &url);
+
+} // namespace crivex::servers

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "servers/common/ServiceOptions.h"
+
+#include <QString>
+
+namespace crivex::servers {
+
+struct MemoOptions {
+    ServiceOptions service;
+    QString storage; // the folder that holds every memo
+};
+
+struct MemoCommandLine {
+    bool help = false;
+    QString helpText;
+    MemoOptions options;
+};
+
+// The command line of zel-memo (the arguments after the program name). A UsageError when it
+// cannot be used; --help only fills helpText.
+MemoCommandLine parseMemoCommandLine(const QStringList &arguments);
+
+} // namespace crivex::servers

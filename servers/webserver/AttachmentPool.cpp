@@ -1,0 +1,206 @@
+#include "servers/webserver/AttachmentPool.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace crivex::servers {
+
+namespace {
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+} // namespace
+
+AttachmentPool::AttachmentPool(Settings settings) : settings_(settings)
+{
+    janitor_ = std::thread([this] { janitor(); });
+}
+
+AttachmentPool::~AttachmentPool()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    janitor_.join();
+    closeIdle();
+}
+
+QByteArray AttachmentPool::digestOf(const QByteArray &salt, const QString &password)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(salt);
+    hash.addData(password.toUtf8());
+    return hash.result();
+}
+
+AttachmentPool::Entry AttachmentPool::makeEntry(const QString &database, const QString &user,
+                                                const QString &password)
+{
+    Entry entry;
+    entry.attachment = std::make_unique<FbAttachment>(database, user, password);
+    entry.salt.resize(16);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(entry.salt.data()),
+                                         reinterpret_cast<quint32 *>(entry.salt.data() + entry.salt.size()));
+    entry.digest = digestOf(entry.salt, password);
+    return entry;
+}
+
+AttachmentPool::Lease AttachmentPool::acquire(const QString &database, const QString &user,
+                                              const QString &password)
+{
+    const Key key{database, user};
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = idle_.find(key);
+        if (found != idle_.end()) {
+            std::vector<Entry> &entries = found->second;
+            // The most recently used first: it is the one least likely to have gone stale.
+            for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+                if (sameBytes(digestOf(it->salt, password), it->digest)) {
+                    Entry entry = std::move(*it);
+                    entries.erase(std::next(it).base());
+                    if (entries.empty())
+                        idle_.erase(found);
+                    return Lease(this, key, std::move(entry), true);
+                }
+            }
+        }
+    }
+    return attach(database, user, password);
+}
+
+AttachmentPool::Lease AttachmentPool::attach(const QString &database, const QString &user,
+                                             const QString &password)
+{
+    return Lease(this, Key{database, user}, makeEntry(database, user, password), false);
+}
+
+void AttachmentPool::giveBack(const Key &key, Entry entry)
+{
+    if (!entry.attachment || !entry.attachment->connected())
+        return;
+    entry.idleSince = Clock::now();
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<Entry> &entries = idle_[key];
+        if (!stopping_ && int(entries.size()) < settings_.maxIdlePerKey) {
+            entries.push_back(std::move(entry));
+            return;
+        }
+        if (entries.empty())
+            idle_.erase(key);
+    }
+    // Detaching talks to the server: never under the lock. The entry's destructor detaches.
+}
+
+size_t AttachmentPool::idleCount() const
+{
+    std::lock_guard lock(mutex_);
+    size_t count = 0;
+    for (const auto &[key, entries] : idle_)
+        count += entries.size();
+    return count;
+}
+
+void AttachmentPool::closeIdle()
+{
+    std::map<Key, std::vector<Entry>> closing;
+    {
+        std::lock_guard lock(mutex_);
+        closing.swap(idle_);
+    }
+}
+
+void AttachmentPool::janitor()
+{
+    const auto period = std::clamp<std::chrono::milliseconds>(settings_.idleLimit / 4, std::chrono::milliseconds(50),
+                                                              std::chrono::milliseconds(10000));
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        wake_.wait_for(lock, period, [this] { return stopping_; });
+        if (stopping_)
+            break;
+        std::vector<Entry> expired;
+        const Clock::time_point limit = Clock::now() - settings_.idleLimit;
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            std::vector<Entry> &entries = it->second;
+            for (auto e = entries.begin(); e != entries.end();) {
+                if (e->idleSince <= limit) {
+                    expired.push_back(std::move(*e));
+                    e = entries.erase(e);
+                } else {
+                    ++e;
+                }
+            }
+            it = entries.empty() ? idle_.erase(it) : std::next(it);
+        }
+        lock.unlock();
+        expired.clear(); // detaches
+        lock.lock();
+    }
+}
+
+// --- Lease -------------------------------------------------------------------------------------
+
+AttachmentPool::Lease::Lease(AttachmentPool *pool, Key key, Entry entry, bool reused)
+    : pool_(pool), key_(std::move(key)), entry_(std::move(entry)), reused_(reused)
+{
+}
+
+AttachmentPool::Lease::Lease(Lease &&other) noexcept
+    : pool_(std::exchange(other.pool_, nullptr)), key_(std::move(other.key_)),
+      entry_(std::move(other.entry_)), reused_(other.reused_)
+{
+}
+
+AttachmentPool::Lease &AttachmentPool::Lease::operator=(Lease &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        pool_ = std::exchange(other.pool_, nullptr);
+        key_ = std::move(other.key_);
+        entry_ = std::move(other.entry_);
+        reused_ = other.reused_;
+    }
+    return *this;
+}
+
+AttachmentPool::Lease::~Lease()
+{
+    release();
+}
+
+void AttachmentPool::Lease::discard()
+{
+    pool_ = nullptr;
+    try {
+        entry_.attachment.reset();
+    } catch (...) {
+    }
+}
+
+void AttachmentPool::Lease::release() noexcept
+{
+    if (!pool_)
+        return;
+    AttachmentPool *pool = std::exchange(pool_, nullptr);
+    try {
+        pool->giveBack(key_, std::move(entry_));
+    } catch (...) {
+        // Out of memory while filing it away: the attachment is simply dropped.
+    }
+}
+
+} // namespace crivex::servers

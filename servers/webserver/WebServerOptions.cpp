@@ -1,0 +1,49 @@
+#include "servers/webserver/WebServerOptions.h"
+
+namespace crivex::servers {
+
+WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
+{
+    OptionParser parser(QStringLiteral("zel-webserver"),
+                        QStringLiteral("Servidor SQL do modo multicamadas: atende /NOME/login e /NOME/sql sobre o Firebird."));
+    addServiceOptions(parser, 8080, 16 * 1024);
+    parser.addOption(QStringLiteral("name"), QStringLiteral("NOME"),
+                     QStringLiteral("nome do programa servidor, o primeiro segmento do caminho"),
+                     QStringLiteral("vidaveradudar.dll"));
+    parser.addOption(QStringLiteral("allow"), QStringLiteral("CONEXÃO"),
+                     QStringLiteral("banco que o servidor pode abrir (servidor:caminho ou alias, exatamente como o "
+                                    "cliente envia); repita para vários; obrigatório"),
+                     {}, true);
+    parser.addOption(QStringLiteral("pool-size"), QStringLiteral("N"),
+                     QStringLiteral("conexões ociosas guardadas por banco e usuário"), QStringLiteral("4"));
+    parser.addOption(QStringLiteral("pool-idle"), QStringLiteral("SEGUNDOS"),
+                     QStringLiteral("tempo após o qual uma conexão ociosa é fechada"), QStringLiteral("300"));
+    parser.addOption(QStringLiteral("statement-timeout"), QStringLiteral("SEGUNDOS"),
+                     QStringLiteral("tempo máximo de um comando SQL; 0 sem limite"), QStringLiteral("600"));
+    parser.parse(arguments);
+
+    WebServerCommandLine result;
+    if (parser.isSet(QStringLiteral("help"))) {
+        result.help = true;
+        result.helpText = parser.helpText();
+        return result;
+    }
+    WebServerOptions &options = result.options;
+    options.service = readServiceOptions(parser);
+    options.name = parser.value(QStringLiteral("name"));
+    if (options.name.isEmpty() || options.name.contains(u'/'))
+        throw UsageError(QStringLiteral("o valor de --name deve ser um nome sem \"/\""));
+    for (const QString &connection : parser.values(QStringLiteral("allow"))) {
+        if (connection.trimmed().isEmpty())
+            throw UsageError(QStringLiteral("o valor de --allow não pode ser vazio"));
+        options.allow << connection;
+    }
+    if (options.allow.isEmpty())
+        throw UsageError(QStringLiteral("informe ao menos um banco com --allow"));
+    options.poolSize = int(parser.integer(QStringLiteral("pool-size"), 0, 1000));
+    options.poolIdleSeconds = int(parser.integer(QStringLiteral("pool-idle"), 1, 86400));
+    options.statementSeconds = int(parser.integer(QStringLiteral("statement-timeout"), 0, 86400));
+    return result;
+}
+
+} // namespace crivex::servers

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "servers/common/ServiceOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace crivex::servers {
+
+struct WebServerOptions {
+    ServiceOptions service;
+    QString name = QStringLiteral("vidaveradudar.dll"); // the first path segment of every request
+    QStringList allow;          // the connection strings (or aliases) it may attach to
+    int poolSize = 4;           // idle attachments kept per database and user
+    int poolIdleSeconds = 300;  // an idle attachment is detached after this long
+    int statementSeconds = 600; // the longest a statement may run; 0 for no limit
+};
+
+struct WebServerCommandLine {
+    bool help = false;
+    QString helpText;
+    WebServerOptions options;
+};
+
+// The command line of zel-webserver (the arguments after the program name). A UsageError when
+// it cannot be used; --help only fills helpText.
+WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments);
+
+} // namespace crivex::servers
