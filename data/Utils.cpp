@@ -132,7 +132,7 @@ PrivateConnection::~PrivateConnection()
 {
     try {
         query_.Close();
-        transaction_.setActive(false);
+        // Disconnecting rolls back what is still open, without connecting again first.
         database_.setConnected(false);
     } catch (...) {
         // Released anyway: the members detach whatever is left without throwing.
