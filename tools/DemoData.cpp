@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
+#include <future>
+
 namespace crivex::demo {
 
 namespace {
@@ -82,22 +85,39 @@ DemoResult makeDemo(const DemoOptions &options)
 
     UsePrivateFirebirdRoot();
 
+    // Every branch has a database of its own, so they are written side by side.
+    schemaText(Schema::Branch);
+    std::vector<std::future<DemoBranchResult>> jobs;
     for (size_t b = 0; b < world.branches.size(); ++b) {
-        const BranchPlan &plan = world.branches[b];
-        createDatabaseFromSchema(plan.path, Schema::Branch);
-        FbAttachment attachment(plan.path, kUser, QString());
-        DemoBranchResult branch;
-        branch.name = plan.name;
-        branch.database = plan.path;
-        branch.decisionsAllowed = plan.decisionsAllowed;
-        branch.activeInRegister = plan.activeInRegister;
-        BulkLoad load(attachment);
-        branch.rows = writeBranch(attachment, world, int(b));
-        load.finish();
-        result.orders += branch.rows[QStringLiteral("pedidos_mestre")];
-        result.totalRows += sum(branch.rows);
-        result.branches.push_back(std::move(branch));
+        jobs.push_back(std::async(std::launch::async, [&world, b] {
+            const BranchPlan &plan = world.branches[b];
+            createDatabaseFromSchema(plan.path, Schema::Branch);
+            FbAttachment attachment(plan.path, kUser, QString());
+            DemoBranchResult branch;
+            branch.name = plan.name;
+            branch.database = plan.path;
+            branch.decisionsAllowed = plan.decisionsAllowed;
+            branch.activeInRegister = plan.activeInRegister;
+            BulkLoad load(attachment);
+            branch.rows = writeBranch(attachment, world, int(b));
+            load.finish();
+            return branch;
+        }));
     }
+    std::exception_ptr failure;
+    for (auto &job : jobs) {
+        try {
+            DemoBranchResult branch = job.get();
+            result.orders += branch.rows[QStringLiteral("pedidos_mestre")];
+            result.totalRows += sum(branch.rows);
+            result.branches.push_back(std::move(branch));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     result.mainDatabase = result.branches.front().database;
 
     createDatabaseFromSchema(result.supportDatabase, Schema::Support);

@@ -12,7 +12,7 @@ namespace crivex::demo {
 struct DemoOptions {
     QString outDir;              // created when missing
     int branches = 3;            // 1 to 8
-    int ordersPerBranch = 300;   // at least the handful of fixed situations
+    int ordersPerBranch = 300;   // order headers per branch (the fixed situations may add a few)
     quint32 seed = 20261223;
     QDate today;                 // the host's current date; invalid means the system date
     QString memoPath;            // caminho_memo of seg05.data; empty means DIR/memos

@@ -654,9 +654,12 @@ private:
         BranchPlan &branch = world_.branches[size_t(b)];
         Random random = Random::forKey(world_.seed, 10, quint64(b));
         const int branches = int(world_.branches.size());
-        const int fixed = int(branch.orders.size());
+        // Orders that excluir_pedido already removed do not count: the branch ends with the
+        // asked number of order headers (plus parts of split orders from the other branches).
+        int headers = int(std::count_if(branch.orders.begin(), branch.orders.end(),
+                                        [](const OrderPlan &o) { return !o.headerDeleted; }));
         const QDate t = world_.today;
-        for (int i = fixed; i < options_.ordersPerBranch; ++i) {
+        while (headers < options_.ordersPerBranch) {
             const bool recent = random.percent(22);
             const QDate date = t.addDays(-(recent ? random.range(0, 9) : random.range(10, 720)));
             const qint64 age = date.daysTo(t);
@@ -690,6 +693,8 @@ private:
             finishOrder(o, random);
             o.returns = o.lot && handheld && random.percent(5);
             branch.orders.push_back(o);
+            if (!o.headerDeleted)
+                ++headers;
 
             // Part of the same handheld order goes to the next branch when the client buys there.
             if (handheld && branches > 1 && !o.headerDeleted && random.percent(3)) {
