@@ -1,33 +1,640 @@
 #include "orders/UCrivex.h"
 
+#include "data/BranchList.h"
+#include "data/Utils.h"
+#include "grid/DataGrid.h"
+#include "grid/GridColumns.h"
+#include "grid/QuickSearch.h"
+#include "grid/Sorting.h"
+#include "grid/TextUtils.h"
+#include "orders/EventPump.h"
+#include "orders/OrderListColours.h"
+#include "orders/OrderListSql.h"
+#include "orders/StoreDefault.h"
+#include "platform/Dialogs.h"
+#include "platform/Formats.h"
+#include "plugin/ExceptionGuard.h"
+
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace crivex {
+
+namespace {
+
+const QString AllBranches = QStringLiteral("TODOS");
+const QString OrderKeyFields = QStringLiteral("CODDH;CPF_CNPJ;COD_VENDEDOR");
+
+QString analysisNotAvailable()
+{
+    return QStringLiteral("A análise de pedidos ainda não está disponível.");
+}
+
+// Controls that start a load or change what it reads stay locked while a load lets events in,
+// so a second load cannot start inside the first; they come back however the load ends.
+class FilterLock {
+public:
+    explicit FilterLock(std::initializer_list<QWidget *> widgets)
+    {
+        for (QWidget *w : widgets) {
+            if (w->isEnabled()) {
+                w->setEnabled(false);
+                locked_.push_back(w);
+            }
+        }
+    }
+    ~FilterLock()
+    {
+        for (QWidget *w : locked_)
+            w->setEnabled(true);
+    }
+    FilterLock(const FilterLock &) = delete;
+    FilterLock &operator=(const FilterLock &) = delete;
+
+private:
+    std::vector<QWidget *> locked_;
+};
+
+} // namespace
 
 TFormPrincipal::TFormPrincipal(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormPrincipal"));
+    AIBZEL.setLoginPrompt(false);
+    DBSuporte.setLoginPrompt(false);
+    DB1.setLoginPrompt(false);
+    Tr_Geral.setDefaultDatabase(&DB1);
+    Qry_Geral.setDatabase(&DB1);
+    Qry_Geral.setTransaction(&Tr_Geral);
+    buildOrderFields();
+    buildControls();
 }
 
-TFormPrincipal::~TFormPrincipal() = default;
+TFormPrincipal::~TFormPrincipal()
+{
+    // The grid reads CS_Pedidos while it goes away with the child widgets.
+    Grade->setDataSet(nullptr);
+}
 
-void TFormPrincipal::StartOrderList() {}
-void TFormPrincipal::LoadOrderList() {}
-void TFormPrincipal::LoadRepresentatives() {}
-void TFormPrincipal::CCDsClick() {}
-void TFormPrincipal::CAgrupadoClick() {}
-void TFormPrincipal::GradeTitleBtnClick(int) {}
-void TFormPrincipal::BtConsultarClick() {}
-void TFormPrincipal::BtCamposClick() {}
-void TFormPrincipal::Pedido1Click() {}
-void TFormPrincipal::CdigoCPFCNPJ1Click() {}
-void TFormPrincipal::NomeRazoSocial1Click() {}
-void TFormPrincipal::PorPedido1Click() {}
-void TFormPrincipal::eValorChange() {}
+void TFormPrincipal::buildOrderFields()
+{
+    struct Def {
+        const char *name;
+        FieldType type;
+        int size;
+        const char16_t *label;
+    };
+    // Phones keep the width of their columns: a shorter field would cut digits that the
+    // shared-phone check compares.
+    static const Def defs[] = {
+        {"DATA", FieldType::Date, 0, u"Data"},
+        {"CODDH", FieldType::String, 20, u"Cód DH"},
+        {"NOME_CLIENTE", FieldType::String, 50, u"Nome Cliente"},
+        {"CPF_CNPJ", FieldType::String, 14, u"CPF/CNPJ"},
+        {"COD_VENDEDOR", FieldType::Integer, 0, u"Cód Vendedor"},
+        {"NOME_VENDEDOR", FieldType::String, 50, u"Nome Vendedor"},
+        {"TOTAL", FieldType::Float, 0, u"Total"},
+        {"PGTO", FieldType::String, 100, u"Pgto"},
+        {"AUTORIZACAO", FieldType::Memo, 0, u""},
+        {"DB", FieldType::String, 100, u""},
+        {"LOTE_COMPLETO", FieldType::String, 3, u"Lote Comp."},
+        {"CIDADE", FieldType::String, 30, u"Cidade"},
+        {"UF", FieldType::String, 2, u""},
+        {"FLAG", FieldType::Integer, 0, u""},
+        {"TELEFONE_RESIDENCIAL", FieldType::String, 20, u""},
+        {"TELEFONE_COMERCIAL", FieldType::String, 20, u""},
+        {"CELULAR", FieldType::String, 20, u""},
+    };
+    for (const Def &d : defs) {
+        Field &f = CS_Pedidos.addField(QString::fromLatin1(d.name), d.type, d.size);
+        f.setDisplayLabel(QString::fromUtf16(d.label));
+    }
+    CS_Pedidos.fieldByName(QStringLiteral("TOTAL")).setDisplayFormat(QStringLiteral("#,###,###,##0.00"));
+    CS_Pedidos.createDataSet();
+}
+
+void TFormPrincipal::buildControls()
+{
+    auto labelFor = [this](const QString &text, QWidget *buddy) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+
+    // ---- filters, in one row ----------------------------------------------------------------
+    CTipo = new QComboBox(this);
+    CTipo->setObjectName(QStringLiteral("CTipo"));
+    CTipo->addItems(OrderStatusFilterNames());
+    CTipo->setCurrentIndex(0);
+
+    CCDs = new QComboBox(this);
+    CCDs->setObjectName(QStringLiteral("CCDs"));
+    CCDs->setMinimumContentsLength(14);
+    CCDs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+    CAgrupado = new QCheckBox(QStringLiteral("Motrar todos os CD's"), this);
+    CAgrupado->setObjectName(QStringLiteral("CAgrupado"));
+
+    CRepresentantes = new QComboBox(this);
+    CRepresentantes->setObjectName(QStringLiteral("CRepresentantes"));
+    CRepresentantes->setMinimumContentsLength(26);
+    CRepresentantes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+    BtConsultar = new QPushButton(QStringLiteral("Consultar"), this);
+    BtConsultar->setObjectName(QStringLiteral("BtConsultar"));
+    BtConsultar->setDefault(false);
+    BtConsultar->setAutoDefault(false);
+
+    BtCampos = new QPushButton(QStringLiteral("Campos"), this);
+    BtCampos->setObjectName(QStringLiteral("BtCampos"));
+    BtCampos->setAutoDefault(false);
+
+    BtAnalisar = new QToolButton(this);
+    BtAnalisar->setObjectName(QStringLiteral("BtAnalisar"));
+    BtAnalisar->setText(QStringLiteral("Analisar"));
+    BtAnalisar->setToolTip(QStringLiteral("Analisar Lista"));
+    BtAnalisar->setPopupMode(QToolButton::MenuButtonPopup);
+    BtAnalisar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    BtAnalisar->setMinimumWidth(BtConsultar->sizeHint().width() + 16);
+    BtAnalisar->setEnabled(false);
+
+    MenuAnalisar = new QMenu(BtAnalisar);
+    MenuAnalisar->setObjectName(QStringLiteral("MenuAnalisar"));
+    QAction *pedido1 = MenuAnalisar->addAction(QStringLiteral("Pedido Selecionado"));
+    pedido1->setObjectName(QStringLiteral("Pedido1"));
+    QMenu *porCliente = MenuAnalisar->addMenu(QStringLiteral("Por Cliente"));
+    porCliente->setObjectName(QStringLiteral("PorCliente1"));
+    QAction *codigo = porCliente->addAction(QStringLiteral("Código ou CPF/CNPJ"));
+    codigo->setObjectName(QStringLiteral("CdigoCPFCNPJ1"));
+    QAction *nome = porCliente->addAction(QStringLiteral("Nome/Razão Social"));
+    nome->setObjectName(QStringLiteral("NomeRazoSocial1"));
+    QAction *porPedido = MenuAnalisar->addAction(QStringLiteral("Por Pedido"));
+    porPedido->setObjectName(QStringLiteral("PorPedido1"));
+    BtAnalisar->setMenu(MenuAnalisar);
+
+    auto *filters = new QHBoxLayout;
+    filters->setSpacing(6);
+    filters->addWidget(labelFor(QStringLiteral("Tipo:"), CTipo));
+    filters->addWidget(CTipo);
+    filters->addSpacing(10);
+    filters->addWidget(labelFor(QStringLiteral("CD:"), CCDs));
+    filters->addWidget(CCDs);
+    filters->addWidget(CAgrupado);
+    filters->addSpacing(10);
+    filters->addWidget(labelFor(QStringLiteral("Repres:"), CRepresentantes));
+    filters->addWidget(CRepresentantes);
+    filters->addSpacing(6);
+    filters->addWidget(BtConsultar);
+    filters->addStretch(1);
+    filters->addWidget(BtCampos);
+    filters->addWidget(BtAnalisar);
+
+    // ---- the grid -------------------------------------------------------------------------
+    Grade = new DataGrid(this);
+    Grade->setObjectName(QStringLiteral("Grade"));
+    Grade->setSortOnTitleClick(false);
+    Grade->setDataSet(&CS_Pedidos,
+                      {QStringLiteral("DATA"), QStringLiteral("CODDH"), QStringLiteral("NOME_CLIENTE"),
+                       QStringLiteral("CIDADE"), QStringLiteral("UF"), QStringLiteral("CPF_CNPJ"),
+                       QStringLiteral("COD_VENDEDOR"), QStringLiteral("NOME_VENDEDOR"),
+                       QStringLiteral("TOTAL"), QStringLiteral("PGTO")});
+    Grade->setColorRule(&GradeGetCellParams);
+    Grade->installEventFilter(this);
+
+    // ---- caption bar with the legend and the progress bar -----------------------------------
+    PCaption = new QFrame(this);
+    PCaption->setObjectName(QStringLiteral("PCaption"));
+    PCaption->setFrameShape(QFrame::StyledPanel);
+    PCaption->setAutoFillBackground(true);
+    {
+        QPalette pal = PCaption->palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+        PCaption->setPalette(pal);
+    }
+    LObservacoes = new QLabel(QStringLiteral("OBSERVAÇÕES"), PCaption);
+    LObservacoes->setObjectName(QStringLiteral("LObservacoes"));
+    LVerificarCadastro = new QLabel(QStringLiteral("Verificar Cadastro"), PCaption);
+    LVerificarCadastro->setObjectName(QStringLiteral("LVerificarCadastro"));
+    {
+        QFont bold = LObservacoes->font();
+        bold.setBold(true);
+        LObservacoes->setFont(bold);
+        LVerificarCadastro->setFont(bold);
+        QPalette red = LVerificarCadastro->palette();
+        red.setColor(QPalette::WindowText, CheckRegistrationColour());
+        LVerificarCadastro->setPalette(red);
+    }
+    P1 = new QProgressBar(PCaption);
+    P1->setObjectName(QStringLiteral("P1"));
+    P1->setTextVisible(false);
+    P1->setMaximumHeight(14);
+    P1->setFixedWidth(260);
+    P1->setValue(0);
+    P1->hide();
+    auto *caption = new QHBoxLayout(PCaption);
+    caption->setContentsMargins(8, 3, 8, 3);
+    caption->addWidget(LObservacoes);
+    caption->addStretch(1);
+    caption->addWidget(P1);
+    caption->addSpacing(16);
+    caption->addWidget(LVerificarCadastro);
+
+    DBObs = new QTextEdit(this);
+    DBObs->setObjectName(QStringLiteral("DBObs"));
+    DBObs->setReadOnly(true);
+    DBObs->setAcceptRichText(false);
+    DBObs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DBObs->setFixedHeight(fontMetrics().lineSpacing() * 4 + 10);
+
+    // ---- quick search and totals ----------------------------------------------------------
+    cCampos = new QComboBox(this);
+    cCampos->setObjectName(QStringLiteral("cCampos"));
+    cCampos->setMinimumContentsLength(16);
+    cCampos->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    eValor = new QLineEdit(this);
+    eValor->setObjectName(QStringLiteral("eValor"));
+    eValor->setMinimumWidth(220);
+    eValor->setClearButtonEnabled(true);
+    LTotal = new QLabel(QStringLiteral("Total de Pedidos:"), this);
+    LTotal->setObjectName(QStringLiteral("LTotal"));
+    LTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    {
+        QFont bold = LTotal->font();
+        bold.setBold(true);
+        LTotal->setFont(bold);
+    }
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(6);
+    bottom->addWidget(labelFor(QStringLiteral("Localizar:"), cCampos));
+    bottom->addWidget(cCampos);
+    bottom->addWidget(eValor);
+    bottom->addStretch(1);
+    bottom->addWidget(LTotal);
+
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(6, 6, 6, 6);
+    main->setSpacing(4);
+    main->addLayout(filters);
+    main->addWidget(Grade, 1);
+    main->addSpacing(2);
+    main->addWidget(PCaption);
+    main->addWidget(DBObs);
+    main->addLayout(bottom);
+
+    // ---- the wait panel, above everything, placed by hand ----------------------------------
+    PAguarde = new QFrame(this);
+    PAguarde->setObjectName(QStringLiteral("PAguarde"));
+    PAguarde->setFrameShape(QFrame::Panel);
+    PAguarde->setFrameShadow(QFrame::Raised);
+    PAguarde->setLineWidth(2);
+    PAguarde->setAutoFillBackground(true);
+    {
+        auto *text = new QLabel(QStringLiteral("Aguarde..."), PAguarde);
+        text->setAlignment(Qt::AlignCenter);
+        QFont big = text->font();
+        big.setBold(true);
+        big.setPointSizeF(big.pointSizeF() * 1.4);
+        text->setFont(big);
+        auto *box = new QVBoxLayout(PAguarde);
+        box->addWidget(text);
+    }
+    PAguarde->resize(220, 64);
+    PAguarde->hide();
+
+    // ---- events, each through the guard -----------------------------------------------------
+    connect(CCDs, &QComboBox::activated, this, GuardedSlot(this, [this] { CCDsClick(); }));
+    connect(CAgrupado, &QCheckBox::clicked, this, GuardedSlot(this, [this] { CAgrupadoClick(); }));
+    connect(BtConsultar, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtConsultarClick(); }));
+    connect(BtCampos, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtCamposClick(); }));
+    connect(BtAnalisar, &QToolButton::clicked, this, GuardedSlot(this, [this] { Pedido1Click(); }));
+    connect(pedido1, &QAction::triggered, this, GuardedSlot(this, [this] { Pedido1Click(); }));
+    connect(codigo, &QAction::triggered, this, GuardedSlot(this, [this] { CdigoCPFCNPJ1Click(); }));
+    connect(nome, &QAction::triggered, this, GuardedSlot(this, [this] { NomeRazoSocial1Click(); }));
+    connect(porPedido, &QAction::triggered, this, GuardedSlot(this, [this] { PorPedido1Click(); }));
+    connect(eValor, &QLineEdit::textChanged, this, GuardedSlot(this, [this] { eValorChange(); }));
+    connect(Grade, &DataGrid::titleClicked, this,
+            GuardedSlot(this, [this](int column, const QString &) { GradeTitleBtnClick(column); }));
+    connect(Grade, &DataGrid::currentRowChanged, this,
+            GuardedSlot(this, [this] { showCurrentAuthorisation(); }));
+    connect(Grade, &QAbstractItemView::doubleClicked, this, GuardedSlot(this, [this] { GradeDblClick(); }));
+}
+
+// ---- start --------------------------------------------------------------------------------------
+
+void TFormPrincipal::StartOrderList()
+{
+    ReplaceBranchList(LoadCacheFile(QStringLiteral("seg07.data")));
+    ClientDataSet &branches = BranchList();
+    branches.first();
+
+    LoadRepresentatives();
+
+    StyleGridTitles(*Grade);
+    ListFields(CS_Pedidos, *cCampos, false);
+    cCampos->setCurrentIndex(cCampos->count() > 0 ? 0 : -1);
+
+    CCDs->clear();
+    const Field &nome = branches.fieldByName(QStringLiteral("NOME"));
+    for (branches.first(); !branches.eof(); branches.next())
+        CCDs->addItem(nome.asString());
+
+    const QString storeDefault = ReadStoreDefault();
+    int selected = -1;
+    for (int i = 0; i < CCDs->count(); ++i) {
+        if (CCDs->itemText(i).compare(storeDefault, Qt::CaseInsensitive) == 0) {
+            selected = i;
+            break;
+        }
+    }
+    CCDs->setCurrentIndex(selected);
+
+    const QString branch = CCDs->currentText();
+    SetLastLoadedBranchName(branch);
+    branches.first();
+    branches.locate(QStringLiteral("NOME"), branch);
+
+    LoadOrderList();
+}
+
+// ---- the order list ---------------------------------------------------------------------------
+
+void TFormPrincipal::LoadOrderList()
+{
+    centreWaitPanel();
+    PAguarde->show();
+    PAguarde->raise();
+    PAguarde->repaint();
+
+    const QString selection = CAgrupado->isChecked() ? AllBranches : CCDs->currentText();
+    const auto status = OrderStatusFilter(qBound(0, CTipo->currentIndex(), 2));
+    std::optional<int> representative;
+    if (CRepresentantes->currentIndex() > 0)
+        representative = CRepresentantes->currentData().toInt();
+
+    FilterLock lock({CTipo, CCDs, CAgrupado, CRepresentantes, BtConsultar, BtCampos});
+    BtAnalisar->setEnabled(false);
+    ClientDataSet &branches = BranchList();
+    branches.first();
+    grandTotal_ = 0;
+    CS_Pedidos.emptyDataSet();
+    Grade->dataSetChanged();
+
+    // The list's fields, resolved once for the whole load.
+    Field &fData = CS_Pedidos.fieldByName(QStringLiteral("DATA"));
+    Field &fCoddh = CS_Pedidos.fieldByName(QStringLiteral("CODDH"));
+    Field &fNomeCliente = CS_Pedidos.fieldByName(QStringLiteral("NOME_CLIENTE"));
+    Field &fCpfCnpj = CS_Pedidos.fieldByName(QStringLiteral("CPF_CNPJ"));
+    Field &fCodVendedor = CS_Pedidos.fieldByName(QStringLiteral("COD_VENDEDOR"));
+    Field &fNomeVendedor = CS_Pedidos.fieldByName(QStringLiteral("NOME_VENDEDOR"));
+    Field &fTotal = CS_Pedidos.fieldByName(QStringLiteral("TOTAL"));
+    Field &fPgto = CS_Pedidos.fieldByName(QStringLiteral("PGTO"));
+    Field &fAutorizacao = CS_Pedidos.fieldByName(QStringLiteral("AUTORIZACAO"));
+    Field &fDb = CS_Pedidos.fieldByName(QStringLiteral("DB"));
+    Field &fLote = CS_Pedidos.fieldByName(QStringLiteral("LOTE_COMPLETO"));
+    Field &fCidade = CS_Pedidos.fieldByName(QStringLiteral("CIDADE"));
+    Field &fUf = CS_Pedidos.fieldByName(QStringLiteral("UF"));
+    Field &fFlag = CS_Pedidos.fieldByName(QStringLiteral("FLAG"));
+    Field &fResidencial = CS_Pedidos.fieldByName(QStringLiteral("TELEFONE_RESIDENCIAL"));
+    Field &fComercial = CS_Pedidos.fieldByName(QStringLiteral("TELEFONE_COMERCIAL"));
+    Field &fCelular = CS_Pedidos.fieldByName(QStringLiteral("CELULAR"));
+    const Field &bNome = branches.fieldByName(QStringLiteral("NOME"));
+    const Field &bDb = branches.fieldByName(QStringLiteral("DB"));
+
+    const QStringList statement = OrderListStatement(status, representative);
+    int progress = 0;
+    EventPump pump([&] { P1->setValue(progress); });
+    QVariantList key{QVariant(), QVariant(), QVariant()};
+
+    for (; !branches.eof(); branches.next()) {
+        if (selection != AllBranches && selection != bNome.asString())
+            continue;
+        const QString branchDb = bDb.asString();
+        ConnectBranch(DB1, branchDb, AIBZEL);
+
+        Qry_Geral.Close();
+        Tr_Geral.setDefaultDatabase(&DB1);
+        Qry_Geral.setDatabase(&DB1);
+        Qry_Geral.setTransaction(&Tr_Geral);
+        Tr_Geral.setActive(false);
+        Tr_Geral.setActive(true);
+        Qry_Geral.SQL().clear();
+        for (const QString &line : statement)
+            Qry_Geral.SQL().add(line);
+        Qry_Geral.Open();
+        Qry_Geral.last();
+        Qry_Geral.first();
+        progress = 0;
+        P1->setMaximum(Qry_Geral.recordCount());
+        P1->setValue(0);
+        P1->show();
+
+        const Field &rCoddh = Qry_Geral.fieldByName(QStringLiteral("CODDH"));
+        const Field &rCpfCnpj = Qry_Geral.fieldByName(QStringLiteral("CPF_CNPJ"));
+        const Field &rCodVendedor = Qry_Geral.fieldByName(QStringLiteral("COD_VENDEDOR"));
+        const Field &rData = Qry_Geral.fieldByName(QStringLiteral("DATA"));
+        const Field &rNomeCliente = Qry_Geral.fieldByName(QStringLiteral("NOME_CLIENTE"));
+        const Field &rNomeVendedor = Qry_Geral.fieldByName(QStringLiteral("NOME_VENDEDOR"));
+        const Field &rPgto = Qry_Geral.fieldByName(QStringLiteral("PGTO"));
+        const Field &rLote = Qry_Geral.fieldByName(QStringLiteral("LOTE_COMPLETO"));
+        const Field &rAutorizacao = Qry_Geral.fieldByName(QStringLiteral("AUTORIZACAO"));
+        const Field &rCidade = Qry_Geral.fieldByName(QStringLiteral("CIDADE"));
+        const Field &rUf = Qry_Geral.fieldByName(QStringLiteral("UF"));
+        const Field &rFlag = Qry_Geral.fieldByName(QStringLiteral("FLAG"));
+        const Field &rResidencial = Qry_Geral.fieldByName(QStringLiteral("TELEFONE_RESIDENCIAL"));
+        const Field &rComercial = Qry_Geral.fieldByName(QStringLiteral("TELEFONE_COMERCIAL"));
+        const Field &rCelular = Qry_Geral.fieldByName(QStringLiteral("CELULAR"));
+        const Field &rTotal = Qry_Geral.fieldByName(QStringLiteral("TOTAL"));
+
+        for (; !Qry_Geral.eof(); Qry_Geral.next()) {
+            ++progress;
+            const QString document = DigitsOnly(rCpfCnpj.asString());
+            key[0] = rCoddh.value();
+            key[1] = document;
+            key[2] = rCodVendedor.value();
+            if (CS_Pedidos.locate(OrderKeyFields, key))
+                CS_Pedidos.edit();
+            else
+                CS_Pedidos.append();
+            const double total = rTotal.asFloat();
+            fData.setValue(rData.value());
+            fCoddh.setValue(key[0]);
+            fNomeCliente.setValue(rNomeCliente.value());
+            fCodVendedor.setValue(key[2]);
+            fNomeVendedor.setValue(rNomeVendedor.value());
+            fPgto.setValue(rPgto.value());
+            fLote.setValue(rLote.value());
+            fCidade.setValue(rCidade.value());
+            fUf.setValue(rUf.value());
+            fResidencial.setValue(rResidencial.value());
+            fComercial.setValue(rComercial.value());
+            fCelular.setValue(rCelular.value());
+            fCpfCnpj.setValue(document);
+            fTotal.setValue(fTotal.asFloat() + total);
+            // A later order of the group without an authorisation keeps the earlier text.
+            if (!rAutorizacao.asString().isEmpty())
+                fAutorizacao.setValue(rAutorizacao.value());
+            fDb.setValue(branchDb);
+            if (fFlag.asInteger() == 0)
+                fFlag.setValue(rFlag.value());
+            CS_Pedidos.post();
+            grandTotal_ += total;
+            pump.tick();
+        }
+        P1->setValue(0);
+    }
+
+    LTotal->setText(QStringLiteral("Total de Pedidos: ") +
+                    formatFloat(QStringLiteral("#,###,###,##0.00"), grandTotal_) +
+                    QStringLiteral(" - Qtd:") + QString::number(CS_Pedidos.recordCount()));
+    SortDataSet(CS_Pedidos, QStringLiteral("DATA"), false);
+    CS_Pedidos.first();
+    Grade->dataSetChanged();
+
+    P1->hide();
+    BtAnalisar->setEnabled(true);
+    PAguarde->hide();
+}
+
+void TFormPrincipal::LoadRepresentatives()
+{
+    BtConsultar->setEnabled(false);
+    const QString branch = CCDs->currentText();
+    if (LastLoadedBranchName().isEmpty() || LastLoadedBranchName() != branch) {
+        WriteRepresentativesCache(AIBZEL);
+        const std::unique_ptr<ClientDataSet> reps = LoadCacheFile(QStringLiteral("seg04.data"));
+        reps->first();
+        const Field &codigo = reps->fieldByName(QStringLiteral("CODIGO"));
+        const Field &nome = reps->fieldByName(QStringLiteral("NOME"));
+
+        P1->setMaximum(reps->recordCount());
+        P1->setValue(0);
+        P1->show();
+        CRepresentantes->clear();
+        int progress = 0;
+        EventPump pump([&] { P1->setValue(progress); });
+        for (; !reps->eof(); reps->next()) {
+            ++progress;
+            // The entry shows the code cut to four characters; the filter takes the code itself,
+            // so a five-digit code does not select the orders of another representative.
+            CRepresentantes->addItem(PadText(u'0', u'A', codigo.asString(), 4) +
+                                         QStringLiteral(" - ") + nome.asString(),
+                                     codigo.asInteger());
+            pump.tick();
+        }
+        P1->setValue(0);
+        P1->hide();
+        CRepresentantes->insertItem(0, AllBranches);
+        CRepresentantes->setCurrentIndex(0);
+    }
+    SetLastLoadedBranchName(CCDs->currentText());
+    BtConsultar->setEnabled(true);
+}
+
+void TFormPrincipal::CCDsClick()
+{
+    ClientDataSet &branches = BranchList();
+    branches.first();
+    branches.locate(QStringLiteral("NOME"), CCDs->currentText());
+
+    AIBZEL.setConnected(false);
+    AIBZEL.setDatabaseName(branches.fieldByName(QStringLiteral("DB")).asString());
+    AIBZEL.setConnected(true);
+
+    LoadRepresentatives();
+    WriteConfigurationCache(AIBZEL, QStringLiteral("seg06.data"));
+
+    CS_Pedidos.emptyDataSet();
+    Grade->dataSetChanged();
+}
+
+void TFormPrincipal::CAgrupadoClick()
+{
+    CCDs->setEnabled(!CAgrupado->isChecked());
+}
+
+void TFormPrincipal::GradeTitleBtnClick(int column)
+{
+    const QString field = Grade->gridModel().fieldName(column);
+    if (field.isEmpty())
+        return;
+    SortDataSet(CS_Pedidos, field, false);
+    Grade->dataSetChanged();
+}
+
+void TFormPrincipal::BtConsultarClick()
+{
+    LoadOrderList();
+}
+
+void TFormPrincipal::BtCamposClick()
+{
+    ChooseGridColumns(*Grade, false);
+}
+
+void TFormPrincipal::GradeDblClick()
+{
+    if (BtAnalisar->isEnabled())
+        Pedido1Click();
+}
+
+void TFormPrincipal::Pedido1Click()
+{
+    Dialogs::current().information(this, analysisNotAvailable());
+}
+
+void TFormPrincipal::CdigoCPFCNPJ1Click()
+{
+    Dialogs::current().information(this, analysisNotAvailable());
+}
+
+void TFormPrincipal::NomeRazoSocial1Click()
+{
+    Dialogs::current().information(this, analysisNotAvailable());
+}
+
+void TFormPrincipal::PorPedido1Click()
+{
+    Dialogs::current().information(this, analysisNotAvailable());
+}
+
+void TFormPrincipal::eValorChange()
+{
+    QuickSearch(CS_Pedidos, eValor->text(), *cCampos, LocateOptions(LocateOption::PartialKey),
+                cCampos->currentIndex());
+    Grade->syncCurrentRow();
+}
+
+// ---- window events --------------------------------------------------------------------------------
+
+bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Grade && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Guarded(this, [this] { GradeDblClick(); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TFormPrincipal::closeEvent(QCloseEvent *event)
 {
-    AIBZEL.setConnected(false);
+    Guarded(this, [this] { AIBZEL.setConnected(false); });
     QWidget::closeEvent(event);
     emit closed();
 }
@@ -35,15 +642,22 @@ void TFormPrincipal::closeEvent(QCloseEvent *event)
 void TFormPrincipal::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (PAguarde->isVisible())
+        centreWaitPanel();
 }
 
-void TFormPrincipal::buildOrderFields() {}
-void TFormPrincipal::buildControls() {}
-void TFormPrincipal::guarded(const std::function<void()> &body)
+void TFormPrincipal::centreWaitPanel()
 {
-    body();
+    PAguarde->move(width() / 2 - PAguarde->width() / 2, height() / 2 - PAguarde->height() / 2);
 }
-void TFormPrincipal::centreWaitPanel() {}
-void TFormPrincipal::showCurrentAuthorisation() {}
+
+void TFormPrincipal::showCurrentAuthorisation()
+{
+    const QString text = CS_Pedidos.isEmpty() || CS_Pedidos.eof()
+                             ? QString()
+                             : CS_Pedidos.fieldByName(QStringLiteral("AUTORIZACAO")).asString();
+    if (DBObs->toPlainText() != text)
+        DBObs->setPlainText(text);
+}
 
 } // namespace crivex

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -17,11 +15,12 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QTableView;
 class QTextEdit;
 class QToolButton;
 
 namespace crivex {
+
+class DataGrid;
 
 // The order list window: the handheld orders of one branch or of all of them, by status and
 // representative, with totals and colour marks. It owns the three connections of the plug-in.
@@ -59,6 +58,8 @@ public:
     void GradeTitleBtnClick(int column);
     void BtConsultarClick();
     void BtCamposClick();
+    // Double click or Enter on the grid: the selected order, while BtAnalisar is enabled.
+    void GradeDblClick();
     // Menu entries of "Analisar".
     void Pedido1Click();
     void CdigoCPFCNPJ1Click();
@@ -72,7 +73,7 @@ public:
     QCheckBox *CAgrupado = nullptr;
     QComboBox *CRepresentantes = nullptr;
     QPushButton *BtConsultar = nullptr;
-    QTableView *Grade = nullptr;
+    DataGrid *Grade = nullptr;
     QFrame *PCaption = nullptr;
     QLabel *LObservacoes = nullptr;
     QLabel *LVerificarCadastro = nullptr;
@@ -92,15 +93,16 @@ signals:
     void closed();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildOrderFields();
     void buildControls();
-    // Runs an event handler's body so that no exception leaves it.
-    void guarded(const std::function<void()> &body);
+    // Half the window's size minus half the panel's, each half rounded toward zero.
     void centreWaitPanel();
+    // DBObs follows the current row.
     void showCurrentAuthorisation();
 
     double grandTotal_ = 0;

@@ -1,0 +1,165 @@
+#include "tests/orders/support_orders.h"
+
+#include "orders/UCrivex.h"
+#include "platform/Firebird.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace crivex::test {
+
+namespace {
+
+struct DemoHolder {
+    QTemporaryDir dir;
+    demo::DemoResult result;
+    QByteArray ini;
+};
+
+DemoHolder &holder()
+{
+    static DemoHolder *made = [] {
+        auto *h = new DemoHolder;
+        if (!h->dir.isValid())
+            qFatal("no temporary folder for the demo");
+        demo::DemoOptions options;
+        options.outDir = h->dir.filePath(QStringLiteral("demo"));
+        options.branches = 2;
+        options.ordersPerBranch = 60;
+        options.today = QDate(2026, 12, 23);
+        h->result = demo::makeDemo(options);
+        QFile ini(h->result.iniPath);
+        if (!ini.open(QIODevice::ReadOnly))
+            qFatal("the demo wrote no ini file");
+        h->ini = ini.readAll();
+        qputenv("ZEL_HOST_DIR", QFile::encodeName(h->result.hostFolder));
+        qputenv("ZEL_INI", QFile::encodeName(h->result.iniPath));
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        return h;
+    }();
+    return *made;
+}
+
+QString digits(const QString &text)
+{
+    QString out;
+    for (QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            out.append(c);
+    return out;
+}
+
+} // namespace
+
+const demo::DemoResult &Demo()
+{
+    return holder().result;
+}
+
+void WriteDemoIni(const QString &storeDefault)
+{
+    DemoHolder &h = holder();
+    QByteArray text;
+    for (const QByteArray &line : h.ini.split('\n')) {
+        if (!line.trimmed().toLower().startsWith("storedefault"))
+            text += line + '\n';
+    }
+    text = text.trimmed() + "\r\n";
+    if (!storeDefault.isNull())
+        text += "StoreDefault=" + storeDefault.toUtf8() + "\r\n";
+    QFile file(h.result.iniPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        qFatal("cannot write the demo's ini file");
+}
+
+std::unique_ptr<ClientDataSet> Rows(const QString &database, const QString &sql, const QVariantList &params)
+{
+    FbAttachment attachment(database, demoUser, demoPassword);
+    FbTransaction transaction(attachment);
+    auto data = std::make_unique<ClientDataSet>();
+    fetchAll(transaction, sql, *data, params);
+    transaction.commit();
+    data->first();
+    return data;
+}
+
+void Execute(const QString &database, const QString &sql, const QVariantList &params)
+{
+    FbAttachment attachment(database, demoUser, demoPassword);
+    FbTransaction transaction(attachment);
+    executeSql(transaction, sql, params);
+    transaction.commit();
+}
+
+std::unique_ptr<TFormPrincipal> ConnectedForm()
+{
+    const demo::DemoResult &demo = Demo();
+    auto form = std::make_unique<TFormPrincipal>(nullptr);
+    form->AIBZEL.setDatabaseName(demo.mainDatabase);
+    form->AIBZEL.Params() = QStringList{QStringLiteral("user_name=") + demoUser,
+                                        QStringLiteral("password=") + demoPassword};
+    form->AIBZEL.setConnected(true);
+    form->DBSuporte.setDatabaseName(demo.supportDatabase);
+    form->DBSuporte.setParams(form->AIBZEL.Params());
+    form->DBSuporte.setConnected(true);
+    form->resize(1366, 768);
+    return form;
+}
+
+QMap<OrderKey, qint64> ExpectedOrders(const QString &database, ListStatus status, int representative)
+{
+    // Plain rows, joined as the list joins them; the grouping and the filters are done here.
+    auto rows = Rows(database, QStringLiteral(
+        "SELECT m.coddh, c.cpf_cnpj, m.cod_vendedor, m.status, m.baixado, m.total "
+        "FROM pedidos_mestre m "
+        "JOIN clientes c ON c.codigo = m.cod_cliente "
+        "JOIN vendedores v ON v.codigo = m.cod_vendedor "
+        "JOIN pedidos_palm p ON p.pedido = m.pedido AND p.coddh = m.coddh"));
+    const QString wanted = status == ListStatus::Novos        ? QStringLiteral("ANALISE")
+                           : status == ListStatus::Cancelados ? QStringLiteral("CANCELADO")
+                                                              : QStringLiteral("APTO");
+    QMap<OrderKey, qint64> expected;
+    for (; !rows->eof(); rows->next()) {
+        const QString baixado = rows->fields(4).asString();
+        if (rows->fields(3).asString() != wanted || baixado == QStringLiteral("SIM"))
+            continue;
+        if (status == ListStatus::Aptos && baixado != QStringLiteral("NÃO"))
+            continue;
+        const int rep = rows->fields(2).asInteger();
+        if (representative != 0 && rep != representative)
+            continue;
+        const OrderKey key{rows->fields(0).asString().left(18), digits(rows->fields(1).asString()), rep};
+        expected[key] += qRound64(rows->fields(5).asFloat() * 100);
+    }
+    return expected;
+}
+
+QMap<OrderKey, qint64> ListedOrders(ClientDataSet &orders)
+{
+    QMap<OrderKey, qint64> listed;
+    const Field &coddh = orders.fieldByName(QStringLiteral("CODDH"));
+    const Field &document = orders.fieldByName(QStringLiteral("CPF_CNPJ"));
+    const Field &rep = orders.fieldByName(QStringLiteral("COD_VENDEDOR"));
+    const Field &total = orders.fieldByName(QStringLiteral("TOTAL"));
+    for (orders.first(); !orders.eof(); orders.next()) {
+        const OrderKey key{coddh.asString(), document.asString(), rep.asInteger()};
+        if (listed.contains(key))
+            qWarning("the list holds a key twice: %s", qPrintable(key.coddh));
+        listed[key] += qRound64(total.asFloat() * 100);
+    }
+    orders.first();
+    return listed;
+}
+
+QStringList Lines(const QMap<OrderKey, qint64> &orders)
+{
+    QStringList lines;
+    for (auto it = orders.begin(); it != orders.end(); ++it)
+        lines << QStringLiteral("%1|%2|%3=%4").arg(it.key().coddh, it.key().document).arg(it.key().representative).arg(it.value());
+    return lines;
+}
+
+} // namespace crivex::test
