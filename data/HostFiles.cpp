@@ -1,5 +1,7 @@
 #include "data/HostFiles.h"
 
+#include "data/ZELConsts.h"
+
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
 
@@ -52,36 +54,36 @@ QString lineKey(const QString &line)
 void WriteHostCacheFiles(const QString &hostFolder, const QDate &currentDate,
                          const QString &memoPath, const std::vector<HostBranch> &branches)
 {
-    const QString cacheFolder = QDir(hostFolder).filePath(HostFileNames::CacheFolder);
+    const QString cacheFolder = QDir(hostFolder).filePath(ZELConsts::CacheFolder);
     if (!QDir().mkpath(cacheFolder))
         throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(cacheFolder));
 
     {
         ClientDataSet data;
-        data.addField(QStringLiteral("CURRENT_DATE"), FieldType::Date);
+        data.addField(ZELConsts::CurrentDateField, FieldType::Date);
         data.createDataSet();
         data.append();
-        data.fieldByName(QStringLiteral("CURRENT_DATE")).setValue(currentDate);
+        data.fieldByName(ZELConsts::CurrentDateField).setValue(currentDate);
         data.post();
-        data.saveToFile(cachePath(cacheFolder, HostFileNames::CurrentDate));
+        data.saveToFile(cachePath(cacheFolder, ZELConsts::CurrentDateFile));
     }
 
-    saveOneText(cachePath(cacheFolder, HostFileNames::MemoSettings), QStringLiteral("caminho_memo"),
+    saveOneText(cachePath(cacheFolder, ZELConsts::MemoSettingsFile), ZELConsts::CaminhoMemo,
                 255, memoPath);
 
     ClientDataSet data;
-    Field &name = data.addField(QStringLiteral("NOME"), FieldType::String, 20);
-    Field &db = data.addField(QStringLiteral("DB"), FieldType::String, 255);
-    Field &decide = data.addField(QStringLiteral("analisar_pedido"), FieldType::String, 3);
+    Field &name = data.addField(ZELConsts::BranchNameField, FieldType::String, 20);
+    Field &db = data.addField(ZELConsts::BranchDbField, FieldType::String, 255);
+    Field &decide = data.addField(ZELConsts::AnalisarPedido, FieldType::String, 3);
     data.createDataSet();
     for (const HostBranch &branch : branches) {
         data.append();
         name.setValue(branch.name);
         db.setValue(branch.connectionString);
-        decide.setValue(branch.decisionsAllowed ? QStringLiteral("SIM") : QStringLiteral("NÃO"));
+        decide.setValue(branch.decisionsAllowed ? ZELConsts::Yes : ZELConsts::No);
         data.post();
     }
-    data.saveToFile(cachePath(cacheFolder, HostFileNames::Branches));
+    data.saveToFile(cachePath(cacheFolder, ZELConsts::BranchesFile));
 }
 
 void WriteHostIniValues(const QString &iniPath,
@@ -99,7 +101,7 @@ void WriteHostIniValues(const QString &iniPath,
             lines.removeLast();
     }
 
-    const QString section = QStringLiteral("General");
+    const QString section = ZELConsts::IniSection;
     qsizetype begin = -1; // first line after the section header
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ZELConsts.h"
+
 #include <QDate>
 #include <QString>
 
@@ -8,13 +10,13 @@
 
 namespace crivex {
 
-// Names of the folder and files the host keeps beside its executable.
+// The host's folder and files, by the names of the table of fixed texts.
 namespace HostFileNames {
-inline const QString CacheFolder = QStringLiteral("TempData");
-inline const QString CurrentDate = QStringLiteral("seg00.data");
-inline const QString MemoSettings = QStringLiteral("seg05.data");
-inline const QString Branches = QStringLiteral("seg07.data");
-inline const QString Ini = QStringLiteral("ZEL.ini");
+inline const QString &CacheFolder = ZELConsts::CacheFolder;
+inline const QString &CurrentDate = ZELConsts::CurrentDateFile;
+inline const QString &MemoSettings = ZELConsts::MemoSettingsFile;
+inline const QString &Branches = ZELConsts::BranchesFile;
+inline const QString &Ini = ZELConsts::IniFileName;
 } // namespace HostFileNames
 
 // One branch (distribution centre) as the host lists it.

@@ -1,6 +1,7 @@
 #include "tools/DemoData.h"
 
 #include "data/HostFiles.h"
+#include "data/ZELConsts.h"
 #include "platform/Errors.h"
 #include "platform/Firebird.h"
 #include "platform/FirebirdRoot.h"
@@ -64,7 +65,7 @@ DemoResult makeDemo(const DemoOptions &options)
     result.today = options.today.isValid() ? options.today : QDate::currentDate();
     result.supportDatabase = QDir(result.outDir).filePath(QStringLiteral("support.fdb"));
     result.hostFolder = QDir(result.outDir).filePath(QStringLiteral("host"));
-    result.iniPath = QDir(result.hostFolder).filePath(HostFileNames::Ini);
+    result.iniPath = QDir(result.hostFolder).filePath(ZELConsts::IniFileName);
     if (!QDir().mkpath(result.outDir) || !QDir().mkpath(result.hostFolder))
         throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(result.hostFolder));
 
@@ -136,8 +137,8 @@ DemoResult makeDemo(const DemoOptions &options)
                                                         : options.memoPath;
     WriteHostCacheFiles(result.hostFolder, result.today, memoPath, hostBranches);
     std::vector<std::pair<QString, QString>> ini = {
-        {QStringLiteral("StoreDefault"), result.branches.front().name},
-        {QStringLiteral("DBSuporte"), result.supportDatabase},
+        {ZELConsts::StoreDefaultKey, result.branches.front().name},
+        {ZELConsts::SupportDatabaseKey, result.supportDatabase},
         {QStringLiteral("WebServerActive"), QStringLiteral("0")},
     };
     if (!options.urlBase.isEmpty())

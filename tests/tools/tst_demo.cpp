@@ -1,6 +1,6 @@
 // The demo and fixture tool: what it writes, and the situations the windows rely on.
 
-#include "data/HostFiles.h"
+#include "data/ZELConsts.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
 #include "platform/Firebird.h"
@@ -492,7 +492,7 @@ void TestDemo::supportDatabase()
 
 void TestDemo::cacheFilesReadBack()
 {
-    const QString cache = QDir(demo_.hostFolder).filePath(HostFileNames::CacheFolder);
+    const QString cache = QDir(demo_.hostFolder).filePath(ZELConsts::CacheFolder);
     ClientDataSet date;
     date.loadFromFile(QDir(cache).filePath(QStringLiteral("seg00.data")));
     QCOMPARE(date.recordCount(), 1);
