@@ -212,6 +212,21 @@ void TFormPrincipal::buildControls()
                        QStringLiteral("COD_VENDEDOR"), QStringLiteral("NOME_VENDEDOR"),
                        QStringLiteral("TOTAL"), QStringLiteral("PGTO")});
     Grade->setColorRule(&GradeGetCellParams);
+    {
+        // Widths in digits, so that the ten columns fit a 1366-pixel screen; Pgto takes the rest.
+        static const std::pair<const char *, int> widths[] = {
+            {"DATA", 10},         {"CODDH", 18},        {"NOME_CLIENTE", 30}, {"CIDADE", 20},
+            {"UF", 3},            {"CPF_CNPJ", 14},     {"COD_VENDEDOR", 11}, {"NOME_VENDEDOR", 19},
+            {"TOTAL", 11},        {"PGTO", 16},
+        };
+        const int digit = Grade->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        for (const auto &[field, chars] : widths) {
+            const int column = Grade->gridModel().columnOfField(QString::fromLatin1(field));
+            if (column >= 0)
+                Grade->setColumnWidth(column, chars * digit + 12);
+        }
+        Grade->horizontalHeader()->setStretchLastSection(true);
+    }
     Grade->installEventFilter(this);
 
     // ---- caption bar with the legend and the progress bar -----------------------------------
