@@ -41,8 +41,8 @@ const QStringList gridColumns{"DATA", "CODDH", "NOME_CLIENTE", "UF", "TOTAL"};
 
 // The order list window and its grid, named as the settings name them.
 struct Window {
+    std::unique_ptr<ClientDataSet> ds = orderList(); // outlives the grid that shows it
     QWidget form;
-    std::unique_ptr<ClientDataSet> ds = orderList();
     DataGrid *grid;
     Window()
     {
