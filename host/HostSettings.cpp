@@ -1,5 +1,6 @@
 #include "host/HostSettings.h"
 
+#include "data/ZELConsts.h"
 #include "platform/Errors.h"
 #include "platform/HostPaths.h"
 #include "platform/IniFile.h"
@@ -18,9 +19,9 @@ const QString hostSection = QStringLiteral("Host");
 // The installation's support database, found as the plug-in finds it.
 QString supportDatabase(const IniFile &ini)
 {
-    const QString general = QStringLiteral("General");
-    if (ini.valueExists(general, QStringLiteral("DBSuporte")))
-        return ini.readString(general, QStringLiteral("DBSuporte"));
+    const QString &general = ZELConsts::IniSection;
+    if (ini.valueExists(general, ZELConsts::SupportDatabaseKey))
+        return ini.readString(general, ZELConsts::SupportDatabaseKey);
     return ini.readString(general, QStringLiteral("DBSuporteServidor"), QStringLiteral("localhost"))
            + QStringLiteral(":D:\\ZEL\\Dados\\ZELSUPORTE.FDB");
 }
@@ -36,7 +37,7 @@ std::vector<HostBranch> configuredBranches(const IniFile &ini)
         const qsizetype mark = value.lastIndexOf(u';');
         if (mark >= 0) {
             const QString decide = value.mid(mark + 1).trimmed();
-            if (decide.compare(QLatin1String("NÃO"), Qt::CaseInsensitive) == 0
+            if (decide.compare(QStringLiteral("NÃO"), Qt::CaseInsensitive) == 0
                 || decide.compare(QLatin1String("NAO"), Qt::CaseInsensitive) == 0) {
                 branch.decisionsAllowed = false;
                 value.truncate(mark);

@@ -63,8 +63,7 @@ void setCredentials(TIBDatabase &database, const QString &userName, const QStrin
 {
     QStringList &params = database.Params();
     params.clear();
-    params << QString::fromLatin1(UZELConsts::ParamUserName) + userName
-           << QString::fromLatin1(UZELConsts::ParamPassword) + password;
+    params << UZELConsts::ParamUserName + userName << UZELConsts::ParamPassword + password;
 }
 
 } // namespace

@@ -24,7 +24,7 @@ void writeLine(QByteArray &out, const QString &text = {})
 
 QString ErrorLogPath()
 {
-    return QDir(HostFolder()).filePath(QString::fromLatin1(UZELConsts::ErrorLogFile));
+    return QDir(HostFolder()).filePath(UZELConsts::ErrorLogFile);
 }
 
 bool AppendErrorLogEntry(const QString &path, const QDateTime &when, const QString &description,

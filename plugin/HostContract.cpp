@@ -14,11 +14,10 @@ namespace {
 
 // The ini file is opened, read and released again on every call, so a changed setting counts
 // at the next start.
-QString readGeneral(const char *key, const QString &defaultValue)
+QString readGeneral(const QString &key, const QString &defaultValue)
 {
     const IniFile ini(IniPath());
-    return ini.readString(QString::fromLatin1(UZELConsts::IniSection), QString::fromLatin1(key),
-                          defaultValue);
+    return ini.readString(UZELConsts::IniSection, key, defaultValue);
 }
 
 } // namespace
@@ -40,19 +39,17 @@ void NotifyHost(const char *entryName, qint32 pluginId) noexcept
 
 QString ReadStoreDefault()
 {
-    return readGeneral(UZELConsts::KeyStoreDefault, QString::fromLatin1(UZELConsts::DefaultStore));
+    return readGeneral(UZELConsts::StoreDefaultKey, UZELConsts::StoreDefaultValue);
 }
 
 QString ReadSupportDatabasePath()
 {
     const IniFile ini(IniPath());
-    const QString section = QString::fromLatin1(UZELConsts::IniSection);
-    const QString key = QString::fromLatin1(UZELConsts::KeySupportDatabase);
-    if (ini.valueExists(section, key))
-        return ini.readString(section, key);
-    return ini.readString(section, QString::fromLatin1(UZELConsts::KeySupportServer),
-                          QString::fromLatin1(UZELConsts::DefaultSupportServer))
-           + QString::fromLatin1(UZELConsts::SupportDatabaseFile);
+    const QString &section = UZELConsts::IniSection;
+    if (ini.valueExists(section, UZELConsts::SupportDatabaseKey))
+        return ini.readString(section, UZELConsts::SupportDatabaseKey);
+    return ini.readString(section, UZELConsts::SupportServerKey, UZELConsts::SupportServerValue)
+           + UZELConsts::SupportDatabaseFile;
 }
 
 } // namespace crivex

@@ -1,8 +1,13 @@
 #pragma once
 
-// The plug-in's fixed texts: what the host shows for it, its settings and its files.
+// The plug-in's fixed texts: the system's shared table (cache folder and files, ini keys, file
+// and service names) plus what belongs to the plug-in boundary alone.
+
+#include "data/ZELConsts.h"
 
 namespace crivex::UZELConsts {
+
+using namespace crivex::ZELConsts;
 
 // What the host lists in its menus.
 inline constexpr char16_t PluginDescription[] = u"Análise";
@@ -14,24 +19,19 @@ inline constexpr int CategoryIcon = 7;
 inline constexpr char HostSetLibOpen[] = "SetLibOpen";
 inline constexpr char HostResetLibOpen[] = "ResetLibOpen";
 
-// Keys of the host's ini file, section "General", that the plug-in start reads.
-inline constexpr char IniSection[] = "General";
-inline constexpr char KeyStoreDefault[] = "StoreDefault";
-inline constexpr char DefaultStore[] = "VORMEK";
-inline constexpr char KeySupportDatabase[] = "DBSuporte";
-// The server of the support database when "DBSuporte" is not set: an installation setting.
-inline constexpr char KeySupportServer[] = "DBSuporteServidor";
-inline constexpr char DefaultSupportServer[] = "localhost";
+// The server of the support database when "DBSuporte" is not set: an installation setting of
+// the ini's section "General".
+inline const QString SupportServerKey = QStringLiteral("DBSuporteServidor");
+inline const QString SupportServerValue = QStringLiteral("localhost");
 // The support database's file on that server, joined to the server's name.
-inline constexpr char SupportDatabaseFile[] = ":D:\\ZEL\\Dados\\ZELSUPORTE.FDB";
+inline const QString SupportDatabaseFile = QStringLiteral(":D:\\ZEL\\Dados\\ZELSUPORTE.FDB");
 
-// The error log beside the host executable.
-inline constexpr char ErrorLogFile[] = "ZELError.log";
+// The hint below every error the application-wide handler shows.
 inline constexpr char16_t AdministratorHint[] =
     u"Para mais informações fale com o Administrador do Sistema";
 
 // The parameter-list lines that carry the credentials of every connection.
-inline constexpr char ParamUserName[] = "user_name=";
-inline constexpr char ParamPassword[] = "password=";
+inline const QString ParamUserName = QStringLiteral("user_name=");
+inline const QString ParamPassword = QStringLiteral("password=");
 
 } // namespace crivex::UZELConsts

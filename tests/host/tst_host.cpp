@@ -1,0 +1,381 @@
+// zel-host: its settings, the cache files it writes, its window around the real plug-in, and
+// the program itself taking a screenshot on the offscreen platform.
+
+#include "data/HostFiles.h"
+#include "host/HostCaches.h"
+#include "host/HostIcons.h"
+#include "host/HostSettings.h"
+#include "host/HostWindow.h"
+#include "host/PluginLibrary.h"
+#include "platform/ClientDataSet.h"
+#include "platform/Errors.h"
+#include "tools/DemoData.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace crivex;
+using namespace crivex::host;
+
+namespace {
+
+const QString secret = QStringLiteral("n40-m0str4r-e$ta");
+
+// Restores an environment variable when it goes.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    QByteArray old_;
+    bool had_;
+};
+
+// A small demo world: two branches in a temporary folder, the host folder inside it.
+class Demo {
+public:
+    Demo()
+    {
+        demo::DemoOptions options;
+        options.outDir = dir_.path();
+        options.branches = 2;
+        options.ordersPerBranch = 40;
+        result = demo::makeDemo(options);
+    }
+    void appendIni(const QByteArray &text) const
+    {
+        QFile file(result.iniPath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(text);
+    }
+    QString cache(const QString &name) const
+    {
+        return QDir(result.hostFolder).filePath(QStringLiteral("TempData/") + name);
+    }
+    QStringList hostArguments() const
+    {
+        return {QStringLiteral("--host-dir"), result.hostFolder, QStringLiteral("--database"), result.mainDatabase};
+    }
+
+    QTemporaryDir dir_;
+    demo::DemoResult result;
+};
+
+std::unique_ptr<ClientDataSet> loadCache(const QString &path)
+{
+    auto data = std::make_unique<ClientDataSet>();
+    data->loadFromFile(path);
+    data->first();
+    return data;
+}
+
+HostSettings settingsFor(const Demo &demo, QStringList extra = {})
+{
+    QStringList args{QStringLiteral("zel-host")};
+    args << demo.hostArguments() << extra;
+    return ReadHostSettings(args, nullptr, nullptr);
+}
+
+} // namespace
+
+class TestHost : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void settings_data();
+    void settings();
+    void badCommandLines_data();
+    void badCommandLines();
+    void branchSetting();
+    void cacheFiles_data();
+    void cacheFiles();
+    void iconList();
+    void windowAroundThePlugin();
+    void screenshot();
+    void screenshotOfAFailedStart();
+
+private:
+    std::unique_ptr<ScopedEnv> hostDir_;
+    std::unique_ptr<ScopedEnv> ini_;
+    std::unique_ptr<ScopedEnv> password_;
+};
+
+void TestHost::initTestCase()
+{
+    QVERIFY(QFile::exists(QStringLiteral(ZEL_HOST_PROGRAM)));
+    QVERIFY(QFile::exists(QStringLiteral(CRIVEX_PLUGIN_LIBRARY)));
+}
+
+void TestHost::init()
+{
+    hostDir_ = std::make_unique<ScopedEnv>("ZEL_HOST_DIR", QByteArray());
+    ini_ = std::make_unique<ScopedEnv>("ZEL_INI", QByteArray());
+    password_ = std::make_unique<ScopedEnv>("ZEL_PASSWORD", QByteArray());
+}
+
+void TestHost::settings_data()
+{
+    QTest::addColumn<QByteArray>("hostSection");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QByteArray>("environmentPassword");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<bool>("open");
+
+    QTest::newRow("defaults") << QByteArray() << QStringList() << QByteArray() << QStringLiteral("SYSDBA") << QString()
+                              << QStringLiteral("<host>/memos") << false;
+    QTest::newRow("from the ini") << QByteArray("[Host]\nUsuario=ANALISTA\nSenha=daqui\nCaminhoMemo=/srv/memos\n")
+                                  << QStringList() << QByteArray() << QStringLiteral("ANALISTA")
+                                  << QStringLiteral("daqui") << QStringLiteral("/srv/memos") << false;
+    QTest::newRow("flag and environment win")
+        << QByteArray("[Host]\nUsuario=ANALISTA\nSenha=daqui\n") << QStringList{QStringLiteral("--user"), QStringLiteral("MARIA")}
+        << QByteArray("do ambiente") << QStringLiteral("MARIA") << QStringLiteral("do ambiente") << QStringLiteral("<host>/memos")
+        << false;
+    QTest::newRow("screenshot opens") << QByteArray() << QStringList{QStringLiteral("--screenshot"), QStringLiteral("x.png")}
+                                      << QByteArray() << QStringLiteral("SYSDBA") << QString() << QStringLiteral("<host>/memos")
+                                      << true;
+}
+
+void TestHost::settings()
+{
+    QFETCH(QByteArray, hostSection);
+    QFETCH(QStringList, extra);
+    QFETCH(QByteArray, environmentPassword);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, memo);
+    QFETCH(bool, open);
+    Demo demo;
+    demo.appendIni(hostSection);
+    ScopedEnv env("ZEL_PASSWORD", environmentPassword);
+
+    const HostSettings settings = settingsFor(demo, extra);
+    QCOMPARE(settings.hostFolder, QDir::cleanPath(demo.result.hostFolder));
+    QCOMPARE(qEnvironmentVariable("ZEL_HOST_DIR"), settings.hostFolder);
+    QCOMPARE(settings.iniPath, demo.result.iniPath);
+    QCOMPARE(settings.database, demo.result.mainDatabase);
+    QCOMPARE(settings.userName, user);
+    QCOMPARE(settings.password, password);
+    QCOMPARE(settings.memoPath, QString(memo).replace(QStringLiteral("<host>"), settings.hostFolder));
+    QCOMPARE(settings.supportDatabase, demo.result.supportDatabase);
+    QCOMPARE(settings.open, open);
+}
+
+void TestHost::badCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("password flag") << QStringList{QStringLiteral("--password"), secret}
+                                   << QStringLiteral("A senha não é aceita na linha de comando");
+    QTest::newRow("password flag with value") << QStringList{QStringLiteral("--senha=") + secret}
+                                              << QStringLiteral("A senha não é aceita na linha de comando");
+    QTest::newRow("missing host folder") << QStringList{QStringLiteral("--host-dir"), QStringLiteral("/nao/existe"), QStringLiteral("--database"), QStringLiteral("x.fdb")}
+                                         << QStringLiteral("A pasta do host não existe");
+    QTest::newRow("no database") << QStringList{QStringLiteral("--host-dir"), QDir::tempPath()}
+                                 << QStringLiteral("Informe o banco principal");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--xyz")} << QStringLiteral("xyz");
+}
+
+void TestHost::badCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    ScopedEnv ini("ZEL_INI", QDir::temp().filePath(QStringLiteral("nao-existe-zel.ini")).toUtf8());
+    try {
+        ReadHostSettings(QStringList{QStringLiteral("zel-host")} + arguments, nullptr, nullptr);
+        QFAIL("accepted");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(secret));
+    }
+}
+
+void TestHost::branchSetting()
+{
+    Demo demo;
+    demo.appendIni("\n[CDs]\nNORTE=srv:/dados/norte.fdb\nSUL=/dados/sul.fdb;NÃO\nLESTE=srv/3051:/d/leste.fdb;sim\n");
+    const HostSettings settings = settingsFor(demo);
+    QCOMPARE(settings.branches.size(), size_t(3));
+    QCOMPARE(settings.branches[0].name, QStringLiteral("NORTE"));
+    QCOMPARE(settings.branches[0].connectionString, QStringLiteral("srv:/dados/norte.fdb"));
+    QVERIFY(settings.branches[0].decisionsAllowed);
+    QCOMPARE(settings.branches[1].connectionString, QStringLiteral("/dados/sul.fdb"));
+    QVERIFY(!settings.branches[1].decisionsAllowed);
+    QCOMPARE(settings.branches[2].connectionString, QStringLiteral("srv/3051:/d/leste.fdb"));
+    QVERIFY(settings.branches[2].decisionsAllowed);
+}
+
+void TestHost::cacheFiles_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("decide");
+    // The register's active branches; the long-closed one (inactive) is left out.
+    QTest::newRow("branch register") << QByteArray() << QStringList{QStringLiteral("VORMEK"), QStringLiteral("TAPIRAI")}
+                                     << QStringList{QStringLiteral("SIM"), QStringLiteral("SIM")};
+    QTest::newRow("host's own list") << QByteArray("\n[CDs]\nTAPIRAI=<TAPIRAI>;NÃO\n")
+                                     << QStringList{QStringLiteral("TAPIRAI")} << QStringList{QStringLiteral("NÃO")};
+}
+
+void TestHost::cacheFiles()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, decide);
+    Demo demo;
+    demo.appendIni(ini.replace("<TAPIRAI>", demo.result.branches[1].database.toUtf8())
+                   + "\n[Host]\nCaminhoMemo=/srv/zel/memos\n");
+    for (const QString &file : {QStringLiteral("seg00.data"), QStringLiteral("seg05.data"), QStringLiteral("seg07.data")})
+        QVERIFY(QFile::remove(demo.cache(file)));
+
+    WriteHostCaches(settingsFor(demo));
+
+    const auto seg00 = loadCache(demo.cache(QStringLiteral("seg00.data")));
+    QCOMPARE(seg00->fieldByName(QStringLiteral("CURRENT_DATE")).value().toDate(), QDate::currentDate());
+    const auto seg05 = loadCache(demo.cache(QStringLiteral("seg05.data")));
+    QCOMPARE(seg05->fieldByName(QStringLiteral("caminho_memo")).asString(), QStringLiteral("/srv/zel/memos"));
+    const auto cached = loadCache(demo.cache(QStringLiteral("seg07.data")));
+    ClientDataSet &seg07 = *cached;
+    QStringList gotNames, gotDecide;
+    for (seg07.first(); !seg07.eof(); seg07.next()) {
+        gotNames << seg07.fieldByName(QStringLiteral("NOME")).asString();
+        gotDecide << seg07.fieldByName(QStringLiteral("analisar_pedido")).asString();
+        const QString name = gotNames.last();
+        const auto branch = std::find_if(demo.result.branches.begin(), demo.result.branches.end(),
+                                         [&](const demo::DemoBranchResult &b) { return b.name == name; });
+        QVERIFY(branch != demo.result.branches.end());
+        QCOMPARE(seg07.fieldByName(QStringLiteral("DB")).asString(), branch->database);
+    }
+    QCOMPARE(gotNames, names);
+    QCOMPARE(gotDecide, decide);
+}
+
+void TestHost::iconList()
+{
+    QVERIFY(HostIcon(-1).isNull());
+    QVERIFY(HostIcon(HostIconCount).isNull());
+    QSet<QString> seen;
+    for (int i = 0; i < HostIconCount; ++i) {
+        const QIcon icon = HostIcon(i);
+        QVERIFY(!icon.isNull());
+        const QImage image = icon.pixmap(16, 16).toImage();
+        QString key;
+        for (int y = 0; y < image.height(); ++y)
+            key += QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(image.constScanLine(y)), int(image.bytesPerLine())).toHex());
+        seen.insert(key);
+    }
+    QCOMPARE(seen.size(), HostIconCount);
+}
+
+void TestHost::windowAroundThePlugin()
+{
+    Demo demo;
+    PluginLibrary plugin;
+    plugin.load(QStringLiteral(CRIVEX_PLUGIN_LIBRARY));
+    HostWindow window(plugin, settingsFor(demo));
+    window.resize(1000, 650);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(window.categoryMenu()->title(), QStringLiteral("Força de Vendas"));
+    QCOMPARE(window.pluginAction()->text(), QStringLiteral("Análise"));
+    QCOMPARE(window.categoryMenu()->icon().pixmap(16, 16).toImage(), HostIcon(7).pixmap(16, 16).toImage());
+    QCOMPARE(window.pluginAction()->icon().pixmap(16, 16).toImage(), HostIcon(27).pixmap(16, 16).toImage());
+    QCOMPARE(window.statusText(), QStringLiteral("Plug-in fechado"));
+    QVERIFY(QFile::remove(demo.cache(QStringLiteral("seg00.data"))));
+
+    QSignalSpy opened(&window, &HostWindow::pluginOpened);
+    QSignalSpy closed(&window, &HostWindow::pluginClosed);
+    window.pluginAction()->trigger();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toInt(), int(HostWindow::PluginId));
+    QVERIFY(window.pluginOpen());
+    QCOMPARE(window.statusText(), QStringLiteral("Plug-in aberto"));
+    QVERIFY(QFile::exists(demo.cache(QStringLiteral("seg00.data")))); // written before the plug-in opened
+
+    const QList<QWidget *> children = window.pluginArea()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(children.size(), 1);
+    QWidget *pluginWindow = children.first();
+    QCOMPARE(pluginWindow->windowTitle(), QStringLiteral("Análise"));
+    QCOMPARE(pluginWindow->geometry(), window.pluginArea()->rect());
+
+    // The host resizes; its area follows and the plug-in fills it again.
+    window.resize(1200, 760);
+    QTRY_COMPARE(pluginWindow->geometry(), window.pluginArea()->rect());
+    QVERIFY(pluginWindow->isVisible());
+
+    pluginWindow->close();
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!window.pluginOpen());
+    QCOMPARE(window.statusText(), QStringLiteral("Plug-in fechado"));
+}
+
+void TestHost::screenshot()
+{
+    Demo demo;
+    const QString picture = demo.dir_.filePath(QStringLiteral("tela.png"));
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZEL_PASSWORD"), secret);
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(ZEL_HOST_PROGRAM), demo.hostArguments() << QStringLiteral("--screenshot") << picture);
+    QVERIFY(host.waitForFinished(120000));
+    const QByteArray output = host.readAllStandardOutput() + host.readAllStandardError();
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(host.exitCode() == 0, output.constData());
+    QVERIFY(!output.contains(secret.toUtf8()));
+    const QImage image(picture);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), QSize(1366, 768));
+}
+
+void TestHost::screenshotOfAFailedStart()
+{
+    Demo demo;
+    WriteHostIniValues(demo.result.iniPath, {{QStringLiteral("DBSuporte"), demo.dir_.filePath(QStringLiteral("sumiu.fdb"))}});
+
+    const QString picture = demo.dir_.filePath(QStringLiteral("tela.png"));
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZEL_PASSWORD"), secret);
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(ZEL_HOST_PROGRAM), demo.hostArguments() << QStringLiteral("--screenshot") << picture);
+    // The plug-in's message box is answered, the program says why and ends: it never hangs.
+    QVERIFY(host.waitForFinished(120000));
+    const QByteArray errors = host.readAllStandardError();
+    QCOMPARE(host.exitCode(), 1);
+    QVERIFY2(errors.contains("o plug-in não abriu"), errors.constData());
+    QVERIFY(!errors.contains(secret.toUtf8()));
+    QVERIFY(!QFile::exists(picture));
+}
+
+QTEST_MAIN(TestHost)
+#include "tst_host.moc"
