@@ -406,6 +406,10 @@ void TFormPrincipal::LoadOrderList()
     branches.first();
     grandTotal_ = 0;
     CS_Pedidos.emptyDataSet();
+    // The rows go in in load order and are sorted once at the end; the previous load's sort
+    // would place every new row on its own.
+    CS_Pedidos.clearIndexDefs();
+    CS_Pedidos.setIndexFieldNames(QString());
     Grade->dataSetChanged();
 
     // The list's fields, resolved once for the whole load.
