@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
 #include <QTest>
 #include <QWidget>
 
@@ -67,6 +68,7 @@ private:
 
 void TestExports::initTestCase()
 {
+    QLocale::setDefault(QLocale::c());
     library_ = dlopen(CRIVEX_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     QVERIFY2(library_, dlerror());
     exports_.description = reinterpret_cast<CrivexTextFunction>(dlsym(library_, "Description"));
@@ -96,6 +98,8 @@ void TestExports::newPositionBeforeAnyCallProc()
     exports_.newPosition();
     QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     QCOMPARE(describe(hostCalls()), QString());
+    // The plug-in has started: dates and numbers take the Brazilian separators from here on.
+    QCOMPARE(QLocale().name(), QStringLiteral("pt_BR"));
 }
 
 void TestExports::texts_data()
