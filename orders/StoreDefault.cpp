@@ -1,5 +1,6 @@
 #include "orders/StoreDefault.h"
 
+#include "data/ZELConsts.h"
 #include "platform/HostPaths.h"
 #include "platform/IniFile.h"
 
@@ -8,8 +9,7 @@ namespace crivex {
 QString ReadStoreDefault()
 {
     const IniFile ini(IniPath());
-    return ini.readString(QStringLiteral("General"), QStringLiteral("StoreDefault"),
-                          QStringLiteral("VORMEK"));
+    return ini.readString(ZELConsts::IniSection, ZELConsts::StoreDefaultKey, ZELConsts::StoreDefaultValue);
 }
 
 } // namespace crivex

@@ -2,6 +2,7 @@
 
 #include "data/BranchList.h"
 #include "data/Utils.h"
+#include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
 #include "grid/QuickSearch.h"
@@ -352,7 +353,7 @@ void TFormPrincipal::buildControls()
 
 void TFormPrincipal::StartOrderList()
 {
-    ReplaceBranchList(LoadCacheFile(QStringLiteral("seg07.data")));
+    ReplaceBranchList(LoadCacheFile(ZELConsts::BranchesFile));
     ClientDataSet &branches = BranchList();
     branches.first();
 
@@ -363,7 +364,7 @@ void TFormPrincipal::StartOrderList()
     cCampos->setCurrentIndex(cCampos->count() > 0 ? 0 : -1);
 
     CCDs->clear();
-    const Field &nome = branches.fieldByName(QStringLiteral("NOME"));
+    const Field &nome = branches.fieldByName(ZELConsts::BranchNameField);
     for (branches.first(); !branches.eof(); branches.next())
         CCDs->addItem(nome.asString());
 
@@ -380,7 +381,7 @@ void TFormPrincipal::StartOrderList()
     const QString branch = CCDs->currentText();
     SetLastLoadedBranchName(branch);
     branches.first();
-    branches.locate(QStringLiteral("NOME"), branch);
+    branches.locate(ZELConsts::BranchNameField, branch);
 
     LoadOrderList();
 }
@@ -430,8 +431,8 @@ void TFormPrincipal::LoadOrderList()
     Field &fResidencial = CS_Pedidos.fieldByName(QStringLiteral("TELEFONE_RESIDENCIAL"));
     Field &fComercial = CS_Pedidos.fieldByName(QStringLiteral("TELEFONE_COMERCIAL"));
     Field &fCelular = CS_Pedidos.fieldByName(QStringLiteral("CELULAR"));
-    const Field &bNome = branches.fieldByName(QStringLiteral("NOME"));
-    const Field &bDb = branches.fieldByName(QStringLiteral("DB"));
+    const Field &bNome = branches.fieldByName(ZELConsts::BranchNameField);
+    const Field &bDb = branches.fieldByName(ZELConsts::BranchDbField);
 
     const QStringList statement = OrderListStatement(status, representative);
     int progress = 0;
@@ -533,11 +534,12 @@ void TFormPrincipal::LoadRepresentatives()
     BtConsultar->setEnabled(false);
     const QString branch = CCDs->currentText();
     if (LastLoadedBranchName().isEmpty() || LastLoadedBranchName() != branch) {
+        FilterLock lock({CTipo, CCDs, CAgrupado, CRepresentantes, BtCampos});
         WriteRepresentativesCache(AIBZEL);
-        const std::unique_ptr<ClientDataSet> reps = LoadCacheFile(QStringLiteral("seg04.data"));
+        const std::unique_ptr<ClientDataSet> reps = LoadCacheFile(ZELConsts::RepresentativesFile);
         reps->first();
-        const Field &codigo = reps->fieldByName(QStringLiteral("CODIGO"));
-        const Field &nome = reps->fieldByName(QStringLiteral("NOME"));
+        const Field &codigo = reps->fieldByName(ZELConsts::RepresentativeCodeField);
+        const Field &nome = reps->fieldByName(ZELConsts::RepresentativeNameField);
 
         P1->setMaximum(reps->recordCount());
         P1->setValue(0);
@@ -567,14 +569,14 @@ void TFormPrincipal::CCDsClick()
 {
     ClientDataSet &branches = BranchList();
     branches.first();
-    branches.locate(QStringLiteral("NOME"), CCDs->currentText());
+    branches.locate(ZELConsts::BranchNameField, CCDs->currentText());
 
     AIBZEL.setConnected(false);
-    AIBZEL.setDatabaseName(branches.fieldByName(QStringLiteral("DB")).asString());
+    AIBZEL.setDatabaseName(branches.fieldByName(ZELConsts::BranchDbField).asString());
     AIBZEL.setConnected(true);
 
     LoadRepresentatives();
-    WriteConfigurationCache(AIBZEL, QStringLiteral("seg06.data"));
+    WriteConfigurationCache(AIBZEL, ZELConsts::ConfigurationFile);
 
     CS_Pedidos.emptyDataSet();
     Grade->dataSetChanged();

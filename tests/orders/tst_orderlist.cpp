@@ -546,6 +546,9 @@ void TestOrderList::failingLoadLeavesTheWaitPanelAndUnlocksTheFilters()
 
     QVERIFY_THROWS_EXCEPTION(DatabaseError, form->LoadOrderList());
     QVERIFY(!form->PAguarde->isHidden());
+    // Centred, each half rounded toward zero.
+    QCOMPARE(form->PAguarde->pos(), QPoint(form->width() / 2 - form->PAguarde->width() / 2,
+                                           form->height() / 2 - form->PAguarde->height() / 2));
     QVERIFY(!form->BtAnalisar->isEnabled());
     for (QWidget *w : std::initializer_list<QWidget *>{form->CTipo, form->CCDs, form->CAgrupado,
                                                        form->CRepresentantes, form->BtConsultar, form->BtCampos})
