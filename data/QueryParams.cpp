@@ -12,16 +12,6 @@ namespace crivex {
 
 namespace {
 
-bool isNameStart(QChar c)
-{
-    return c.isLetter() || c == u'_';
-}
-
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
-
 // The characters that may stand right before a parameter's colon and right after its name for
 // the web form to write the value in.
 bool isDelimiter(QChar c)
@@ -32,17 +22,6 @@ bool isDelimiter(QChar c)
         return true;
     default:
         return false;
-    }
-}
-
-QChar closingOf(QChar open)
-{
-    switch (open.unicode()) {
-    case u'(': return u')';
-    case u'{': return u'}';
-    case u'[': return u']';
-    case u'<': return u'>';
-    default: return open;
     }
 }
 
@@ -148,83 +127,6 @@ void TParams::parseSql(const QString &sql)
     items_.clear();
     for (const QString &name : sqlParameterNames(sql))
         add(name);
-}
-
-std::vector<SqlPiece> scanSqlText(QStringView sql)
-{
-    std::vector<SqlPiece> pieces;
-    const qsizetype n = sql.size();
-    qsizetype textStart = 0;
-    auto flushText = [&](qsizetype upTo) {
-        if (upTo > textStart)
-            pieces.push_back({SqlPiece::Kind::Text, textStart, upTo - textStart, {}});
-    };
-    auto at = [&](qsizetype i) { return i < n ? sql[i] : QChar(); };
-
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        qsizetype end = -1;
-        SqlPiece::Kind kind = SqlPiece::Kind::Quoted;
-        QString name;
-        if (c == u'\'' || c == u'"') {
-            // A doubled quote stays inside; an unclosed literal runs to the end.
-            end = i + 1;
-            while (end < n) {
-                if (sql[end] == c) {
-                    if (at(end + 1) == c) {
-                        end += 2;
-                        continue;
-                    }
-                    ++end;
-                    break;
-                }
-                ++end;
-            }
-            if (end > n)
-                end = n;
-        } else if ((c == u'q' || c == u'Q') && at(i + 1) == u'\'' && i + 2 < n
-                   && (i == 0 || !isNameChar(sql[i - 1]))) {
-            const QChar close = closingOf(sql[i + 2]);
-            end = n;
-            for (qsizetype j = i + 3; j + 1 < n; ++j)
-                if (sql[j] == close && sql[j + 1] == u'\'') {
-                    end = j + 2;
-                    break;
-                }
-        } else if (c == u'-' && at(i + 1) == u'-') {
-            kind = SqlPiece::Kind::Comment;
-            end = i + 2;
-            while (end < n && sql[end] != u'\n')
-                ++end;
-        } else if (c == u'/' && at(i + 1) == u'*') {
-            kind = SqlPiece::Kind::Comment;
-            const qsizetype close = sql.indexOf(u"*/", i + 2);
-            end = close < 0 ? n : close + 2;
-        } else if (c == u':') {
-            if (at(i + 1) == u':') {
-                i += 2; // "::" is text
-                continue;
-            }
-            if (i + 1 < n && isNameStart(sql[i + 1])) {
-                kind = SqlPiece::Kind::Parameter;
-                end = i + 2;
-                while (end < n && isNameChar(sql[end]))
-                    ++end;
-                name = sql.mid(i + 1, end - i - 1).toString();
-            }
-        }
-        if (end < 0) {
-            ++i;
-            continue;
-        }
-        flushText(i);
-        pieces.push_back({kind, i, end - i, name});
-        i = end;
-        textStart = end;
-    }
-    flushText(n);
-    return pieces;
 }
 
 QStringList sqlParameterNames(const QString &sql)

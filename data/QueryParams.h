@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Errors.h"
+#include "platform/SqlText.h" // scanSqlText, for those that look at a statement's pieces
 
 #include <QDate>
 #include <QDateTime>
@@ -105,19 +106,8 @@ private:
     std::vector<TParam> items_;
 };
 
-// What a statement text consists of, as far as parameters care: plain text, quoted literals
-// ('...' with doubled quotes, q'{...}'), "quoted identifiers", comments (-- to the end of the
-// line, /* ... */) and parameter occurrences (":" and a name; "::" is no parameter).
-struct SqlPiece {
-    enum class Kind : quint8 { Text, Quoted, Comment, Parameter };
-    Kind kind;
-    qsizetype start;  // position in the text
-    qsizetype length; // characters, the colon included for a parameter
-    QString name;     // parameter name as written, else empty
-};
-std::vector<SqlPiece> scanSqlText(QStringView sql);
-
-// The names of the parameter occurrences, in order.
+// The names of the parameter occurrences outside literals and comments, in order ("::" is no
+// parameter).
 QStringList sqlParameterNames(const QString &sql);
 
 // The statement for the Firebird layer: every parameter occurrence turned into "?", and the value

@@ -2,6 +2,7 @@
 
 #include "platform/ClientDataSet.h"
 #include "platform/FirebirdPrivate.h"
+#include "platform/SqlText.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -136,72 +137,16 @@ void fillConnectionItems(IXpbBuilder *dpb, Status &status, const QString &connec
 // ---------------------------------------------------------------------------------------------
 // :name rewriting
 
-namespace {
-bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
-
-QChar closingQuoteDelimiter(QChar open) {
-    switch (open.unicode()) {
-    case '(': return QLatin1Char(')');
-    case '[': return QLatin1Char(']');
-    case '{': return QLatin1Char('}');
-    case '<': return QLatin1Char('>');
-    default: return open;
-    }
-}
-} // namespace
-
 PositionalSql rewriteNamedParameters(const QString &sql) {
     PositionalSql result;
     result.sql.reserve(sql.size());
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    auto copyTo = [&](qsizetype end) {
-        result.sql += QStringView(sql).mid(i, end - i);
-        i = end;
-    };
-    while (i < n) {
-        const QChar c = sql[i];
-        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A doubled quote stays inside the text.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            copyTo(std::min(j, n));
-        } else if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && next == QLatin1Char('\'') &&
-                   i + 2 < n && (i == 0 || !isNameChar(sql[i - 1]))) {
-            // q'{...}' texts end at the closing delimiter followed by a quote.
-            const QChar close = closingQuoteDelimiter(sql[i + 2]);
-            qsizetype j = i + 3;
-            while (j + 1 < n && !(sql[j] == close && sql[j + 1] == QLatin1Char('\'')))
-                ++j;
-            copyTo(std::min(j + 2, n));
-        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            copyTo(j < 0 ? n : j);
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
-            copyTo(j < 0 ? n : j + 2);
-        } else if (c == QLatin1Char(':') && isNameStart(next)) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            result.names << sql.mid(i + 1, j - i - 1);
+    // Every colon before a name begins a parameter here, so "a::b" holds b.
+    for (const SqlPiece &piece : scanSqlText(sql, DoubleColon::SecondBeginsParameter)) {
+        if (piece.kind == SqlPiece::Kind::Parameter) {
+            result.names << piece.name;
             result.sql += QLatin1Char('?');
-            i = j;
         } else {
-            result.sql += c;
-            ++i;
+            result.sql += QStringView(sql).mid(piece.start, piece.length);
         }
     }
     return result;

@@ -1,6 +1,7 @@
 #include "platform/SqlScript.h"
 
 #include "platform/Firebird.h"
+#include "platform/SqlText.h"
 
 #include <QRegularExpression>
 
@@ -9,18 +10,6 @@
 namespace crivex {
 
 namespace {
-
-QChar closingQuoteDelimiter(QChar open) {
-    switch (open.unicode()) {
-    case '(': return QLatin1Char(')');
-    case '[': return QLatin1Char(']');
-    case '{': return QLatin1Char('}');
-    case '<': return QLatin1Char('>');
-    default: return open;
-    }
-}
-
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
 // The statement's words with comments dropped and blanks folded, for telling isql's own
 // commands apart.
@@ -57,60 +46,27 @@ std::vector<ScriptStatement> splitSqlScript(const QString &script) {
         throw Error(QStringLiteral("Script SQL inválido: %1 aberto na linha %2 não foi fechado").arg(what).arg(atLine));
     };
 
+    // Piece by piece rather than one whole scan: a terminator ends the statement wherever it
+    // stands in plain text, and SET TERM changes it on the way.
     qsizetype i = 0;
     while (i < n) {
+        const SqlPiece piece = sqlPieceAt(script, i);
         const QChar c = script[i];
-        const QChar next = i + 1 < n ? script[i + 1] : QChar();
-        if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            qsizetype end = script.indexOf(QLatin1Char('\n'), i);
-            if (end < 0)
-                end = n;
-            i = end;
+        if (piece.kind == SqlPiece::Kind::Quoted || piece.kind == SqlPiece::Kind::Comment) {
+            if (!piece.closed)
+                unclosed(piece.kind == SqlPiece::Kind::Comment ? QStringLiteral("comentário")
+                         : c == QLatin1Char('"')               ? QStringLiteral("identificador entre aspas")
+                                                               : QStringLiteral("texto entre aspas"),
+                         line);
+            if (piece.kind == SqlPiece::Kind::Quoted && startLine == 0)
+                startLine = line;
+            lineAt(i, i + piece.length);
+            i += piece.length;
             continue;
         }
-        if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const qsizetype end = script.indexOf(QLatin1String("*/"), i + 2);
-            if (end < 0)
-                unclosed(QStringLiteral("comentário"), line);
-            lineAt(i, end + 2);
-            i = end + 2;
-            continue;
-        }
+        // Parameters mean nothing to the splitter: a colon is text like any other character.
         if (!c.isSpace() && startLine == 0)
             startLine = line;
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int opened = line;
-            qsizetype j = i + 1;
-            for (;;) {
-                if (j >= n)
-                    unclosed(c == QLatin1Char('"') ? QStringLiteral("identificador entre aspas")
-                                                   : QStringLiteral("texto entre aspas"),
-                             opened);
-                if (script[j] == c) {
-                    if (j + 1 < n && script[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            lineAt(i, j + 1);
-            i = j + 1;
-            continue;
-        }
-        if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && next == QLatin1Char('\'') && i + 2 < n &&
-            (i == 0 || !isNameChar(script[i - 1]))) {
-            const QChar close = closingQuoteDelimiter(script[i + 2]);
-            qsizetype j = i + 3;
-            while (j + 1 < n && !(script[j] == close && script[j + 1] == QLatin1Char('\'')))
-                ++j;
-            if (j + 1 >= n)
-                unclosed(QStringLiteral("texto entre aspas"), line);
-            lineAt(i, j + 2);
-            i = j + 2;
-            continue;
-        }
         if (QStringView(script).mid(i).startsWith(terminator)) {
             const QString text = script.mid(start, i - start).trimmed();
             i += terminator.size();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace crivex {
 
 // The one way a text value enters an SQL statement's text: between single quotes, every single
@@ -12,5 +14,28 @@ QString QuotedSqlString(QStringView text);
 // A number as an SQL literal: exactly four decimals, no thousands separators, "." as the decimal
 // point (1234.5 -> "1234.5000", -2 -> "-2.0000").
 QString FloatToSQL(double value);
+
+// What an SQL text consists of, as far as parameters and statement ends care: plain text, quoted
+// literals ('...' with doubled quotes, q'{...}'), "quoted identifiers", comments (-- to the end
+// of the line, /* ... */) and parameter occurrences (":" and a name).
+struct SqlPiece {
+    enum class Kind : quint8 { Text, Quoted, Comment, Parameter };
+    Kind kind;
+    qsizetype start;  // position in the text
+    qsizetype length; // characters, the colon included for a parameter
+    QString name;     // parameter name as written, else empty
+    bool closed;      // false for a literal, identifier or /* comment still open at the end of
+                      // the text (the piece then runs to the end)
+};
+
+// The literal, identifier, comment or parameter that begins at `at`; where none does, a Text
+// piece of that one character.
+SqlPiece sqlPieceAt(QStringView sql, qsizetype at);
+
+// Whether "::" is plain text ("a::b" holds no parameter) or its second colon may begin one.
+enum class DoubleColon : quint8 { Text, SecondBeginsParameter };
+
+// The whole text as pieces, in order, each run of plain characters one Text piece.
+std::vector<SqlPiece> scanSqlText(QStringView sql, DoubleColon doubleColon = DoubleColon::Text);
 
 } // namespace crivex

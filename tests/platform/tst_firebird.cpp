@@ -100,6 +100,8 @@ private slots:
 
     void splitSqlScript_data();
     void splitSqlScript();
+    void splitSqlScriptUnclosed_data();
+    void splitSqlScriptUnclosed();
     void scriptRunner();
     void scriptFailureNamesStatement();
     void schemaScriptsMatchIsql_data();
@@ -142,6 +144,7 @@ void TestFirebird::rewriteNamedParameters_data() {
                                                  << "select '10:30', a[1:2], x : y from t" << QStringList{};
     QTest::newRow("accented name") << "where nome = :xNOMEÇÃO" << "where nome = ?" << QStringList{"xNOMEÇÃO"};
     QTest::newRow("unclosed quote keeps text") << "select ':a" << "select ':a" << QStringList{};
+    QTest::newRow("second colon of two begins a parameter") << "a::b" << "a:?" << QStringList{"b"};
 }
 
 void TestFirebird::rewriteNamedParameters() {
@@ -627,6 +630,31 @@ void TestFirebird::splitSqlScript() {
     }
     QCOMPARE(texts, statements);
     QCOMPARE(at, lines);
+}
+
+void TestFirebird::splitSqlScriptUnclosed_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("message");
+
+    auto unclosed = [](const char *what, int line) {
+        return QStringLiteral("Script SQL inválido: %1 aberto na linha %2 não foi fechado").arg(QString::fromUtf8(what)).arg(line);
+    };
+    QTest::newRow("quoted text") << "select 1;\nselect 'a;\nb;" << unclosed("texto entre aspas", 2);
+    QTest::newRow("doubled quote at the end") << "select 'it''" << unclosed("texto entre aspas", 1);
+    QTest::newRow("q text") << "select 1;\n\nselect q'{x;}" << unclosed("texto entre aspas", 3);
+    QTest::newRow("quoted identifier") << "select 1;\nselect \"x;\n" << unclosed("identificador entre aspas", 2);
+    QTest::newRow("block comment") << "select 1; /* a\n b;" << unclosed("comentário", 1);
+}
+
+void TestFirebird::splitSqlScriptUnclosed() {
+    QFETCH(QString, script);
+    QFETCH(QString, message);
+    try {
+        crivex::splitSqlScript(script);
+        QFAIL("the script was split");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), message);
+    }
 }
 
 void TestFirebird::scriptRunner() {
