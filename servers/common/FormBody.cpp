@@ -91,7 +91,7 @@ QByteArray FormBody::bytes(const char *name) const
 QString FormBody::text(const char *name) const
 {
     const QByteArray raw = bytes(name);
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString value = decoder(raw);
     if (decoder.hasError())
         throw FormError(QStringLiteral("Requisição inválida: o campo %1 não é texto UTF-8.").arg(QLatin1String(name)));

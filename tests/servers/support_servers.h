@@ -1,0 +1,144 @@
+#pragma once
+
+// Fixtures for the server tests: our programs started for real on 127.0.0.1 with a free port,
+// raw HTTP exchanges for what our own client never sends, embedded test databases and a real
+// Firebird server with a private configuration.
+
+#include "platform/ClientDataSet.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+namespace crivex::test {
+
+// Where the build put a program of ours.
+QString programPath(const QString &name);
+
+// A program run to its end (bounded): exit code (-1 when it did not end by itself), output.
+struct ProgramRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000);
+
+// One of our services, started with the arguments and waited for until it prints
+// "listening on http://ADDR:PORT" (a test failure, with its error output, when it does not).
+// The destructor stops it with SIGTERM, and SIGKILL when that is not enough.
+class ServerProcess {
+public:
+    ServerProcess(const QString &program, const QStringList &arguments);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
+
+    const QString &url() const { return url_; }
+    int port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
+    const QByteArray &listeningLine() const { return line_; }
+
+    // Sends the signal and waits (bounded) for the end: the exit code, or -1 when the process
+    // crashed or had to be killed.
+    int stop(int signal = SIGTERM);
+    void kill(); // SIGKILL, and waits
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    // Everything the process wrote to stderr so far.
+    QByteArray errorOutput();
+
+private:
+    QTemporaryDir logDir_; // the error output goes to a file: a full pipe would stall the server
+    QProcess process_;
+    QByteArray line_;
+    QString url_;
+    int port_ = 0;
+};
+
+// A free TCP port on 127.0.0.1 (bound once and released).
+int freePort();
+
+// An HTTP exchange over a plain socket: the request bytes as they are, the answer until the
+// server closes the connection (bounded by the time-out).
+struct RawAnswer {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+};
+RawAnswer rawExchange(int port, const QByteArray &request, int timeoutMs = 20000);
+// A POST with "Connection: close" and the given content type and body.
+RawAnswer rawPost(int port, const QByteArray &path, const QByteArray &body,
+                  const QByteArray &contentType = "application/x-www-form-urlencoded");
+
+// The test credentials of the embedded databases (the embedded engine checks no password).
+inline const QString embeddedUser = QStringLiteral("SYSDBA");
+inline const QString embeddedPassword = QStringLiteral("s3nha & c0m espaço");
+
+// Call once per test program, before any Firebird call.
+void prepareFirebird();
+
+// The tests' schema: clientes (codigo, nome, cpf_cnpj, cadastro, limite, criado, ativo, obs)
+// with a few rows of every kind of value, and an empty notas (id, texto).
+void createTestSchema(const QString &connectionString, const QString &user, const QString &password);
+
+// Runs a statement on its own attachment and commits it.
+void executeOn(const QString &connectionString, const QString &user, const QString &password, const QString &sql);
+// Fetches a whole result on its own attachment (so it sees only committed data).
+void fetchOn(const QString &connectionString, const QString &user, const QString &password, const QString &sql,
+             ClientDataSet &rows);
+
+// An embedded database file with the tests' schema in a temporary folder.
+class EmbeddedDatabase {
+public:
+    explicit EmbeddedDatabase(const QString &name = QStringLiteral("test.fdb"));
+    const QString &path() const { return path_; }
+    QString folder() const { return dir_.path(); }
+    void execute(const QString &sql) const;
+    QVariant scalar(const QString &sql) const;
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+// A real Firebird server on 127.0.0.1 and a port of its own, started for the tests with a
+// private root (configuration, security database with a known SYSDBA password, lock folder) in
+// a temporary folder; the system's own configuration and security database are never used.
+// Run as the "firebird" user when the tests run as root. Stopped by the destructor.
+class FirebirdServer {
+public:
+    FirebirdServer();
+    ~FirebirdServer();
+    FirebirdServer(const FirebirdServer &) = delete;
+    FirebirdServer &operator=(const FirebirdServer &) = delete;
+
+    int port() const { return port_; }
+    const QString &sysdbaPassword() const { return password_; }
+    // "127.0.0.1/PORT:<folder>/<file>"
+    QString connectionString(const QString &file) const;
+    // A new database with the tests' schema; its connection string.
+    QString createDatabase(const QString &file);
+    void createUser(const QString &user, const QString &password, const QString &database);
+
+private:
+    void writeRoot();
+    void createSecurityDatabase();
+    void start();
+    QProcessEnvironment serverEnvironment() const;
+
+    QTemporaryDir dir_;
+    QString root_;
+    QString data_;
+    int port_ = 0;
+    QString password_;
+    QProcess process_;
+};
+
+// Field names, types and every value of every row, as text that a failed comparison can show.
+QStringList describeRows(ClientDataSet &rows);
+
+} // namespace crivex::test

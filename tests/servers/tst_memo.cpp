@@ -1,0 +1,465 @@
+#include "platform/HttpClient.h"
+#include "servers/memo/MemoStore.h"
+
+#include "support_servers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace crivex;
+using namespace crivex::servers;
+using namespace crivex::test;
+
+namespace {
+
+const QString windowsPath = QStringLiteral("C:\\ZEL\\Memos");
+const QString punctuated = QStringLiteral("11.222.333/0001-81");
+const QString digits = QStringLiteral("11222333000181");
+
+// An RTF memo as the editor writes it, with accented text in both of RTF's ways.
+QByteArray accentedMemo()
+{
+    return QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+                          "\\f0\\fs16 Cliente pontual, pagamento em dia.\\par\r\n"
+                          "Observação: ligar às 14h para a Sra. Conceição \\'e0 tarde; limite R$ 1.500,00.\\par\r\n"
+                          "\\b Não aprovar acima do limite\\b0\\par\r\n"
+                          "}\r\n")
+        .toUtf8();
+}
+
+// A memo whose every byte follows from (client, version): a load can tell a whole version from
+// a torn one.
+QByteArray versionedMemo(int client, int version)
+{
+    const int size = 20000 + (client * 7919 + version * 104729) % 40000;
+    QByteArray memo = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\f0 cliente %1 versão %2 — observação\\par\r\n")
+                          .arg(client).arg(version).toUtf8();
+    for (int line = 0; memo.size() < size; ++line)
+        memo += QStringLiteral("linha %1 do cliente %2, versão %3: às ordens\\par\r\n").arg(line).arg(client).arg(version).toUtf8();
+    memo += QStringLiteral("fim %1/%2}\r\n").arg(client).arg(version).toUtf8();
+    return memo;
+}
+
+// The (client, version) of a whole versioned memo; (-1, -1) for anything else.
+std::pair<int, int> versionOf(const QByteArray &memo)
+{
+    static const QRegularExpression head(QStringLiteral("cliente (\\d+) versão (\\d+) "));
+    const QRegularExpressionMatch match = head.match(QString::fromUtf8(memo.left(200)));
+    if (!match.hasMatch())
+        return {-1, -1};
+    const int client = match.captured(1).toInt();
+    const int version = match.captured(2).toInt();
+    if (memo != versionedMemo(client, version))
+        return {-1, -1};
+    return {client, version};
+}
+
+QString documentOf(int client)
+{
+    return QStringLiteral("%1.%2.%3/0001-%4").arg(10 + client).arg(100 + client).arg(200 + client).arg(10 + client);
+}
+
+QByteArray load(HttpClient &http, const ServerProcess &server, const QString &path, const QString &document)
+{
+    return http.postForm(server.url() + QStringLiteral("/rizividizaravire.exe/getmemo"),
+                         {{"path", path}, {"cnpj", document}});
+}
+
+QByteArray save(HttpClient &http, const ServerProcess &server, const QString &path, const QString &document,
+                const QByteArray &memo)
+{
+    return http.postForm(server.url() + QStringLiteral("/rizividizaravire.exe/setmemo"),
+                         {{"path", path}, {"cnpj", document}, {"memo", QString::fromUtf8(memo)}});
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A storage folder with an empty "outside" folder beside it, and the service on it.
+struct MemoFixture {
+    QTemporaryDir parent;
+    QString storage = parent.filePath(QStringLiteral("storage"));
+    QString outside = parent.filePath(QStringLiteral("outside"));
+    std::unique_ptr<ServerProcess> server;
+
+    MemoFixture()
+    {
+        QDir().mkpath(outside);
+        start();
+    }
+    void start()
+    {
+        server = std::make_unique<ServerProcess>(
+            programPath(QStringLiteral("zel-memo")), QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                                                 QStringLiteral("--storage"), storage});
+    }
+};
+
+} // namespace
+
+class TestMemo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--storage PASTA";
+        QTest::newRow("no storage") << QStringList{"--port", "0"} << 2 << "--storage";
+        QTest::newRow("port not a number") << QStringList{"--storage", "/tmp/x", "--port", "oito"} << 2 << "--port";
+        QTest::newRow("port too high") << QStringList{"--storage", "/tmp/x", "--port", "65536"} << 2 << "--port";
+        QTest::newRow("unknown flag") << QStringList{"--storage", "/tmp/x", "--depressa"} << 2 << "--depressa";
+        QTest::newRow("value missing") << QStringList{"--storage"} << 2 << "--storage";
+        QTest::newRow("storage is a file") << QStringList{"--port", "0", "--storage", "/etc/hostname"} << 1
+                                           << "pasta de memos";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const ProgramRun run = runProgram(programPath(QStringLiteral("zel-memo")), arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        const QString text = QString::fromUtf8(exitCode == 0 ? run.out : run.err);
+        QVERIFY2(text.contains(message), qPrintable(text));
+    }
+
+    void listensWhereItSays()
+    {
+        MemoFixture memo;
+        QVERIFY2(QRegularExpression(QStringLiteral("^listening on http://127\\.0\\.0\\.1:[1-9][0-9]*\\n$"))
+                     .match(QString::fromUtf8(memo.server->listeningLine())).hasMatch(),
+                 memo.server->listeningLine().constData());
+        const int port = freePort();
+        QTemporaryDir other;
+        ServerProcess fixed(programPath(QStringLiteral("zel-memo")),
+                            {QStringLiteral("--port"), QString::number(port), QStringLiteral("--storage"), other.path()});
+        QCOMPARE(fixed.url(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    }
+
+    // The save sends the punctuated document, the load its digits: both reach the same memo,
+    // byte for byte, accents and line ends included.
+    void roundTrip()
+    {
+        MemoFixture memo;
+        HttpClient http;
+        QCOMPARE(load(http, *memo.server, windowsPath, digits), QByteArray()); // nothing stored yet
+        QCOMPARE(save(http, *memo.server, windowsPath, punctuated, accentedMemo()), QByteArray("Memo salvo."));
+        QCOMPARE(load(http, *memo.server, windowsPath, digits), accentedMemo());
+        QCOMPARE(load(http, *memo.server, windowsPath, punctuated), accentedMemo());
+
+        const QByteArray changed = accentedMemo().replace("pontual", "às vezes atrasa");
+        QCOMPARE(save(http, *memo.server, windowsPath, digits, changed), QByteArray("Memo salvo."));
+        QCOMPARE(load(http, *memo.server, windowsPath, digits), changed);
+        QCOMPARE(load(http, *memo.server, windowsPath, QStringLiteral("98765432100")), QByteArray());
+
+        // An empty memo is a memo too.
+        QCOMPARE(save(http, *memo.server, windowsPath, digits, QByteArray()), QByteArray("Memo salvo."));
+        QCOMPARE(load(http, *memo.server, windowsPath, digits), QByteArray());
+
+        // A new service on the same folder finds what the last one stored.
+        QCOMPARE(memo.server->stop(), 0);
+        QCOMPARE(save(http, *(memo.start(), memo.server), windowsPath, digits, changed), QByteArray("Memo salvo."));
+        QCOMPARE(memo.server->stop(), 0);
+        memo.start();
+        QCOMPARE(load(http, *memo.server, windowsPath, digits), changed);
+    }
+
+    // The path text names an area; the same text always the same one, any other text another.
+    void sameTextSameArea()
+    {
+        MemoFixture memo;
+        HttpClient http;
+        save(http, *memo.server, windowsPath, digits, accentedMemo());
+        QCOMPARE(load(http, *memo.server, windowsPath, digits), accentedMemo());
+        for (const QString &other : {QStringLiteral("c:\\zel\\memos"), windowsPath + u'\\', QString(), QStringLiteral("C:/ZEL/Memos")})
+            QCOMPARE(load(http, *memo.server, other, digits), QByteArray());
+        QCOMPARE(entries(memo.storage), QStringList{MemoAreaName(windowsPath)});
+    }
+
+    // Whatever the path holds, the memo lands in one plain folder inside the storage folder.
+    void pathAttacks_data()
+    {
+        QTest::addColumn<QString>("path"); // "OUTSIDE" stands for the absolute path of the outside folder
+        QTest::newRow("absolute") << "OUTSIDE";
+        QTest::newRow("absolute file") << "OUTSIDE/11222333000181.rtf";
+        QTest::newRow("absolute with dot dot") << "OUTSIDE/../outside";
+        QTest::newRow("dot dot") << "../outside";
+        QTest::newRow("deep dot dot") << "a/b/../../../outside";
+        QTest::newRow("only dot dot") << "..";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("drive letter") << "C:\\ZEL\\Memos";
+        QTest::newRow("drive letter and dot dot") << "C:\\ZEL\\..\\..\\..\\outside";
+        QTest::newRow("network share") << "\\\\servidor\\memos$\\zel";
+        QTest::newRow("empty") << "";
+        QTest::newRow("home") << "~/outside";
+        QTest::newRow("url") << "file:///etc/passwd";
+        QTest::newRow("nul character") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("/../outside"));
+        QTest::newRow("very long") << QString(QString(2000, u'x') + QStringLiteral("/../../outside"));
+    }
+    void pathAttacks()
+    {
+        QFETCH(QString, path);
+        MemoFixture memo;
+        path.replace(QStringLiteral("OUTSIDE"), memo.outside);
+        HttpClient http;
+        QCOMPARE(save(http, *memo.server, path, punctuated, accentedMemo()), QByteArray("Memo salvo."));
+        QCOMPARE(load(http, *memo.server, path, digits), accentedMemo());
+
+        QCOMPARE(entries(memo.parent.path()), QStringList({QStringLiteral("outside"), QStringLiteral("storage")}));
+        QCOMPARE(entries(memo.outside), QStringList());
+        const QStringList areas = entries(memo.storage);
+        QCOMPARE(areas, QStringList{MemoAreaName(path)});
+        QVERIFY2(QRegularExpression(QStringLiteral("^[ah]_[A-Za-z0-9_-]*$")).match(areas[0]).hasMatch(), qPrintable(areas[0]));
+        QVERIFY(areas[0].size() < 200);
+        QCOMPARE(entries(memo.storage + u'/' + areas[0]), QStringList{digits + QStringLiteral(".rtf")});
+    }
+
+    // Links put into the storage folder by someone else never lead a save or a load out of it.
+    void plantedLinks()
+    {
+        MemoFixture memo;
+        HttpClient http;
+        const QString linkedArea = QStringLiteral("Z:\\Ligado");
+        QVERIFY(QFile::link(memo.outside, memo.storage + u'/' + MemoAreaName(linkedArea)));
+        QVERIFY_THROWS_EXCEPTION(HttpError, save(http, *memo.server, linkedArea, digits, accentedMemo()));
+        QCOMPARE(http.lastStatus(), 500);
+        QVERIFY_THROWS_EXCEPTION(HttpError, load(http, *memo.server, linkedArea, digits));
+        QCOMPARE(entries(memo.outside), QStringList());
+
+        // A memo file that is a link to a file elsewhere: never read, and a save replaces the
+        // link itself.
+        QFile secret(memo.outside + QStringLiteral("/segredo.rtf"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("SEGREDO");
+        secret.close();
+        save(http, *memo.server, windowsPath, QStringLiteral("98765432100"), accentedMemo());
+        const QString area = memo.storage + u'/' + MemoAreaName(windowsPath);
+        QVERIFY(QFile::link(secret.fileName(), area + u'/' + digits + QStringLiteral(".rtf")));
+        QVERIFY_THROWS_EXCEPTION(HttpError, load(http, *memo.server, windowsPath, digits));
+        QCOMPARE(save(http, *memo.server, windowsPath, digits, accentedMemo()), QByteArray("Memo salvo."));
+        QCOMPARE(load(http, *memo.server, windowsPath, digits), accentedMemo());
+        QVERIFY(!QFileInfo(area + u'/' + digits + QStringLiteral(".rtf")).isSymLink());
+        QVERIFY(secret.open(QIODevice::ReadOnly));
+        QCOMPARE(secret.readAll(), QByteArray("SEGREDO"));
+    }
+
+    void documentWithoutDigits_data()
+    {
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<QString>("document");
+        for (const char *operation : {"getmemo", "setmemo"}) {
+            QTest::addRow("%s empty", operation) << QByteArray(operation) << "";
+            QTest::addRow("%s letters", operation) << QByteArray(operation) << "abc";
+            QTest::addRow("%s punctuation", operation) << QByteArray(operation) << "../-./";
+            QTest::addRow("%s other digits", operation) << QByteArray(operation) << "١٢٣"; // not 0 to 9
+        }
+    }
+    void documentWithoutDigits()
+    {
+        QFETCH(QByteArray, operation);
+        QFETCH(QString, document);
+        MemoFixture memo;
+        const RawAnswer answer = rawPost(memo.server->port(), "/rizividizaravire.exe/" + operation,
+                                         EncodeFormBody({{"path", windowsPath}, {"cnpj", document}, {"memo", "{\\rtf1 x}"}}));
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(QString::fromUtf8(answer.body), QStringLiteral("O CPF/CNPJ informado não tem nenhum dígito."));
+        QCOMPARE(entries(memo.storage), QStringList());
+    }
+
+    void badRequests_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QByteArray form = "Content-Type: application/x-www-form-urlencoded\r\n";
+        auto post = [&](const QByteArray &path, const QByteArray &body, const QByteArray &type) {
+            return "POST " + path + " HTTP/1.0\r\n" + type + "Content-Length: " + QByteArray::number(body.size())
+                 + "\r\n\r\n" + body;
+        };
+        QTest::newRow("save without memo") << post("/rizividizaravire.exe/setmemo", "path=x&cnpj=123&", form) << 400
+                                           << "falta o campo memo";
+        QTest::newRow("load without path") << post("/rizividizaravire.exe/getmemo", "cnpj=123&", form) << 400
+                                           << "falta o campo path";
+        QTest::newRow("bad escape") << post("/rizividizaravire.exe/getmemo", "path=%ZZ&cnpj=123&", form) << 400
+                                    << "malformado";
+        QTest::newRow("field twice") << post("/rizividizaravire.exe/getmemo", "path=a&cnpj=1&cnpj=2&", form) << 400
+                                     << "mais de uma vez";
+        QTest::newRow("path not UTF-8") << post("/rizividizaravire.exe/getmemo", "path=%E9&cnpj=1&", form) << 400
+                                        << "UTF-8";
+        QTest::newRow("not a form") << post("/rizividizaravire.exe/getmemo", "{}", "Content-Type: application/json\r\n")
+                                    << 400 << "formulário";
+        QTest::newRow("GET") << QByteArray("GET /rizividizaravire.exe/getmemo HTTP/1.0\r\n\r\n") << 405 << "POST";
+        QTest::newRow("other path") << post("/rizividizaravire.exe/delmemo", "path=x&cnpj=1&", form) << 404
+                                    << "desconhecido";
+    }
+    void badRequests()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        MemoFixture memo;
+        const RawAnswer answer = rawExchange(memo.server->port(), request);
+        QCOMPARE(answer.status, status);
+        QVERIFY2(QString::fromUtf8(answer.body).contains(message), answer.body.constData());
+        QCOMPARE(entries(memo.storage), QStringList());
+    }
+
+    void sizeLimit()
+    {
+        QTemporaryDir storage;
+        ServerProcess server(programPath(QStringLiteral("zel-memo")),
+                             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"), storage.path(),
+                              QStringLiteral("--max-request-kb"), QStringLiteral("64")});
+        HttpClient http;
+        QVERIFY_THROWS_EXCEPTION(HttpError, save(http, server, windowsPath, digits, QByteArray(70 * 1024, 'x')));
+        QCOMPARE(http.lastStatus(), 413);
+        QCOMPARE(save(http, server, windowsPath, digits, QByteArray(60 * 1024, 'x')), QByteArray("Memo salvo."));
+    }
+
+    // Several clients at once, each saving and loading its own memo and all of them one shared
+    // memo: every load is one whole version, and the own memos end as their last save.
+    void concurrentClients()
+    {
+        MemoFixture memo;
+        constexpr int clients = 8;
+        constexpr int rounds = 30;
+        const QString shared = QStringLiteral("99.999.999/0001-99");
+        std::mutex mutex;
+        QStringList faults;
+        auto fault = [&](const QString &text) {
+            std::lock_guard lock(mutex);
+            faults << text;
+        };
+        std::vector<std::thread> threads;
+        for (int client = 0; client < clients; ++client) {
+            threads.emplace_back([&, client] {
+                try {
+                    HttpClient http;
+                    for (int round = 0; round < rounds; ++round) {
+                        if (save(http, *memo.server, windowsPath, documentOf(client), versionedMemo(client, round)) != "Memo salvo.")
+                            fault(QStringLiteral("client %1: save answered otherwise").arg(client));
+                        if (load(http, *memo.server, windowsPath, documentOf(client)) != versionedMemo(client, round))
+                            fault(QStringLiteral("client %1: own memo is not version %2").arg(client).arg(round));
+                        save(http, *memo.server, windowsPath, shared, versionedMemo(client, round));
+                        if (versionOf(load(http, *memo.server, windowsPath, shared)).first < 0)
+                            fault(QStringLiteral("client %1: the shared memo was torn").arg(client));
+                    }
+                } catch (const Error &error) {
+                    fault(error.message());
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        HttpClient http;
+        for (int client = 0; client < clients; ++client)
+            QCOMPARE(load(http, *memo.server, windowsPath, documentOf(client)), versionedMemo(client, rounds - 1));
+        const auto [client, version] = versionOf(load(http, *memo.server, windowsPath, shared));
+        QVERIFY(client >= 0 && client < clients);
+        QCOMPARE(version, rounds - 1); // every client's last shared save is its version rounds-1
+        const QStringList files = entries(memo.storage + u'/' + MemoAreaName(windowsPath));
+        QCOMPARE(files.size(), clients + 1); // no temporary file left behind
+    }
+
+    // The service killed while saves run: what is stored afterwards is one whole version.
+    void killedDuringSave()
+    {
+        MemoFixture memo;
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            std::atomic<int> saved{0};
+            std::atomic<bool> done{false};
+            std::vector<std::thread> writers;
+            for (int writer = 0; writer < 4; ++writer) {
+                writers.emplace_back([&, writer] {
+                    HttpClient http;
+                    for (int version = 0; !done && version < 100000; ++version) {
+                        try {
+                            save(http, *memo.server, windowsPath, digits, versionedMemo(writer, cycle * 100000 + version));
+                            ++saved;
+                        } catch (const Error &) {
+                            return; // the service is gone
+                        }
+                    }
+                });
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(saved >= 3 + cycle * 2, 30000);
+            memo.server->kill();
+            done = true;
+            for (std::thread &writer : writers)
+                writer.join();
+
+            memo.start();
+            HttpClient http;
+            const QByteArray stored = load(http, *memo.server, windowsPath, digits);
+            const auto [writer, version] = versionOf(stored);
+            QVERIFY2(writer >= 0, qPrintable(QStringLiteral("cycle %1: %2 bytes, not a whole version").arg(cycle).arg(stored.size())));
+            QVERIFY(version >= cycle * 100000);
+            // The next start swept what the killed one left half-written.
+            QCOMPARE(entries(memo.storage + u'/' + MemoAreaName(windowsPath)), QStringList{digits + QStringLiteral(".rtf")});
+        }
+    }
+
+    void oneServicePerFolder()
+    {
+        MemoFixture memo;
+        const ProgramRun second = runProgram(programPath(QStringLiteral("zel-memo")),
+                                             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"), memo.storage});
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(QString::fromUtf8(second.err).contains(QStringLiteral("já está em uso")), second.err.constData());
+    }
+
+    // One line per request with its path and status; never the memo, the document or the path.
+    void logLines()
+    {
+        MemoFixture memo;
+        HttpClient http;
+        const QString path = QStringLiteral("C:\\CaminhoSecreto");
+        save(http, *memo.server, path, punctuated, QByteArray("{\\rtf1 SEGREDO-DO-MEMO}"));
+        load(http, *memo.server, path, digits);
+        rawPost(memo.server->port(), "/rizividizaravire.exe/getmemo", "path=x&cnpj=abc&");
+        QCOMPARE(memo.server->stop(), 0);
+        const QString log = QString::fromUtf8(memo.server->errorOutput());
+        const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4); // three requests and the stop
+        QVERIFY2(lines[0].contains(QStringLiteral(" 127.0.0.1:")) && lines[0].contains(QStringLiteral("POST /rizividizaravire.exe/setmemo 200 ")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(QStringLiteral("POST /rizividizaravire.exe/getmemo 200 ")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains(QStringLiteral("POST /rizividizaravire.exe/getmemo 400 ")), qPrintable(lines[2]));
+        QVERIFY(QDateTime::fromString(lines[0].section(u' ', 0, 0), Qt::ISODateWithMs).isValid());
+        for (const QString &secret : {QStringLiteral("SEGREDO"), digits, QStringLiteral("11.222"), QStringLiteral("CaminhoSecreto"),
+                                      QStringLiteral("path="), QStringLiteral("cnpj=")})
+            QVERIFY2(!log.contains(secret), qPrintable(secret));
+    }
+
+    void stopsCleanly_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void stopsCleanly()
+    {
+        QFETCH(int, signal);
+        MemoFixture memo;
+        HttpClient http;
+        save(http, *memo.server, windowsPath, digits, accentedMemo());
+        QCOMPARE(memo.server->stop(signal), 0);
+        QVERIFY(memo.server->errorOutput().endsWith("zel-memo: parado\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMemo)
+#include "tst_memo.moc"
