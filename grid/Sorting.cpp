@@ -6,6 +6,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/SqlText.h"
 
 #include <algorithm>
 #include <exception>
@@ -84,57 +85,22 @@ QString sortFieldsOf(const ClientDataSet &dataSet, const QString &sortKey)
     return pieces.join(u';');
 }
 
-// What each character of a statement belongs to: plain text, a quoted text or identifier
-// ('...' or "..." with doubled quotes inside), or a comment (-- to the end of the line, /* */).
-enum class CharKind : quint8 { Plain, Quoted, Comment };
-
-std::vector<CharKind> classifyStatement(const QString &sql)
-{
-    const qsizetype n = sql.size();
-    std::vector<CharKind> kinds(size_t(n), CharKind::Plain);
-    auto mark = [&](qsizetype from, qsizetype to, CharKind kind) {
-        std::fill(kinds.begin() + from, kinds.begin() + std::min(to, n), kind);
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        qsizetype end = i + 1;
-        if (c == u'\'' || c == u'"') {
-            while (end < n && !(sql[end] == c && (end + 1 >= n || sql[end + 1] != c)))
-                end += sql[end] == c ? 2 : 1;
-            mark(i, end + 1, CharKind::Quoted);
-            i = end + 1;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (end < n && sql[end] != u'\n')
-                ++end;
-            mark(i, end, CharKind::Comment);
-            i = end;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
-            end = close < 0 ? n : close + 2;
-            mark(i, end, CharKind::Comment);
-            i = end;
-        } else {
-            i = end;
-        }
-    }
-    return kinds;
-}
-
 // The statement with its order clause replaced. The upper case goes character by character, so
 // that positions found in the scan hold in the result; quoted texts and identifiers keep their
 // letters, since upper case would change what they compare with or name, and no clause is looked
 // for inside them or in comments.
 QString reorderedStatement(const QString &statement, const QString &sortKey)
 {
-    const std::vector<CharKind> kinds = classifyStatement(statement);
     QString upper = statement;
     QString searchable = statement;
-    for (qsizetype i = 0; i < statement.size(); ++i) {
-        const CharKind kind = kinds[size_t(i)];
-        if (kind != CharKind::Quoted)
-            upper[i] = upper[i].toUpper();
-        searchable[i] = kind == CharKind::Plain ? upper[i] : QChar(u'\0');
+    for (const SqlPiece &piece : scanSqlText(statement)) {
+        for (qsizetype i = piece.start; i < piece.start + piece.length; ++i) {
+            if (piece.kind != SqlPiece::Kind::Quoted)
+                upper[i] = upper[i].toUpper();
+            searchable[i] = piece.kind == SqlPiece::Kind::Comment || piece.kind == SqlPiece::Kind::Quoted
+                                ? QChar(u'\0')
+                                : upper[i];
+        }
     }
     const qsizetype orderBy = searchable.indexOf(QLatin1String("ORDER BY"));
     if (orderBy < 0)
