@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <clocale>
 #include <csignal>
 #include <deque>
 #include <mutex>
@@ -249,6 +250,14 @@ void blockStopSignals()
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void useUtf8CharacterSet()
+{
+    for (const char *name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, name))
+            return;
+    throw Error(QStringLiteral("O sistema não tem uma localização UTF-8 (C.UTF-8)."));
 }
 
 QByteArray listeningLine(const QString &url)

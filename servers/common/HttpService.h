@@ -62,6 +62,11 @@ private:
 // later. Call it first thing in main.
 void blockStopSignals();
 
+// Makes UTF-8 the character set of the process, whatever the environment's locale says: every
+// text this process hands to libraries (Firebird transliterates user names and passwords from
+// it) is UTF-8. An Error when the system has no UTF-8 locale at all.
+void useUtf8CharacterSet();
+
 // Prints "listening on http://ADDR:PORT" on stdout, serves until SIGINT or SIGTERM arrives and
 // then stops cleanly. Returns the process exit code.
 int serveUntilStopped(HttpService &service);

@@ -31,6 +31,7 @@ int main(int argc, char **argv)
     }
 
     try {
+        useUtf8CharacterSet();
         MemoStore store(commandLine.options.storage);
         MemoService memos(store);
         HttpService service(commandLine.options.service, [&memos](const HttpRequest &request) { return memos.handle(request); });

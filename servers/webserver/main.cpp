@@ -32,6 +32,7 @@ int main(int argc, char **argv)
     }
 
     try {
+        useUtf8CharacterSet();
         // The credentials of an attachment come only from the request: fbclient must not fill
         // in missing ones from the environment of this process.
         unsetenv("ISC_USER");

@@ -107,9 +107,11 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments, int 
 
 // --- ServerProcess -----------------------------------------------------------------------------
 
-ServerProcess::ServerProcess(const QString &program, const QStringList &arguments)
+ServerProcess::ServerProcess(const QString &program, const QStringList &arguments,
+                             const QProcessEnvironment &environment)
 {
     dieWithParent(process_);
+    process_.setProcessEnvironment(environment);
     process_.setStandardErrorFile(logDir_.filePath(QStringLiteral("stderr.log")));
     process_.start(program, arguments);
     if (!process_.waitForStarted(10000))

@@ -33,7 +33,8 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments, int 
 // The destructor stops it with SIGTERM, and SIGKILL when that is not enough.
 class ServerProcess {
 public:
-    ServerProcess(const QString &program, const QStringList &arguments);
+    ServerProcess(const QString &program, const QStringList &arguments,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     ~ServerProcess();
     ServerProcess(const ServerProcess &) = delete;
     ServerProcess &operator=(const ServerProcess &) = delete;

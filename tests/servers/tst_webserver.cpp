@@ -1,0 +1,394 @@
+#include "data/PacketCompression.h"
+#include "data/ZELAppDataSet.h"
+#include "platform/HttpClient.h"
+#include "servers/webserver/SqlService.h"
+
+#include "support_servers.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace crivex;
+using namespace crivex::test;
+
+namespace {
+
+const char *const endlessBlock =
+    "execute block returns (n bigint) as begin n = 0; while (n < 9000000000) do n = n + 1; suspend; end";
+
+FormFields sqlFields(const QString &database, const QString &statement, bool compressed = false,
+                     const QString &password = embeddedPassword)
+{
+    return {{"z", compressed ? QStringLiteral("true") : QStringLiteral("false")},
+            {"db", database},
+            {"u", embeddedUser},
+            {"p", password},
+            {"q", statement}};
+}
+
+QStringList packetRows(const QByteArray &packet)
+{
+    ClientDataSet rows;
+    rows.loadFromBytes(packet);
+    return describeRows(rows);
+}
+
+} // namespace
+
+class TestWebServer : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EmbeddedDatabase> db;
+    std::unique_ptr<EmbeddedDatabase> notAllowed;
+    std::unique_ptr<ServerProcess> server;
+
+    std::unique_ptr<ServerProcess> startServer(QStringList extra = {},
+                                               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    {
+        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), db->path()};
+        return std::make_unique<ServerProcess>(programPath(QStringLiteral("zel-webserver")), arguments + extra, environment);
+    }
+    QString sqlUrl(const ServerProcess &on) const { return on.url() + QStringLiteral("/vidaveradudar.dll/sql"); }
+    QByteArray sql(const QString &statement, bool compressed = false)
+    {
+        HttpClient http;
+        return http.postForm(sqlUrl(*server), sqlFields(db->path(), statement, compressed));
+    }
+    QStringList directRows(const QString &statement)
+    {
+        ClientDataSet rows;
+        fetchOn(db->path(), embeddedUser, embeddedPassword, statement, rows);
+        return describeRows(rows);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        prepareFirebird();
+        db = std::make_unique<EmbeddedDatabase>();
+        notAllowed = std::make_unique<EmbeddedDatabase>(QStringLiteral("outro.fdb"));
+        server = startServer();
+    }
+    void cleanupTestCase()
+    {
+        server.reset();
+    }
+    void init()
+    {
+        db->execute(QStringLiteral("delete from notas"));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--allow CONEXÃO";
+        QTest::newRow("help names the program") << QStringList{"--help"} << 0 << "vidaveradudar.dll";
+        QTest::newRow("no allow list") << QStringList{"--port", "0"} << 2 << "--allow";
+        QTest::newRow("empty allow") << QStringList{"--allow", ""} << 2 << "--allow";
+        QTest::newRow("port not a number") << QStringList{"--allow", "x", "--port", "oitenta"} << 2 << "--port";
+        QTest::newRow("negative port") << QStringList{"--allow", "x", "--port", "-1"} << 2 << "--port";
+        QTest::newRow("name with a slash") << QStringList{"--allow", "x", "--name", "a/b"} << 2 << "--name";
+        QTest::newRow("no threads") << QStringList{"--allow", "x", "--threads", "0"} << 2 << "--threads";
+        QTest::newRow("unknown flag") << QStringList{"--allow", "x", "--senha", "y"} << 2 << "--senha";
+        QTest::newRow("value missing") << QStringList{"--allow"} << 2 << "--allow";
+        QTest::newRow("stray argument") << QStringList{"--allow", "x", "banco.fdb"} << 2 << "banco.fdb";
+        QTest::newRow("address in use") << QStringList{"--allow", "x", "--bind", "256.1.1.1"} << 1 << "Não foi possível escutar";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const ProgramRun run = runProgram(programPath(QStringLiteral("zel-webserver")), arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        const QString text = QString::fromUtf8(exitCode == 0 ? run.out : run.err);
+        QVERIFY2(text.contains(message), qPrintable(text));
+    }
+
+    void listensWhereItSays()
+    {
+        QVERIFY2(QRegularExpression(QStringLiteral("^listening on http://127\\.0\\.0\\.1:[1-9][0-9]*\\n$"))
+                     .match(QString::fromUtf8(server->listeningLine())).hasMatch(),
+                 server->listeningLine().constData());
+        const int port = freePort();
+        const auto fixed = startServer({QStringLiteral("--port"), QString::number(port)});
+        QCOMPARE(fixed->url(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    }
+
+    // A select answers with its rows as a data packet, packed when asked: the same rows as the
+    // database gives directly, every kind of value included.
+    void selectAnswersWithAPacket_data()
+    {
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("plain") << false << "select * from clientes order by codigo";
+        QTest::newRow("compressed") << true << "select * from clientes order by codigo";
+        QTest::newRow("no rows") << false << "select * from clientes where codigo < 0";
+        QTest::newRow("no rows compressed") << true << "select * from clientes where codigo < 0";
+        QTest::newRow("procedure call with output") << false << "execute block returns (x integer) as begin x = 42; suspend; end";
+    }
+    void selectAnswersWithAPacket()
+    {
+        QFETCH(bool, compressed);
+        QFETCH(QString, statement);
+        const QByteArray body = sql(statement, compressed);
+        QVERIFY(!body.contains(ServerErrorTitle));
+        QCOMPARE(packetRows(compressed ? DecompressPacket(body) : body), directRows(statement));
+    }
+
+    // Credentials and statements are UTF-8 whatever locale the server was started with.
+    void accentsWithoutALocale()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        const auto plain = startServer({}, environment);
+        HttpClient http;
+        QCOMPARE(http.postForm(plain->url() + QStringLiteral("/vidaveradudar.dll/login"),
+                               {{"db", db->path()}, {"u", embeddedUser}, {"p", QStringLiteral("ação çé")}}),
+                 QByteArray("true"));
+        QCOMPARE(packetRows(http.postForm(sqlUrl(*plain), sqlFields(db->path(), QStringLiteral("select nome from clientes where nome like 'Concei%'")))),
+                 directRows(QStringLiteral("select nome from clientes where nome like 'Concei%'")));
+    }
+
+    void statementWithoutRowsRunsAndCommits()
+    {
+        QCOMPARE(sql(QStringLiteral("insert into notas values (1, 'Observação: D''Ávila & Cia')")),
+                 QByteArray("OK: 1 linha(s) afetada(s)."));
+        QCOMPARE(sql(QStringLiteral("insert into notas select codigo + 100, nome from clientes")),
+                 QByteArray("OK: 3 linha(s) afetada(s)."));
+        // Committed: another attachment sees it.
+        QCOMPARE(db->scalar(QStringLiteral("select texto from notas where id = 1")).toString(),
+                 QStringLiteral("Observação: D'Ávila & Cia"));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from notas")).toInt(), 4);
+        // Compression is for rows only: a statement without rows answers its text as it is.
+        QCOMPARE(sql(QStringLiteral("delete from notas where id > 100"), true), QByteArray("OK: 3 linha(s) afetada(s)."));
+    }
+
+    // A statement that fails leaves nothing of what it did.
+    void failedStatementRollsBack()
+    {
+        const QByteArray body = sql(QStringLiteral("execute block as begin insert into notas values (100, 'parcial');"
+                                                   " insert into notas values (100, 'repetida'); end"));
+        QVERIFY(body.contains(ServerErrorTitle));
+        QVERIFY2(ExtractServerMessage(body).contains(QStringLiteral("PRIMARY or UNIQUE KEY")), body.constData());
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from notas")).toInt(), 0);
+    }
+
+    // Every failure answers the error page (status 200, so that the client reads it) with the
+    // reason between the markers the client extracts.
+    void errorPages_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("message");
+        const QByteArray form = "application/x-www-form-urlencoded";
+        const QString path = db->path();
+        QTest::newRow("unknown table") << EncodeFormBody(sqlFields(path, "select * from xpto")) << form
+                                       << "Table unknown\n-XPTO";
+        QTest::newRow("syntax") << EncodeFormBody(sqlFields(path, "selec 1")) << form << "Token unknown";
+        QTest::newRow("message escaped for HTML") << EncodeFormBody(sqlFields(path, "select * from \"<b>A&B</b>\"")) << form
+                                                  << "-&lt;b&gt;A&amp;B&lt;/b&gt;";
+        QTest::newRow("database not allowed") << EncodeFormBody(sqlFields(notAllowed->path(), "select 1 from rdb$database"))
+                                              << form << "não está liberado neste servidor";
+        QTest::newRow("database missing") << EncodeFormBody(sqlFields("", "select 1 from rdb$database")) << form
+                                          << "não está liberado";
+        QTest::newRow("empty user") << EncodeFormBody({{"z", "false"}, {"db", path}, {"u", ""}, {"p", "x"}, {"q", "select 1 from rdb$database"}})
+                                    << form << "Usuário não informado.";
+        QTest::newRow("empty statement") << EncodeFormBody(sqlFields(path, "  ")) << form << "Comando SQL não informado.";
+        QTest::newRow("missing statement") << EncodeFormBody({{"z", "false"}, {"db", path}, {"u", "SYSDBA"}, {"p", "x"}}) << form
+                                           << "falta o campo q";
+        QTest::newRow("bad escape") << QByteArray("z=false&db=%2&u=a&p=b&q=c&") << form << "malformado";
+        QTest::newRow("field twice") << QByteArray("z=false&db=a&db=b&u=a&p=b&q=c&") << form << "mais de uma vez";
+        QTest::newRow("field without value") << QByteArray("z=false&db&u=a&p=b&q=c&") << form << "não tem nome ou valor";
+        QTest::newRow("z neither true nor false") << QByteArray("z=sim&db=a&u=a&p=b&q=c&") << form << "campo z";
+        QTest::newRow("not UTF-8") << QByteArray("z=false&db=a&u=%FF&p=b&q=c&") << form << "UTF-8";
+        QTest::newRow("not a form") << QByteArray("{\"q\": \"select 1\"}") << QByteArray("application/json") << "formulário";
+        QTest::newRow("no content type") << EncodeFormBody(sqlFields(path, "select 1 from rdb$database")) << QByteArray()
+                                         << "formulário";
+    }
+    void errorPages()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, message);
+        const RawAnswer answer = rawPost(server->port(), "/vidaveradudar.dll/sql", body, contentType);
+        QCOMPARE(answer.status, 200);
+        QVERIFY2(answer.body.contains(ServerErrorTitle), answer.body.constData());
+        QVERIFY2(answer.body.contains("<p align=center><strong><font face=Arial color=#990000 size=6>"), answer.body.constData());
+        const QString extracted = ExtractServerMessage(answer.body);
+        QVERIFY2(extracted.contains(message), qPrintable(extracted));
+    }
+
+    void routes_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("GET of the statement path") << QByteArray("GET /vidaveradudar.dll/sql HTTP/1.0\r\n\r\n") << 405;
+        QTest::newRow("GET of the login path") << QByteArray("GET /vidaveradudar.dll/login HTTP/1.0\r\n\r\n") << 405;
+        QTest::newRow("another program") << QByteArray("POST /zelwebserver.exe/sql HTTP/1.0\r\nContent-Length: 0\r\n\r\n") << 404;
+        QTest::newRow("another operation") << QByteArray("POST /vidaveradudar.dll/sqlx HTTP/1.0\r\nContent-Length: 0\r\n\r\n") << 404;
+        QTest::newRow("root") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 404;
+        QTest::newRow("path with dot dot") << QByteArray("GET /vidaveradudar.dll/../etc/passwd HTTP/1.0\r\n\r\n") << 404;
+        QTest::newRow("compressed body") << QByteArray("POST /vidaveradudar.dll/sql HTTP/1.0\r\nContent-Encoding: gzip\r\n"
+                                                       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\nabc")
+                                         << 415;
+    }
+    void routes()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QCOMPARE(rawExchange(server->port(), request).status, status);
+    }
+
+    void programNameFlag()
+    {
+        const auto named = startServer({QStringLiteral("--name"), QStringLiteral("zelwebserver.exe")});
+        HttpClient http;
+        const QByteArray rows = http.postForm(named->url() + QStringLiteral("/zelwebserver.exe/sql"),
+                                              sqlFields(db->path(), QStringLiteral("select codigo from clientes order by 1")));
+        QCOMPARE(packetRows(rows), directRows(QStringLiteral("select codigo from clientes order by 1")));
+        QVERIFY_THROWS_EXCEPTION(HttpError, http.postForm(named->url() + QStringLiteral("/vidaveradudar.dll/sql"),
+                                                          sqlFields(db->path(), QStringLiteral("select 1 from rdb$database"))));
+        QCOMPARE(http.lastStatus(), 404);
+    }
+
+    void requestSizeLimit()
+    {
+        const auto limited = startServer({QStringLiteral("--max-request-kb"), QStringLiteral("64")});
+        HttpClient http;
+        const QString big = QStringLiteral("insert into notas values (1, '%1')").arg(QString(70 * 1024, u'x'));
+        QVERIFY_THROWS_EXCEPTION(HttpError, http.postForm(sqlUrl(*limited), sqlFields(db->path(), big)));
+        QCOMPARE(http.lastStatus(), 413);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from notas")).toInt(), 0);
+        // Below the limit all is well, and the server still serves.
+        const QByteArray body = http.postForm(sqlUrl(*limited), sqlFields(db->path(), QStringLiteral("insert into notas values (2, '%1')")
+                                                                                          .arg(QString(100, u'y'))));
+        QCOMPARE(body, QByteArray("OK: 1 linha(s) afetada(s)."));
+    }
+
+    // A statement that runs past the limit is cancelled and answers the error page; the server
+    // goes on serving, on a fresh attachment.
+    void statementTimeLimit()
+    {
+        const auto limited = startServer({QStringLiteral("--statement-timeout"), QStringLiteral("1")});
+        HttpClient http;
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray body = http.postForm(sqlUrl(*limited), sqlFields(db->path(), QString::fromLatin1(endlessBlock)));
+        QVERIFY2(ExtractServerMessage(body).contains(QStringLiteral("excedeu o tempo máximo de 1 segundo(s)")), body.constData());
+        QVERIFY(clock.elapsed() < 60000);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(packetRows(http.postForm(sqlUrl(*limited), sqlFields(db->path(), QStringLiteral("select codigo from clientes order by 1")))),
+                     directRows(QStringLiteral("select codigo from clientes order by 1")));
+    }
+
+    // Several clients at once, reading and writing: every answer is right and every write lands.
+    void concurrentClients()
+    {
+        constexpr int clients = 8;
+        constexpr int rounds = 25;
+        const QStringList expected = directRows(QStringLiteral("select * from clientes order by codigo"));
+        std::mutex mutex;
+        QStringList faults;
+        std::vector<std::thread> threads;
+        for (int client = 0; client < clients; ++client) {
+            threads.emplace_back([&, client] {
+                try {
+                    HttpClient http;
+                    for (int round = 0; round < rounds; ++round) {
+                        const int id = client * 1000 + round;
+                        const QByteArray written = http.postForm(
+                            sqlUrl(*server), sqlFields(db->path(), QStringLiteral("insert into notas values (%1, 'cliente %2')").arg(id).arg(client)));
+                        const QByteArray read = http.postForm(
+                            sqlUrl(*server), sqlFields(db->path(), QStringLiteral("select * from clientes order by codigo"), round % 2 == 0));
+                        const QStringList rows = packetRows(round % 2 == 0 ? DecompressPacket(read) : read);
+                        std::lock_guard lock(mutex);
+                        if (written != "OK: 1 linha(s) afetada(s).")
+                            faults << QString::fromUtf8(written);
+                        if (rows != expected)
+                            faults << QStringLiteral("client %1 read other rows").arg(client);
+                    }
+                } catch (const Error &error) {
+                    std::lock_guard lock(mutex);
+                    faults << error.message();
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from notas")).toInt(), clients * rounds);
+    }
+
+    // One line per request: time, client address, path, status, duration; never a password or
+    // a value of a statement, also when the statement fails.
+    void logLines()
+    {
+        const auto logged = startServer();
+        HttpClient http;
+        const QString password = QStringLiteral("senha-secreta-123");
+        http.postForm(logged->url() + QStringLiteral("/vidaveradudar.dll/login"),
+                      {{"db", db->path()}, {"u", embeddedUser}, {"p", password}});
+        http.postForm(sqlUrl(*logged), sqlFields(db->path(), QStringLiteral("insert into notas values (7, 'valor-secreto')"), false, password));
+        http.postForm(sqlUrl(*logged), sqlFields(db->path(), QStringLiteral("insert into notas values ('valor-secreto-2', 1)"), false, password));
+        http.postForm(sqlUrl(*logged), sqlFields(notAllowed->path(), QStringLiteral("select 'valor-secreto-3' from rdb$database"), false, password));
+        QCOMPARE(logged->stop(), 0);
+        const QString log = QString::fromUtf8(logged->errorOutput());
+        const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5); // four requests and the stop
+        static const QRegularExpression line(QStringLiteral(
+            "^(\\S+) 127\\.0\\.0\\.1:\\d+ POST /vidaveradudar\\.dll/(login|sql) 200 \\d+\\.\\dms \\S+$"));
+        for (int i = 0; i < 4; ++i) {
+            const QRegularExpressionMatch match = line.match(lines[i]);
+            QVERIFY2(match.hasMatch(), qPrintable(lines[i]));
+            QVERIFY(QDateTime::fromString(match.captured(1), Qt::ISODateWithMs).isValid());
+        }
+        QVERIFY(lines[0].endsWith(QStringLiteral(" login-ok")));
+        QVERIFY(lines[1].endsWith(QStringLiteral(" executado")));
+        QVERIFY(lines[2].endsWith(QStringLiteral(" erro-sql")));
+        QVERIFY(lines[3].endsWith(QStringLiteral(" banco-nao-liberado")));
+        for (const QString &secret : {password, QStringLiteral("valor-secreto"), QStringLiteral("insert"), db->path()})
+            QVERIFY2(!log.contains(secret), qPrintable(secret));
+    }
+
+    // SIGTERM and SIGINT stop the server cleanly; a request already running gets its answer.
+    void stopsCleanly_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void stopsCleanly()
+    {
+        QFETCH(int, signal);
+        auto stopping = startServer({QStringLiteral("--statement-timeout"), QStringLiteral("2")});
+        QByteArray answer;
+        std::thread client([&] {
+            HttpClient http;
+            try {
+                answer = http.postForm(sqlUrl(*stopping), sqlFields(db->path(), QString::fromLatin1(endlessBlock)));
+            } catch (const Error &error) {
+                answer = error.message().toUtf8();
+            }
+        });
+        // Wait until the statement runs in the server.
+        QTRY_COMPARE_WITH_TIMEOUT(db->scalar(QStringLiteral("select count(*) from mon$statements where mon$state = 1 and "
+                                                            "mon$attachment_id <> current_connection and mon$sql_text containing '9000000000'"))
+                                      .toInt(),
+                                  1, 20000);
+        QCOMPARE(stopping->stop(signal), 0);
+        client.join();
+        QVERIFY2(ExtractServerMessage(answer).contains(QStringLiteral("excedeu o tempo máximo")), answer.constData());
+        QVERIFY(stopping->errorOutput().endsWith("zel-webserver: parado\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebServer)
+#include "tst_webserver.moc"
