@@ -3,6 +3,7 @@
 
 #include "data/BranchList.h"
 #include "grid/DataGrid.h"
+#include "grid/GridColumns.h"
 #include "orders/UCrivex.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -214,6 +215,9 @@ void TestOrderList::controlsAtStart()
                                   QStringLiteral("Cidade"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ"),
                                   QStringLiteral("Cód Vendedor"), QStringLiteral("Nome Vendedor"),
                                   QStringLiteral("Total"), QStringLiteral("Pgto")}));
+
+    // The field chooser records this grid's columns under the name users' settings already carry.
+    QCOMPARE(GridColumnsSubkey(*form->Grade), QStringLiteral("ShowGridColumns.FormPrincipal.Grade"));
 
     form->StartOrderList();
     // The quick search lists every field of the list by its label (a field without one by name).
