@@ -10,18 +10,6 @@
 
 namespace crivex {
 
-namespace {
-
-// The ini file is opened, read and released again on every call, so a changed setting counts
-// at the next start.
-QString readGeneral(const QString &key, const QString &defaultValue)
-{
-    const IniFile ini(IniPath());
-    return ini.readString(UZELConsts::IniSection, key, defaultValue);
-}
-
-} // namespace
-
 void NotifyHost(const char *entryName, qint32 pluginId) noexcept
 {
     using Notification = void (*)(std::int32_t);
@@ -37,11 +25,8 @@ void NotifyHost(const char *entryName, qint32 pluginId) noexcept
     dlclose(host);
 }
 
-QString ReadStoreDefault()
-{
-    return readGeneral(UZELConsts::StoreDefaultKey, UZELConsts::StoreDefaultValue);
-}
-
+// The ini file is opened, read and released again on every call, so a changed setting counts
+// at the next start.
 QString ReadSupportDatabasePath()
 {
     const IniFile ini(IniPath());

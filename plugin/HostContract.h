@@ -9,9 +9,6 @@ namespace crivex {
 // the way, is ignored without a word.
 void NotifyHost(const char *entryName, qint32 pluginId) noexcept;
 
-// "StoreDefault" of the host's ini file: the branch selected at start ("VORMEK" when absent).
-QString ReadStoreDefault();
-
 // "DBSuporte" of the host's ini file: the support database's connection string. When absent,
 // the support database file on the installation's support server ("DBSuporteServidor",
 // "localhost" when that is absent too).
