@@ -33,6 +33,12 @@ inline const QString IniSection = QStringLiteral("General");
 inline const QString StoreDefaultKey = QStringLiteral("StoreDefault");
 inline const QString StoreDefaultValue = QStringLiteral("VORMEK");
 inline const QString SupportDatabaseKey = QStringLiteral("DBSuporte");
+// The server of the support database when "DBSuporte" is not set: an installation setting of
+// the ini's section "General".
+inline const QString SupportServerKey = QStringLiteral("DBSuporteServidor");
+inline const QString SupportServerValue = QStringLiteral("localhost");
+// The support database's file on that server, joined to the server's name.
+inline const QString SupportDatabaseFile = QStringLiteral(":D:\\ZEL\\Dados\\ZELSUPORTE.FDB");
 
 // ---- files beside the host executable --------------------------------------------------------
 inline const QString ErrorLogFile = QStringLiteral("ZELError.log");

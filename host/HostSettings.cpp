@@ -1,6 +1,6 @@
 #include "host/HostSettings.h"
 
-#include "data/ZELConsts.h"
+#include "data/HostIni.h"
 #include "platform/Errors.h"
 #include "platform/HostPaths.h"
 #include "platform/IniFile.h"
@@ -15,16 +15,6 @@ namespace crivex::host {
 namespace {
 
 const QString hostSection = QStringLiteral("Host");
-
-// The installation's support database, found as the plug-in finds it.
-QString supportDatabase(const IniFile &ini)
-{
-    const QString &general = ZELConsts::IniSection;
-    if (ini.valueExists(general, ZELConsts::SupportDatabaseKey))
-        return ini.readString(general, ZELConsts::SupportDatabaseKey);
-    return ini.readString(general, QStringLiteral("DBSuporteServidor"), QStringLiteral("localhost"))
-           + QStringLiteral(":D:\\ZEL\\Dados\\ZELSUPORTE.FDB");
-}
 
 std::vector<HostBranch> configuredBranches(const IniFile &ini)
 {
@@ -136,7 +126,7 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
                             : ini.readString(hostSection, QStringLiteral("Senha"));
     settings.memoPath = ini.readString(hostSection, QStringLiteral("CaminhoMemo"),
                                        QDir(settings.hostFolder).filePath(QStringLiteral("memos")));
-    settings.supportDatabase = supportDatabase(ini);
+    settings.supportDatabase = ReadSupportDatabasePath(); // as the plug-in finds it
     settings.branches = configuredBranches(ini);
     settings.screenshot = parser.value(screenshotOption);
     settings.open = parser.isSet(openOption) || !settings.screenshot.isEmpty();

@@ -11,7 +11,7 @@
 #include "orders/EventPump.h"
 #include "orders/OrderListColours.h"
 #include "orders/OrderListSql.h"
-#include "orders/StoreDefault.h"
+#include "data/HostIni.h"
 #include "platform/Dialogs.h"
 #include "platform/Formats.h"
 #include "plugin/ExceptionGuard.h"

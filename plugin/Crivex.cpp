@@ -1,5 +1,6 @@
 #include "plugin/Crivex.h"
 
+#include "data/HostIni.h"
 #include "orders/UCrivex.h"
 #include "platform/Dialogs.h"
 #include "plugin/ExceptionGuard.h"

@@ -1,7 +1,5 @@
 #include "plugin/HostContract.h"
 
-#include "platform/HostPaths.h"
-#include "platform/IniFile.h"
 #include "plugin/UZELConsts.h"
 
 #include <dlfcn.h>
@@ -23,18 +21,6 @@ void NotifyHost(const char *entryName, qint32 pluginId) noexcept
     } catch (...) {
     }
     dlclose(host);
-}
-
-// The ini file is opened, read and released again on every call, so a changed setting counts
-// at the next start.
-QString ReadSupportDatabasePath()
-{
-    const IniFile ini(IniPath());
-    const QString &section = UZELConsts::IniSection;
-    if (ini.valueExists(section, UZELConsts::SupportDatabaseKey))
-        return ini.readString(section, UZELConsts::SupportDatabaseKey);
-    return ini.readString(section, UZELConsts::SupportServerKey, UZELConsts::SupportServerValue)
-           + UZELConsts::SupportDatabaseFile;
 }
 
 } // namespace crivex

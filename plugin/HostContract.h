@@ -9,9 +9,4 @@ namespace crivex {
 // the way, is ignored without a word.
 void NotifyHost(const char *entryName, qint32 pluginId) noexcept;
 
-// "DBSuporte" of the host's ini file: the support database's connection string. When absent,
-// the support database file on the installation's support server ("DBSuporteServidor",
-// "localhost" when that is absent too).
-QString ReadSupportDatabasePath();
-
 } // namespace crivex

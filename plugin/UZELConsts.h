@@ -19,13 +19,6 @@ inline constexpr int CategoryIcon = 7;
 inline constexpr char HostSetLibOpen[] = "SetLibOpen";
 inline constexpr char HostResetLibOpen[] = "ResetLibOpen";
 
-// The server of the support database when "DBSuporte" is not set: an installation setting of
-// the ini's section "General".
-inline const QString SupportServerKey = QStringLiteral("DBSuporteServidor");
-inline const QString SupportServerValue = QStringLiteral("localhost");
-// The support database's file on that server, joined to the server's name.
-inline const QString SupportDatabaseFile = QStringLiteral(":D:\\ZEL\\Dados\\ZELSUPORTE.FDB");
-
 // The hint below every error the application-wide handler shows.
 inline constexpr char16_t AdministratorHint[] =
     u"Para mais informações fale com o Administrador do Sistema";

@@ -3,7 +3,7 @@
 // close, the ini readers and the host notification.
 
 #include "data/BranchList.h"
-#include "orders/StoreDefault.h"
+#include "data/HostIni.h"
 #include "orders/UCrivex.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
