@@ -86,8 +86,8 @@ void WriteHostCacheFiles(const QString &hostFolder, const QDate &currentDate,
     data.saveToFile(cachePath(cacheFolder, ZELConsts::BranchesFile));
 }
 
-void WriteHostIniValues(const QString &iniPath,
-                        const std::vector<std::pair<QString, QString>> &values)
+void WriteHostIniValues(const QString &iniPath, const std::vector<std::pair<QString, QString>> &values,
+                        const QString &section)
 {
     QStringList lines;
     QFile in(iniPath);
@@ -101,7 +101,6 @@ void WriteHostIniValues(const QString &iniPath,
             lines.removeLast();
     }
 
-    const QString section = ZELConsts::IniSection;
     qsizetype begin = -1; // first line after the section header
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString name;

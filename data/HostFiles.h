@@ -33,10 +33,10 @@ struct HostBranch {
 void WriteHostCacheFiles(const QString &hostFolder, const QDate &currentDate,
                          const QString &memoPath, const std::vector<HostBranch> &branches);
 
-// Sets keys of the section "General" of an ini file (created when missing), keeping every other
-// line, key and section as it was. A key already present (letter case ignored) gets the new
-// value in its place; new keys go to the end of the section.
-void WriteHostIniValues(const QString &iniPath,
-                        const std::vector<std::pair<QString, QString>> &values);
+// Sets keys of one section of an ini file ("General" unless told; file and section created when
+// missing), keeping every other line, key and section as it was. A key already present (letter
+// case ignored) gets the new value in its place; new keys go to the end of the section.
+void WriteHostIniValues(const QString &iniPath, const std::vector<std::pair<QString, QString>> &values,
+                        const QString &section = ZELConsts::IniSection);
 
 } // namespace crivex

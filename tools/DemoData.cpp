@@ -144,6 +144,16 @@ DemoResult makeDemo(const DemoOptions &options)
     if (!options.urlBase.isEmpty())
         ini.emplace_back(QStringLiteral("URLBase"), options.urlBase);
     WriteHostIniValues(result.iniPath, ini);
+    // What zel-host reads to write the same cache files again: its main database, the memo
+    // folder and the branch list in the demo's order (";NÃO": no decisions in that branch).
+    WriteHostIniValues(result.iniPath,
+                       {{QStringLiteral("Banco"), result.mainDatabase}, {QStringLiteral("CaminhoMemo"), memoPath}},
+                       QStringLiteral("Host"));
+    std::vector<std::pair<QString, QString>> branchLines;
+    for (const HostBranch &branch : hostBranches)
+        branchLines.emplace_back(branch.name, branch.connectionString +
+                                                  (branch.decisionsAllowed ? QString() : QStringLiteral(";NÃO")));
+    WriteHostIniValues(result.iniPath, branchLines, QStringLiteral("CDs"));
 
     result.facts = world.facts;
     result.facts.memoPath = memoPath;

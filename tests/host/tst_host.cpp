@@ -64,11 +64,25 @@ public:
         options.ordersPerBranch = 40;
         result = demo::makeDemo(options);
     }
-    void appendIni(const QByteArray &text) const
+    // Puts text in place of the [Host] and [CDs] sections the demo wrote (its main database, memo
+    // folder and branch list), so that a test sees the host's own defaults and sources.
+    void replaceHostSections(const QByteArray &text) const
     {
         QFile file(result.iniPath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(text);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        QByteArrayList kept;
+        bool dropping = false;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QByteArray trimmed = line.trimmed().toLower();
+            if (trimmed.startsWith('['))
+                dropping = trimmed == "[host]" || trimmed == "[cds]";
+            if (!dropping)
+                kept << line;
+        }
+        file.close();
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(kept.join('\n') + '\n' + text);
     }
     QString cache(const QString &name) const
     {
@@ -172,7 +186,7 @@ void TestHost::settings()
     QFETCH(QString, memo);
     QFETCH(bool, open);
     Demo demo;
-    demo.appendIni(hostSection);
+    demo.replaceHostSections(hostSection);
     ScopedEnv env("ZEL_PASSWORD", environmentPassword);
 
     const HostSettings settings = settingsFor(demo, extra);
@@ -219,7 +233,7 @@ void TestHost::badCommandLines()
 void TestHost::branchSetting()
 {
     Demo demo;
-    demo.appendIni("\n[CDs]\nNORTE=srv:/dados/norte.fdb\nSUL=/dados/sul.fdb;NÃO\nLESTE=srv/3051:/d/leste.fdb;sim\n");
+    demo.replaceHostSections("\n[CDs]\nNORTE=srv:/dados/norte.fdb\nSUL=/dados/sul.fdb;NÃO\nLESTE=srv/3051:/d/leste.fdb;sim\n");
     const HostSettings settings = settingsFor(demo);
     QCOMPARE(settings.branches.size(), size_t(3));
     QCOMPARE(settings.branches[0].name, QStringLiteral("NORTE"));
@@ -249,7 +263,7 @@ void TestHost::cacheFiles()
     QFETCH(QStringList, names);
     QFETCH(QStringList, decide);
     Demo demo;
-    demo.appendIni(ini.replace("<TAPIRAI>", demo.result.branches[1].database.toUtf8())
+    demo.replaceHostSections(ini.replace("<TAPIRAI>", demo.result.branches[1].database.toUtf8())
                    + "\n[Host]\nCaminhoMemo=/srv/zel/memos\n");
     for (const QString &file : {QStringLiteral("seg00.data"), QStringLiteral("seg05.data"), QStringLiteral("seg07.data")})
         QVERIFY(QFile::remove(demo.cache(file)));

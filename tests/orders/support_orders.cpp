@@ -1,5 +1,6 @@
 #include "tests/orders/support_orders.h"
 
+#include "data/HostFiles.h"
 #include "orders/UCrivex.h"
 #include "platform/Firebird.h"
 
@@ -68,11 +69,13 @@ void WriteDemoIni(const QString &storeDefault)
             text += line + '\n';
     }
     text = text.trimmed() + "\r\n";
+    {
+        QFile file(h.result.iniPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+            qFatal("cannot write the demo's ini file");
+    }
     if (!storeDefault.isNull())
-        text += "StoreDefault=" + storeDefault.toUtf8() + "\r\n";
-    QFile file(h.result.iniPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        qFatal("cannot write the demo's ini file");
+        WriteHostIniValues(h.result.iniPath, {{ZELConsts::StoreDefaultKey, storeDefault}});
 }
 
 std::unique_ptr<ClientDataSet> Rows(const QString &database, const QString &sql, const QVariantList &params)
