@@ -1,0 +1,250 @@
+// The multi-tier servers under load, against the real programs: TKovaIBQuery::Open of 10 000 and
+// 200 000 rows through zel-webserver (plain and packed) against the direct way in the same run,
+// and memo saves and loads per second with 16 clients at once on zel-memo.
+
+#include "data/KovaIBDatabase.h"
+#include "data/KovaIBQuery.h"
+#include "platform/Firebird.h"
+#include "platform/FirebirdRoot.h"
+#include "platform/HttpClient.h"
+#include "platform/SqlScript.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <map>
+#include <string>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+using namespace crivex;
+
+namespace {
+
+const char *const query =
+    "select id, codigo, nome, cidade, uf, valor, desconto, peso, data_pedido, criado, hora,"
+    " ativo, quantidade, observacao, status from pedidos where id < :xMAX";
+
+const char *const schema = R"(
+create table pedidos (
+  id integer not null primary key,
+  codigo bigint,
+  nome varchar(40),
+  cidade varchar(30),
+  uf char(2),
+  valor numeric(15,2),
+  desconto numeric(9,4),
+  peso double precision,
+  data_pedido date,
+  criado timestamp,
+  hora time,
+  ativo boolean,
+  quantidade smallint,
+  observacao varchar(100),
+  status char(10)
+);
+set term ^ ;
+execute block as
+  declare i integer = 0;
+begin
+  while (i < 200000) do
+  begin
+    insert into pedidos values (:i, :i * 1000003, 'Cliente número ' || :i, 'São José dos Campos',
+      'SP', :i * 1.37, mod(:i, 97) / 100.0, :i / 7.0, dateadd(mod(:i, 3650) day to date '2015-01-01'),
+      dateadd(:i second to timestamp '2024-01-01 08:00:00'), time '08:30:00',
+      mod(:i, 2) = 0, mod(:i, 300), iif(mod(:i, 5) = 0, null, 'Entregar após as 14h, portão ' || mod(:i, 40)),
+      iif(mod(:i, 3) = 0, 'ANALISE', 'APTO'));
+    i = i + 1;
+  end
+end^
+set term ; ^
+)";
+
+QString program(const char *name)
+{
+    // The benchmarks live in build/bench, the programs in build/bin.
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/../bin/") + QLatin1String(name);
+}
+
+// One of our services, running while the benchmarks do.
+class Service {
+public:
+    Service(const char *name, const QStringList &arguments)
+    {
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(program(name), arguments);
+        QByteArray out;
+        static const QRegularExpression line(QStringLiteral("^listening on (\\S+)\\n"));
+        for (int i = 0; i < 300 && process_.state() != QProcess::NotRunning; ++i) {
+            process_.waitForReadyRead(100);
+            out += process_.readAllStandardOutput();
+            const QRegularExpressionMatch match = line.match(QString::fromUtf8(out));
+            if (match.hasMatch()) {
+                url_ = match.captured(1);
+                return;
+            }
+        }
+        throw std::runtime_error(std::string(name) + " did not start");
+    }
+    ~Service()
+    {
+        ::kill(pid_t(process_.processId()), SIGTERM);
+        process_.waitForFinished(30000);
+    }
+    const QString &url() const { return url_; }
+
+private:
+    QProcess process_;
+    QString url_;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<Service> webServer;
+    std::unique_ptr<Service> memo;
+
+    Fixture()
+    {
+        path = dir.filePath(QStringLiteral("bench.fdb"));
+        qputenv("ZEL_INI", dir.filePath(QStringLiteral("absent.ini")).toUtf8());
+        FbAttachment::createDatabase(path, QStringLiteral("SYSDBA"), {}, 16384);
+        {
+            FbAttachment attachment(path, QStringLiteral("SYSDBA"), QString());
+            RunSqlScript(attachment, QString::fromUtf8(schema));
+        }
+        webServer = std::make_unique<Service>("zel-webserver", QStringList{"--port", "0", "--allow", path});
+        memo = std::make_unique<Service>("zel-memo", QStringList{"--port", "0", "--threads", "16", "--storage",
+                                                                 dir.filePath(QStringLiteral("memos"))});
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+void openRows(benchmark::State &state, bool web, bool compressed)
+{
+    const int rows = int(state.range(0));
+    TKovaIBDatabase connection;
+    connection.setDatabaseName(fixture().path);
+    connection.Params() << QStringLiteral("user_name=SYSDBA") << QStringLiteral("password=");
+    connection.setUseRegProps(false);
+    connection.KovaMultiTierProps().Active = web;
+    connection.KovaMultiTierProps().URL = fixture().webServer->url();
+    connection.KovaMultiTierProps().Compressed = compressed;
+    TKovaIBTransaction transaction;
+    transaction.setDefaultDatabase(&connection);
+    TKovaIBQuery q;
+    q.setDatabase(&connection);
+    q.setTransaction(&transaction);
+    q.SQL().setText(QString::fromLatin1(query));
+    connection.setConnected(true);
+    for (auto _ : state) {
+        transaction.setActive(false);
+        transaction.setActive(true);
+        q.ParamByName(QStringLiteral("xMAX")).setAsInteger(rows);
+        q.Open();
+        if (q.recordCount() != rows)
+            state.SkipWithError("wrong row count");
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_OpenDirect(benchmark::State &state) { openRows(state, false, false); }
+void BM_OpenWeb(benchmark::State &state) { openRows(state, true, false); }
+void BM_OpenWebCompressed(benchmark::State &state) { openRows(state, true, true); }
+
+QByteArray memoDocument(int client, int version)
+{
+    QByteArray memo = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\f0 cliente %1 versão %2\\par\r\n")
+                          .arg(client).arg(version).toUtf8();
+    while (memo.size() < 8192)
+        memo += "Observação do analista: pagamento em dia, limite revisto às 14h.\\par\r\n";
+    return memo + "}\r\n";
+}
+
+// Each of the 16 threads is one client with a memo of its own (8 KiB of RTF).
+void BM_MemoSave(benchmark::State &state)
+{
+    HttpClient http;
+    const QString url = fixture().memo->url() + QStringLiteral("/rizividizaravire.exe/setmemo");
+    const QString document = QStringLiteral("11.222.333/0001-%1").arg(state.thread_index(), 2, 10, QLatin1Char('0'));
+    int version = 0;
+    for (auto _ : state)
+        http.postForm(url, {{"path", QStringLiteral("C:\\ZEL\\Memos")}, {"cnpj", document},
+                            {"memo", QString::fromUtf8(memoDocument(state.thread_index(), ++version))}});
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_MemoLoad(benchmark::State &state)
+{
+    HttpClient http;
+    const QString url = fixture().memo->url() + QStringLiteral("/rizividizaravire.exe/getmemo");
+    const QString document = QStringLiteral("112223330001%1").arg(state.thread_index(), 2, 10, QLatin1Char('0'));
+    for (auto _ : state)
+        if (http.postForm(url, {{"path", QStringLiteral("C:\\ZEL\\Memos")}, {"cnpj", document}}).isEmpty())
+            state.SkipWithError("no memo stored");
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_OpenDirect)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_OpenWeb)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_OpenWebCompressed)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_MemoSave)->Threads(16)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoLoad)->Threads(16)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The median time of every run by function and argument ("BM_OpenWeb/200000").
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatio(const char *what, const std::string &ours, const std::string &floor, double goal = 0) const
+    {
+        if (!times.count(ours) || !times.count(floor))
+            return;
+        const double ratio = times.at(ours) / times.at(floor);
+        if (goal > 0)
+            std::printf("%-36s ratio %.2fx (goal at most %.2fx) %s\n", what, ratio, goal, ratio <= goal ? "ok" : "MISSED");
+        else
+            std::printf("%-36s ratio %.2fx\n", what, ratio);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    UsePrivateFirebirdRoot();
+    benchmark::Initialize(&argc, argv);
+    try {
+        fixture(); // build the data and start the services before timing anything
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("web / direct Open, 10 000 rows", "BM_OpenWeb/10000", "BM_OpenDirect/10000");
+    reporter.printRatio("web / direct Open, 200 000 rows", "BM_OpenWeb/200000", "BM_OpenDirect/200000", 2.0);
+    reporter.printRatio("packed web / direct, 200 000 rows", "BM_OpenWebCompressed/200000", "BM_OpenDirect/200000", 2.0);
+    benchmark::Shutdown();
+    return 0;
+}
