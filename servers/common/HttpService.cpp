@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/socket.h>
 
 namespace crivex::servers {
 
@@ -140,6 +141,12 @@ HttpService::HttpService(const ServiceOptions &options, Handler handler, std::FI
     server.set_write_timeout(options.ioTimeoutSeconds, 0);
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(100);
+    // The library's default also sets SO_REUSEPORT, which lets a second service bind the same
+    // port and take half of the connections: only a quick restart on the same port is allowed.
+    server.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     // Compressed request bodies would unpack past the size limit, and none of our clients sends
     // them or multipart bodies.

@@ -413,6 +413,18 @@ private slots:
         }
     }
 
+    // A port already taken is an error at start, never a port shared with the other service.
+    void portInUse()
+    {
+        MemoFixture memo;
+        QTemporaryDir other;
+        const ProgramRun second = runProgram(programPath(QStringLiteral("zel-memo")),
+                                             {QStringLiteral("--port"), QString::number(memo.server->port()),
+                                              QStringLiteral("--storage"), other.path()});
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(QString::fromUtf8(second.err).contains(QStringLiteral("Não foi possível escutar")), second.err.constData());
+    }
+
     void oneServicePerFolder()
     {
         MemoFixture memo;

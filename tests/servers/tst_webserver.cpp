@@ -98,7 +98,7 @@ private slots:
         QTest::newRow("unknown flag") << QStringList{"--allow", "x", "--senha", "y"} << 2 << "--senha";
         QTest::newRow("value missing") << QStringList{"--allow"} << 2 << "--allow";
         QTest::newRow("stray argument") << QStringList{"--allow", "x", "banco.fdb"} << 2 << "banco.fdb";
-        QTest::newRow("address in use") << QStringList{"--allow", "x", "--bind", "256.1.1.1"} << 1 << "Não foi possível escutar";
+        QTest::newRow("not an address") << QStringList{"--allow", "x", "--bind", "256.1.1.1"} << 1 << "Não foi possível escutar";
     }
     void commandLine()
     {
@@ -119,6 +119,16 @@ private slots:
         const int port = freePort();
         const auto fixed = startServer({QStringLiteral("--port"), QString::number(port)});
         QCOMPARE(fixed->url(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    }
+
+    // A port already taken is an error at start, never a port shared with the other server.
+    void portInUse()
+    {
+        const ProgramRun second = runProgram(programPath(QStringLiteral("zel-webserver")),
+                                             {QStringLiteral("--port"), QString::number(server->port()),
+                                              QStringLiteral("--allow"), db->path()});
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(QString::fromUtf8(second.err).contains(QStringLiteral("Não foi possível escutar")), second.err.constData());
     }
 
     // A select answers with its rows as a data packet, packed when asked: the same rows as the
