@@ -12,7 +12,8 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
                      QStringLiteral("vidaveradudar.dll"));
     parser.addOption(QStringLiteral("allow"), QStringLiteral("CONEXÃO"),
                      QStringLiteral("banco que o servidor pode abrir (servidor:caminho ou alias, exatamente como o "
-                                    "cliente envia); repita para vários; obrigatório"),
+                                    "cliente envia); repita para vários; obrigatório. Um caminho sem servidor abre o "
+                                    "arquivo no motor embutido, que não confere senhas"),
                      {}, true);
     parser.addOption(QStringLiteral("pool-size"), QStringLiteral("N"),
                      QStringLiteral("conexões ociosas guardadas por banco e usuário"), QStringLiteral("4"));

@@ -50,12 +50,14 @@ class TestWebLogin : public QObject {
         rows.loadFromBytes(body);
         return describeRows(rows).join(u'\n');
     }
-    // Attachments the web server holds on the database now.
-    int serverAttachments()
+    // Attachments a web server holds on the database now.
+    int serverAttachments(const ServerProcess *which = nullptr)
     {
         ClientDataSet rows;
         fetchOn(database, QStringLiteral("SYSDBA"), firebird->sysdbaPassword(),
-                QStringLiteral("select count(*) from mon$attachments where mon$remote_pid = %1").arg(server->pid()), rows);
+                QStringLiteral("select count(*) from mon$attachments where mon$remote_pid = %1")
+                    .arg((which ? which : server.get())->pid()),
+                rows);
         rows.first();
         return rows.fields(0).asInteger();
     }
@@ -144,6 +146,21 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QCOMPARE(answerText(sql(QStringLiteral("SYSDBA"), right, statement)), rows);
         QCOMPARE(serverAttachments(), kept); // served by what was kept, no new attachment
+    }
+
+    // Kept attachments are closed once idle for the set time: a password changed on the
+    // server stops being served by attachments made with the old one.
+    void idleAttachmentsAreClosed()
+    {
+        ServerProcess quick(programPath(QStringLiteral("zel-webserver")),
+                            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), database,
+                             QStringLiteral("--pool-idle"), QStringLiteral("1")});
+        HttpClient http;
+        QCOMPARE(http.postForm(quick.url() + QStringLiteral("/vidaveradudar.dll/login"),
+                               {{"db", database}, {"u", QStringLiteral("SYSDBA")}, {"p", firebird->sysdbaPassword()}}),
+                 QByteArray("true"));
+        QCOMPARE(serverAttachments(&quick), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(serverAttachments(&quick), 0, 15000);
     }
 
     // Users are kept apart even when their passwords are the same.
