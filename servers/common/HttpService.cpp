@@ -115,11 +115,17 @@ struct HttpService::Impl {
             duration = QByteArray::number(double(micros) / 1000.0, 'f', 1) + "ms";
         }
         const QByteArray time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1();
+        // The path as the client sent it, decoded: no line break or control byte of it may
+        // start a line of its own in the log.
+        QByteArray path = QByteArray::fromStdString(request.path).left(200);
+        for (char &c : path)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = '?';
         // The path alone: a query string could carry anything the client put in it.
         const QByteArray line = time + ' ' + QByteArray::fromStdString(request.remote_addr) + ':'
                               + QByteArray::number(request.remote_port) + ' '
                               + QByteArray::fromStdString(request.method) + ' '
-                              + QByteArray::fromStdString(request.path).left(200) + ' '
+                              + path + ' '
                               + QByteArray::number(response.status) + ' ' + duration + ' '
                               + (note.handled ? note.outcome : QByteArray("recusada")) + '\n';
         std::lock_guard lock(logMutex);

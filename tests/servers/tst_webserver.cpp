@@ -349,10 +349,12 @@ private slots:
         http.postForm(sqlUrl(*logged), sqlFields(db->path(), QStringLiteral("insert into notas values (7, 'valor-secreto')"), false, password));
         http.postForm(sqlUrl(*logged), sqlFields(db->path(), QStringLiteral("insert into notas values ('valor-secreto-2', 1)"), false, password));
         http.postForm(sqlUrl(*logged), sqlFields(notAllowed->path(), QStringLiteral("select 'valor-secreto-3' from rdb$database"), false, password));
+        QCOMPARE(rawExchange(logged->port(), "GET /x%0D%0A2026-01-01T00:00:00Z%20falsa HTTP/1.0\r\n\r\n").status, 404);
         QCOMPARE(logged->stop(), 0);
         const QString log = QString::fromUtf8(logged->errorOutput());
         const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 5); // four requests and the stop
+        QCOMPARE(lines.size(), 6); // five requests and the stop
+        QVERIFY2(lines[4].contains(QStringLiteral(" GET /x??2026-01-01T00:00:00Z falsa 404 ")), qPrintable(lines[4]));
         static const QRegularExpression line(QStringLiteral(
             "^(\\S+) 127\\.0\\.0\\.1:\\d+ POST /vidaveradudar\\.dll/(login|sql) 200 \\d+\\.\\dms \\S+$"));
         for (int i = 0; i < 4; ++i) {
