@@ -1,21 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything and runs the demo: the demo databases are made once under demo/.
+# Builds everything and runs the demo: the memo service on loopback, the demo databases (made
+# once under demo/), and zel-host with the plug-in showing the orders of the default branch.
+# Without a display the host runs offscreen and saves a picture of its window instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-demo_dir="${CRIVEX_DEMO_DIR:-$PWD/demo}"
-if [ -x build/bin/crivex-demo ]; then
-  if [ ! -f "$demo_dir/support.fdb" ]; then
-    build/bin/crivex-demo --out "$demo_dir"
-  fi
-  echo "Demo databases: $demo_dir (host folder: $demo_dir/host)"
-fi
 
-# --- memo service for the demo (zel-memo) -----------------------------------------------------
-# Listens on loopback only and stops when this script ends. The host's ini must name it as its
-# URLBase: crivex-demo --url-base "http://127.0.0.1:$memo_port" (CRIVEX_MEMO_PORT, default 8081).
+demo_dir="${CRIVEX_DEMO_DIR:-$PWD/demo}"
 memo_port="${CRIVEX_MEMO_PORT:-8081}"
 mkdir -p "$demo_dir"
+
+# --- the memo service (zel-memo), loopback only, stopped when this script ends ---------------
 memo_out="$demo_dir/zel-memo.out"
 memo_log="$demo_dir/zel-memo.log"
 : > "$memo_out"
@@ -38,4 +33,21 @@ if [ -z "$memo_url" ]; then
   exit 1
 fi
 echo "Serviço de memos: $memo_url (log: $memo_log)"
-# --- end of the memo service block ------------------------------------------------------------
+
+# --- the demo databases and the host folder ---------------------------------------------------
+# The support database is written last, so its absence marks a missing or half-made demo.
+if [ ! -f "$demo_dir/support.fdb" ] || [ ! -f "$demo_dir/host/ZEL.ini" ]; then
+  build/bin/crivex-demo --out "$demo_dir" --replace --url-base "http://127.0.0.1:$memo_port"
+fi
+echo "Bancos de demonstração: $demo_dir (banco principal $demo_dir/VORMEK.fdb, pasta do host $demo_dir/host)"
+
+# --- the host with the plug-in -----------------------------------------------------------------
+# The embedded engine checks no password; a real server's comes from ZEL_PASSWORD.
+export ZEL_PASSWORD="${ZEL_PASSWORD:-}"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  build/bin/zel-host --host-dir "$demo_dir/host" --open
+else
+  picture="$demo_dir/order-list.png"
+  QT_QPA_PLATFORM=offscreen build/bin/zel-host --host-dir "$demo_dir/host" --screenshot "$picture"
+  echo "Sem tela: a janela do plug-in foi salva em $picture"
+fi
