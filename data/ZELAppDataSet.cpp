@@ -35,7 +35,13 @@ QString ExtractServerMessage(const QString &body)
     const qsizetype end = body.indexOf(close, from);
     if (end < 0)
         return QString();
-    return body.mid(from, end - from);
+    // The server escapes its message for HTML; the analyst reads the text itself.
+    QString message = body.mid(from, end - from);
+    message.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return message;
 }
 
 QString ExtractServerMessage(const QByteArray &body)

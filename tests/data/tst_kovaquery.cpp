@@ -562,6 +562,7 @@ private slots:
         QTest::newRow("no closing") << open + "sem fim" << "";
         QTest::newRow("empty message") << open + close << "";
         QTest::newRow("other letter case") << open.toUpper() + "x" + close << "";
+        QTest::newRow("HTML entities decoded") << open + "&lt;b&gt; &quot;A&amp;B&quot; &amp;lt;" + close << "<b> \"A&B\" &lt;";
     }
     void extractServerMessage()
     {

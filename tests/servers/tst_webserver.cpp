@@ -204,7 +204,7 @@ private slots:
                                        << "Table unknown\n-XPTO";
         QTest::newRow("syntax") << EncodeFormBody(sqlFields(path, "selec 1")) << form << "Token unknown";
         QTest::newRow("message escaped for HTML") << EncodeFormBody(sqlFields(path, "select * from \"<b>A&B</b>\"")) << form
-                                                  << "-&lt;b&gt;A&amp;B&lt;/b&gt;";
+                                                  << "-<b>A&B</b>";
         QTest::newRow("database not allowed") << EncodeFormBody(sqlFields(notAllowed->path(), "select 1 from rdb$database"))
                                               << form << "não está liberado neste servidor";
         QTest::newRow("database missing") << EncodeFormBody(sqlFields("", "select 1 from rdb$database")) << form
@@ -234,6 +234,7 @@ private slots:
         QVERIFY2(answer.body.contains("<p align=center><strong><font face=Arial color=#990000 size=6>"), answer.body.constData());
         const QString extracted = ExtractServerMessage(answer.body);
         QVERIFY2(extracted.contains(message), qPrintable(extracted));
+        QVERIFY2(!answer.body.contains("<b>A&B"), answer.body.constData()); // escaped on the wire
     }
 
     void routes_data()
