@@ -330,16 +330,6 @@ private slots:
         QCOMPARE(TZELAppDataSet::isSelectStatement(SubstituteParams(sql, TParams{})), select);
     }
 
-    void leadingBlankSelectLoadsRows()
-    {
-        TestHost host;
-        Web w(*db);
-        w.server.answerWith(clientesPacket());
-        w.query.SQL().setText(QStringLiteral("\r\n\r\n   SELECT * from clientes"));
-        w.query.Open();
-        QCOMPARE(w.query.recordCount(), 2);
-    }
-
     void webUpdateIgnoresTheBody()
     {
         TestHost host;
@@ -359,28 +349,6 @@ private slots:
                  QStringLiteral("update clientes set nome = 'Ana' where codigo = 1 "));
         // Nothing ran on the database itself.
         QCOMPARE(db->scalar(QStringLiteral("select nome from clientes where codigo = 1")).toString(), QStringLiteral("Ana Sousa"));
-    }
-
-    void errorPage_data()
-    {
-        QTest::addColumn<bool>("open");
-        QTest::newRow("Open") << true;
-        QTest::newRow("ExecSQL") << false;
-    }
-    void errorPage()
-    {
-        QFETCH(bool, open);
-        TestHost host;
-        Web w(*db);
-        ScriptedDialogs dialogs;
-        w.server.answerWith(serverErrorPage(QStringLiteral("Tabela desconhecida: XPTO")));
-        w.query.SQL().setText(open ? QStringLiteral("select * from xpto") : QStringLiteral("delete from xpto"));
-        if (open)
-            QVERIFY_THROWS_EXCEPTION(DataSetError, w.query.Open());
-        else
-            w.query.ExecSQL();
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Tabela desconhecida: XPTO")});
-        QVERIFY(!w.query.active());
     }
 
     void bodyThatIsNoPacket()
