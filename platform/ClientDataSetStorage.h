@@ -6,10 +6,70 @@
 #include "platform/ClientDataSet.h"
 
 #include <QStringDecoder>
+#include <QVariant>
+
+#include <cstring>
+#include <limits>
 
 #include <vector>
 
 namespace crivex {
+
+// Helpers shared by the data set's units.
+namespace cds {
+
+inline constexpr quint32 npos = std::numeric_limits<quint32>::max();
+inline constexpr qint64 msecsPerDay = 86400000;
+
+inline bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
+
+// A variant's value in place; only for variants known to hold a T.
+template <typename T> inline const T &variantRef(const QVariant &v) {
+    Q_ASSERT(v.metaType() == QMetaType::fromType<T>());
+    return *static_cast<const T *>(v.constData());
+}
+
+// The text of a variant without a copy when it already holds a QString.
+inline QString textOf(const QVariant &v) {
+    return v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+}
+
+// The value already has the form the field keeps, so conversion can be skipped.
+inline bool alreadyCanonical(FieldType type, int size, const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return type == FieldType::Memo || (type == FieldType::String && (size <= 0 || variantRef<QString>(v).size() <= size));
+    case QMetaType::Int:
+        return type == FieldType::Integer;
+    case QMetaType::Double:
+        return type == FieldType::Float;
+    case QMetaType::QDate:
+        return type == FieldType::Date;
+    default:
+        return false;
+    }
+}
+
+// Hash of the key texts: eight bytes a step, enough mixing for a table that compares values anyway.
+inline size_t hashText(QStringView s) {
+    const char16_t *p = s.utf16();
+    qsizetype n = s.size();
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(n);
+    for (; n >= 4; n -= 4, p += 4) {
+        quint64 chunk;
+        std::memcpy(&chunk, p, sizeof chunk);
+        h = (h ^ chunk) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
+    }
+    for (; n > 0; --n, ++p)
+        h = (h ^ *p) * 0x100000001b3ull;
+    return size_t(h ^ (h >> 32));
+}
+
+inline size_t mixHash(size_t seed, size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
+inline constexpr size_t nullHash = 0x5bd1e995u;
+
+} // namespace cds
 
 // Storage: one column per field, 8-byte cells, texts in one UTF-16 arena per column.
 
@@ -95,6 +155,52 @@ struct ClientDataSet::Column {
 struct ClientDataSet::Storage {
     std::vector<Column> columns;
     quint32 rows = 0;
+};
+
+// Hash of the key values of every row for one list of fields, kept up to date on post.
+// Open addressing with linear probing: no allocation per row, and a probe reads one cache line.
+struct ClientDataSet::LookupHash {
+    static constexpr quint32 empty = cds::npos;
+    static constexpr quint32 removed = cds::npos - 1;
+    struct Slot {
+        size_t hash;
+        quint32 row;
+    };
+    std::vector<int> fields;
+    std::vector<Slot> table = std::vector<Slot>(16, Slot{0, empty});
+    size_t used = 0; // live and removed table
+
+    void insert(size_t hash, quint32 row) {
+        if ((used + 1) * 2 > table.size())
+            grow();
+        size_t i = hash & (table.size() - 1);
+        while (table[i].row != empty && table[i].row != removed)
+            i = (i + 1) & (table.size() - 1);
+        if (table[i].row == empty)
+            ++used;
+        table[i] = Slot{hash, row};
+    }
+    void erase(size_t hash, quint32 row) {
+        for (size_t i = hash & (table.size() - 1); table[i].row != empty; i = (i + 1) & (table.size() - 1)) {
+            if (table[i].row == row && table[i].hash == hash) {
+                table[i].row = removed;
+                return;
+            }
+        }
+    }
+    template <typename Fn> void forEach(size_t hash, Fn fn) const {
+        for (size_t i = hash & (table.size() - 1); table[i].row != empty; i = (i + 1) & (table.size() - 1))
+            if (table[i].hash == hash && table[i].row != removed)
+                fn(table[i].row);
+    }
+    void grow() {
+        std::vector<Slot> old(table.size() * 2, Slot{0, empty});
+        old.swap(table);
+        used = 0;
+        for (const Slot &s : old)
+            if (s.row != empty && s.row != removed)
+                insert(s.hash, s.row);
+    }
 };
 
 } // namespace crivex
