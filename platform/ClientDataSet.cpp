@@ -4,7 +4,6 @@
 #include "platform/DataSetFilter.h"
 #include "platform/Formats.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
