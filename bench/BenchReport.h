@@ -13,12 +13,17 @@ namespace crivex::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // Seconds (or the benchmark's unit) per iteration: the median when repetitions ran.
+    // Seconds (or the benchmark's unit) per iteration: the median when repetitions ran. Keyed by
+    // the function's name, with "/" and the arguments where it has any ("BM_OpenWeb/200000").
     std::map<std::string, double> times;
+    // How wide the label column of printRatio is.
+    int labelWidth = 34;
 
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
-            const std::string &name = run.run_name.function_name;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
             if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : !times.count(name))
                 times[name] = run.GetAdjustedRealTime();
         }
@@ -33,9 +38,9 @@ public:
             return;
         const double r = times.at(ours) / times.at(floor);
         if (goal > 0)
-            std::printf("%-34s ratio %.2fx (goal at most %.2fx) %s\n", what, r, goal, r <= goal ? "ok" : "MISSED");
+            std::printf("%-*s ratio %.2fx (goal at most %.2fx) %s\n", labelWidth, what, r, goal, r <= goal ? "ok" : "MISSED");
         else
-            std::printf("%-34s ratio %.2fx\n", what, r);
+            std::printf("%-*s ratio %.2fx\n", labelWidth, what, r);
     }
 };
 

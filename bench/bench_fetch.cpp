@@ -4,15 +4,13 @@
 
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
+#include "bench/BenchOrders.h"
 #include "bench/BenchReport.h"
 #include "platform/Firebird.h"
 #include "platform/FirebirdRoot.h"
-#include "platform/SqlScript.h"
 
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
-
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -23,66 +21,12 @@ using namespace crivex;
 
 namespace {
 
-constexpr int rowCount = 200000;
-const char *const namedQuery =
-    "select id, codigo, nome, cidade, uf, valor, desconto, peso, data_pedido, criado, hora,"
-    " ativo, quantidade, observacao, status from pedidos where id >= :xMIN";
-const char *const rawQuery =
-    "select id, codigo, nome, cidade, uf, valor, desconto, peso, data_pedido, criado, hora,"
-    " ativo, quantidade, observacao, status from pedidos where id >= ?";
+constexpr int rowCount = bench::orderRowCount;
+const std::string namedQuery = bench::orderSelect + " where id >= :xMIN";
+const std::string rawQuery = bench::orderSelect + " where id >= ?";
 
-// 15 columns of the kinds an order list has, filled on the server side.
-const char *const schema = R"(
-create table pedidos (
-  id integer not null primary key,
-  codigo bigint,
-  nome varchar(40),
-  cidade varchar(30),
-  uf char(2),
-  valor numeric(15,2),
-  desconto numeric(9,4),
-  peso double precision,
-  data_pedido date,
-  criado timestamp,
-  hora time,
-  ativo boolean,
-  quantidade smallint,
-  observacao varchar(100),
-  status char(10)
-);
-set term ^ ;
-execute block as
-  declare i integer = 0;
-begin
-  while (i < 200000) do
-  begin
-    insert into pedidos values (:i, :i * 1000003, 'Cliente número ' || :i, 'São José dos Campos',
-      'SP', :i * 1.37, mod(:i, 97) / 100.0, :i / 7.0, dateadd(mod(:i, 3650) day to date '2015-01-01'),
-      dateadd(:i second to timestamp '2024-01-01 08:00:00'), time '08:30:00',
-      mod(:i, 2) = 0, mod(:i, 300), iif(mod(:i, 5) = 0, null, 'Entregar após as 14h, portão ' || mod(:i, 40)),
-      iif(mod(:i, 3) = 0, 'ANALISE', 'APTO'));
-    i = i + 1;
-  end
-end^
-set term ; ^
-)";
-
-struct Database {
-    QTemporaryDir dir;
-    QString path;
-
-    Database() {
-        path = dir.filePath(QStringLiteral("bench.fdb"));
-        // No ini file: every connect reads the defaults, that is direct mode.
-        qputenv("ZEL_INI", dir.filePath(QStringLiteral("absent.ini")).toUtf8());
-        FbAttachment::createDatabase(path, QStringLiteral("SYSDBA"), {}, 16384);
-        FbAttachment attachment(path, QStringLiteral("SYSDBA"), QString());
-        RunSqlScript(attachment, QString::fromUtf8(schema));
-    }
-};
-
-Database &database() {
-    static Database db;
+bench::OrderDatabase &database() {
+    static bench::OrderDatabase db;
     return db;
 }
 
@@ -91,7 +35,7 @@ void BM_FetchAllIntoClientDataSet(benchmark::State &state) {
     for (auto _ : state) {
         FbTransaction tr(db);
         ClientDataSet ds;
-        fetchAll(tr, QString::fromLatin1(rawQuery), ds, {0});
+        fetchAll(tr, QString::fromStdString(rawQuery), ds, {0});
         if (ds.recordCount() != rowCount)
             state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(ds.memoryUsage());
@@ -111,7 +55,7 @@ void BM_KovaQueryOpen(benchmark::State &state) {
     TKovaIBQuery query;
     query.setDatabase(&connection);
     query.setTransaction(&transaction);
-    query.SQL().setText(QString::fromLatin1(namedQuery));
+    query.SQL().setText(QString::fromStdString(namedQuery));
     connection.setConnected(true);
     for (auto _ : state) {
         transaction.setActive(false);
@@ -135,7 +79,7 @@ void BM_RawFetchNextLoop(benchmark::State &state) {
         FbTransaction tr(db);
         IStatus *raw = master->getStatus();
         ThrowStatusWrapper status(raw);
-        IStatement *statement = db.handle()->prepare(&status, tr.handle(), 0, rawQuery, SQL_DIALECT_V6,
+        IStatement *statement = db.handle()->prepare(&status, tr.handle(), 0, rawQuery.c_str(), SQL_DIALECT_V6,
                                                       IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata *input = statement->getInputMetadata(&status);
         std::vector<unsigned char> inputBuffer(input->getMessageLength(&status));

@@ -4,10 +4,11 @@
 
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
+#include "bench/BenchOrders.h"
+#include "bench/BenchReport.h"
 #include "platform/Firebird.h"
 #include "platform/FirebirdRoot.h"
 #include "platform/HttpClient.h"
-#include "platform/SqlScript.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +16,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <csignal>
-#include <map>
 #include <string>
 #include <cstdio>
 #include <memory>
@@ -28,44 +27,7 @@ using namespace crivex;
 
 namespace {
 
-const char *const query =
-    "select id, codigo, nome, cidade, uf, valor, desconto, peso, data_pedido, criado, hora,"
-    " ativo, quantidade, observacao, status from pedidos where id < :xMAX";
-
-const char *const schema = R"(
-create table pedidos (
-  id integer not null primary key,
-  codigo bigint,
-  nome varchar(40),
-  cidade varchar(30),
-  uf char(2),
-  valor numeric(15,2),
-  desconto numeric(9,4),
-  peso double precision,
-  data_pedido date,
-  criado timestamp,
-  hora time,
-  ativo boolean,
-  quantidade smallint,
-  observacao varchar(100),
-  status char(10)
-);
-set term ^ ;
-execute block as
-  declare i integer = 0;
-begin
-  while (i < 200000) do
-  begin
-    insert into pedidos values (:i, :i * 1000003, 'Cliente número ' || :i, 'São José dos Campos',
-      'SP', :i * 1.37, mod(:i, 97) / 100.0, :i / 7.0, dateadd(mod(:i, 3650) day to date '2015-01-01'),
-      dateadd(:i second to timestamp '2024-01-01 08:00:00'), time '08:30:00',
-      mod(:i, 2) = 0, mod(:i, 300), iif(mod(:i, 5) = 0, null, 'Entregar após as 14h, portão ' || mod(:i, 40)),
-      iif(mod(:i, 3) = 0, 'ANALISE', 'APTO'));
-    i = i + 1;
-  end
-end^
-set term ; ^
-)";
+const std::string query = bench::orderSelect + " where id < :xMAX";
 
 QString program(const char *name)
 {
@@ -106,23 +68,15 @@ private:
 };
 
 struct Fixture {
-    QTemporaryDir dir;
-    QString path;
+    bench::OrderDatabase database;
     std::unique_ptr<Service> webServer;
     std::unique_ptr<Service> memo;
 
     Fixture()
     {
-        path = dir.filePath(QStringLiteral("bench.fdb"));
-        qputenv("ZEL_INI", dir.filePath(QStringLiteral("absent.ini")).toUtf8());
-        FbAttachment::createDatabase(path, QStringLiteral("SYSDBA"), {}, 16384);
-        {
-            FbAttachment attachment(path, QStringLiteral("SYSDBA"), QString());
-            RunSqlScript(attachment, QString::fromUtf8(schema));
-        }
-        webServer = std::make_unique<Service>("zel-webserver", QStringList{"--port", "0", "--allow", path});
+        webServer = std::make_unique<Service>("zel-webserver", QStringList{"--port", "0", "--allow", database.path});
         memo = std::make_unique<Service>("zel-memo", QStringList{"--port", "0", "--threads", "16", "--storage",
-                                                                 dir.filePath(QStringLiteral("memos"))});
+                                                                 database.dir.filePath(QStringLiteral("memos"))});
     }
 };
 
@@ -136,7 +90,7 @@ void openRows(benchmark::State &state, bool web, bool compressed)
 {
     const int rows = int(state.range(0));
     TKovaIBDatabase connection;
-    connection.setDatabaseName(fixture().path);
+    connection.setDatabaseName(fixture().database.path);
     connection.Params() << QStringLiteral("user_name=SYSDBA") << QStringLiteral("password=");
     connection.setUseRegProps(false);
     connection.KovaMultiTierProps().Active = web;
@@ -147,7 +101,7 @@ void openRows(benchmark::State &state, bool web, bool compressed)
     TKovaIBQuery q;
     q.setDatabase(&connection);
     q.setTransaction(&transaction);
-    q.SQL().setText(QString::fromLatin1(query));
+    q.SQL().setText(QString::fromStdString(query));
     connection.setConnected(true);
     for (auto _ : state) {
         transaction.setActive(false);
@@ -203,30 +157,6 @@ BENCHMARK(BM_OpenWebCompressed)->Arg(10000)->Arg(200000)->Unit(benchmark::kMilli
 BENCHMARK(BM_MemoSave)->Threads(16)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoLoad)->Threads(16)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The median time of every run by function and argument ("BM_OpenWeb/200000").
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const char *what, const std::string &ours, const std::string &floor, double goal = 0) const
-    {
-        if (!times.count(ours) || !times.count(floor))
-            return;
-        const double ratio = times.at(ours) / times.at(floor);
-        if (goal > 0)
-            std::printf("%-36s ratio %.2fx (goal at most %.2fx) %s\n", what, ratio, goal, ratio <= goal ? "ok" : "MISSED");
-        else
-            std::printf("%-36s ratio %.2fx\n", what, ratio);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -240,7 +170,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    Reporter reporter;
+    bench::RatioReporter reporter;
+    reporter.labelWidth = 36;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("web / direct Open, 10 000 rows", "BM_OpenWeb/10000", "BM_OpenDirect/10000");
     reporter.printRatio("web / direct Open, 200 000 rows", "BM_OpenWeb/200000", "BM_OpenDirect/200000", 2.0);
