@@ -17,7 +17,7 @@ constexpr quint32 maximumPacket = 1u << 30;
 
 } // namespace
 
-QByteArray CompressPacket(const QByteArray &packet)
+QByteArray CompressPacket(const QByteArray &packet, int level)
 {
     if (quint64(packet.size()) > maximumPacket)
         throw DataSetError(QStringLiteral("O pacote de dados é grande demais para ser compactado."));
@@ -28,8 +28,8 @@ QByteArray CompressPacket(const QByteArray &packet)
     out[1] = char(length >> 16);
     out[2] = char(length >> 8);
     out[3] = char(length);
-    if (compress(reinterpret_cast<Bytef *>(out.data() + 4), &bound,
-                 reinterpret_cast<const Bytef *>(packet.constData()), uLong(packet.size())) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef *>(out.data() + 4), &bound,
+                  reinterpret_cast<const Bytef *>(packet.constData()), uLong(packet.size()), level) != Z_OK)
         throw DataSetError(QStringLiteral("Não foi possível compactar o pacote de dados."));
     out.resize(qsizetype(bound) + 4);
     return out;

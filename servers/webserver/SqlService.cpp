@@ -1,5 +1,6 @@
 #include "servers/webserver/SqlService.h"
 
+#include "data/PacketCompression.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Firebird.h"
 #include "servers/common/FormBody.h"
@@ -23,25 +24,13 @@ HttpReply textReply(const QByteArray &text, const QByteArray &outcome)
     return HttpReply{200, "text/plain; charset=utf-8", text, outcome};
 }
 
-// The layout DecompressPacket reads (the unpacked length in four bytes, most significant first,
-// then one zlib stream), packed at zlib's fastest level: on a local network the time to pack
-// weighs more than the bytes it saves.
+// Packed at zlib's fastest level: on a local network the time to pack weighs more than the bytes
+// it saves.
 QByteArray packFast(const QByteArray &packet)
 {
     if (quint64(packet.size()) > (quint64(1) << 30))
         throw DataSetError(QStringLiteral("O resultado é grande demais para ser compactado."));
-    uLongf bound = compressBound(uLong(packet.size()));
-    QByteArray out(qsizetype(bound) + 4, Qt::Uninitialized);
-    const quint32 length = quint32(packet.size());
-    out[0] = char(length >> 24);
-    out[1] = char(length >> 16);
-    out[2] = char(length >> 8);
-    out[3] = char(length);
-    if (compress2(reinterpret_cast<Bytef *>(out.data() + 4), &bound, reinterpret_cast<const Bytef *>(packet.constData()),
-                  uLong(packet.size()), Z_BEST_SPEED) != Z_OK)
-        throw DataSetError(QStringLiteral("Não foi possível compactar o resultado."));
-    out.resize(qsizetype(bound) + 4);
-    return out;
+    return CompressPacket(packet, Z_BEST_SPEED);
 }
 
 bool isFormRequest(const HttpRequest &request)

@@ -135,19 +135,24 @@ private slots:
     void packets_data()
     {
         QTest::addColumn<QByteArray>("packet");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("one byte") << QByteArray("x");
+        QTest::addColumn<int>("level");
+        QTest::newRow("empty") << QByteArray() << -1;
+        QTest::newRow("one byte") << QByteArray("x") << -1;
         QByteArray noise(200000, Qt::Uninitialized);
         QRandomGenerator random(7);
         for (char &c : noise)
             c = char(random.bounded(256));
-        QTest::newRow("incompressible") << noise;
-        QTest::newRow("repetitive") << QByteArray(300000, 'a');
+        QTest::newRow("incompressible") << noise << -1;
+        QTest::newRow("repetitive") << QByteArray(300000, 'a') << -1;
+        // The web server packs at the fastest level.
+        QTest::newRow("incompressible, fastest") << noise << 1;
+        QTest::newRow("repetitive, fastest") << QByteArray(300000, 'a') << 1;
     }
     void packets()
     {
         QFETCH(QByteArray, packet);
-        const QByteArray compressed = CompressPacket(packet);
+        QFETCH(int, level);
+        const QByteArray compressed = CompressPacket(packet, level);
         QCOMPARE(DecompressPacket(compressed), packet);
         QCOMPARE(qUncompress(compressed), packet); // same layout as Qt's
     }
