@@ -67,4 +67,23 @@ struct ServiceOptions {
 void addServiceOptions(OptionParser &parser, int defaultPort, qint64 defaultMaxRequestKb);
 ServiceOptions readServiceOptions(const OptionParser &parser);
 
+// A service's command line once read: the help text when --help asked for it, else the options.
+template <typename Options>
+struct CommandLine {
+    bool help = false;
+    QString helpText;
+    Options options;
+};
+
+// Fills in the help answer when the parser saw --help, and says so.
+template <typename Options>
+bool readHelp(const OptionParser &parser, CommandLine<Options> &result)
+{
+    if (!parser.isSet(QStringLiteral("help")))
+        return false;
+    result.help = true;
+    result.helpText = parser.helpText();
+    return true;
+}
+
 } // namespace crivex::servers

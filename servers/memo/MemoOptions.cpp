@@ -12,11 +12,8 @@ MemoCommandLine parseMemoCommandLine(const QStringList &arguments)
     parser.parse(arguments);
 
     MemoCommandLine result;
-    if (parser.isSet(QStringLiteral("help"))) {
-        result.help = true;
-        result.helpText = parser.helpText();
+    if (readHelp(parser, result))
         return result;
-    }
     result.options.service = readServiceOptions(parser);
     result.options.storage = parser.value(QStringLiteral("storage"));
     if (result.options.storage.isEmpty())

@@ -11,11 +11,7 @@ struct MemoOptions {
     QString storage; // the folder that holds every memo
 };
 
-struct MemoCommandLine {
-    bool help = false;
-    QString helpText;
-    MemoOptions options;
-};
+using MemoCommandLine = CommandLine<MemoOptions>;
 
 // The command line of zel-memo (the arguments after the program name). A UsageError when it
 // cannot be used; --help only fills helpText.

@@ -24,11 +24,8 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     parser.parse(arguments);
 
     WebServerCommandLine result;
-    if (parser.isSet(QStringLiteral("help"))) {
-        result.help = true;
-        result.helpText = parser.helpText();
+    if (readHelp(parser, result))
         return result;
-    }
     WebServerOptions &options = result.options;
     options.service = readServiceOptions(parser);
     options.name = parser.value(QStringLiteral("name"));

@@ -16,11 +16,7 @@ struct WebServerOptions {
     int statementSeconds = 600; // the longest a statement may run; 0 for no limit
 };
 
-struct WebServerCommandLine {
-    bool help = false;
-    QString helpText;
-    WebServerOptions options;
-};
+using WebServerCommandLine = CommandLine<WebServerOptions>;
 
 // The command line of zel-webserver (the arguments after the program name). A UsageError when
 // it cannot be used; --help only fills helpText.
