@@ -1,9 +1,6 @@
 #include "support_database.h"
 
 #include "data/IBComponents.h"
-#include "platform/Firebird.h"
-#include "platform/FirebirdRoot.h"
-#include "platform/SqlScript.h"
 
 #include <QFile>
 
@@ -33,55 +30,13 @@ commit;
 
 } // namespace
 
-void prepareFirebird()
+TestDatabase::TestDatabase() : SchemaDatabase(QString::fromUtf8(schema), testUser, testPassword)
 {
-    UsePrivateFirebirdRoot();
-}
-
-TestDatabase::TestDatabase()
-{
-    path_ = dir_.filePath(QStringLiteral("test.fdb"));
-    FbAttachment::createDatabase(path_, testUser, testPassword);
-    FbAttachment attachment(path_, testUser, testPassword);
-    RunSqlScript(attachment, QString::fromUtf8(schema));
-}
-
-void TestDatabase::execute(const QString &sql) const
-{
-    FbAttachment attachment(path_, testUser, testPassword);
-    FbTransaction transaction(attachment);
-    executeSql(transaction, sql);
-    transaction.commit();
-}
-
-QVariant TestDatabase::scalar(const QString &sql) const
-{
-    FbAttachment attachment(path_, testUser, testPassword);
-    FbTransaction transaction(attachment);
-    ClientDataSet rows;
-    fetchAll(transaction, sql, rows);
-    rows.first();
-    return rows.eof() ? QVariant() : rows.fields(0).value();
 }
 
 TestHost::TestHost()
-    : oldHost_(qgetenv("ZEL_HOST_DIR")), oldIni_(qgetenv("ZEL_INI")),
-      hadHost_(qEnvironmentVariableIsSet("ZEL_HOST_DIR")), hadIni_(qEnvironmentVariableIsSet("ZEL_INI"))
+    : host_("ZEL_HOST_DIR", dir_.path().toUtf8()), ini_("ZEL_INI", iniPath().toUtf8())
 {
-    qputenv("ZEL_HOST_DIR", dir_.path().toUtf8());
-    qputenv("ZEL_INI", iniPath().toUtf8());
-}
-
-TestHost::~TestHost()
-{
-    if (hadHost_)
-        qputenv("ZEL_HOST_DIR", oldHost_);
-    else
-        qunsetenv("ZEL_HOST_DIR");
-    if (hadIni_)
-        qputenv("ZEL_INI", oldIni_);
-    else
-        qunsetenv("ZEL_INI");
 }
 
 QString TestHost::iniPath() const

@@ -5,11 +5,12 @@
 // what other connections see.
 
 #include "platform/ClientDataSet.h"
+#include "tests/support/EmbeddedDatabase.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QMap>
 #include <QString>
 #include <QTemporaryDir>
-#include <QVariant>
 
 namespace crivex {
 class TIBDatabase;
@@ -21,25 +22,11 @@ inline const QString testUser = QStringLiteral("SYSDBA");
 // The embedded engine checks no password; this one only has to travel intact.
 inline const QString testPassword = QStringLiteral("s3nha & c0m espaço");
 
-// Call once per test program before any Firebird call.
-void prepareFirebird();
-
 // A database made from the tests' schema: clientes (codigo, nome, cpf_cnpj, cadastro, limite,
 // obs) with three rows, and an empty notas (id, texto).
-class TestDatabase {
+class TestDatabase : public SchemaDatabase {
 public:
     TestDatabase();
-    const QString &path() const { return path_; }
-    QString folder() const { return dir_.path(); }
-
-    // Runs a statement in a transaction of its own on another attachment and commits it.
-    void execute(const QString &sql) const;
-    // The first column of the first row, read by another attachment (so only committed data).
-    QVariant scalar(const QString &sql) const;
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
 };
 
 // A host folder and ini file for one test: ZEL_HOST_DIR and ZEL_INI point into a temporary
@@ -47,7 +34,6 @@ private:
 class TestHost {
 public:
     TestHost();
-    ~TestHost();
     QString iniPath() const;
     // Writes "[General]" with the given keys (values as text), replacing the file.
     void writeIni(const QMap<QString, QString> &general) const;
@@ -56,10 +42,8 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QByteArray oldHost_;
-    QByteArray oldIni_;
-    bool hadHost_;
-    bool hadIni_;
+    ScopedEnv host_;
+    ScopedEnv ini_;
 };
 
 // Fills a connection's parameter list with the test credentials.

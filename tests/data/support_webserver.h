@@ -4,6 +4,8 @@
 // receives, byte for byte as far as the method, target, version, headers and body go, and
 // answers with what the test asks for.
 
+#include "tests/support/Ports.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -56,9 +58,6 @@ private:
     std::unique_ptr<Impl> impl_;
     int port_ = 0;
 };
-
-// A port on 127.0.0.1 where nothing listens (bound once and released).
-int unusedPort();
 
 // The error page of the web server with a message in it.
 QByteArray serverErrorPage(const QString &message);

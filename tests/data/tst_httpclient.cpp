@@ -81,7 +81,7 @@ private slots:
         QFETCH(QString, words);
         RecordingServer server;
         server.answerWith("x", status ? status : 200);
-        const QString url = status ? server.url() + "/sql" : QStringLiteral("http://127.0.0.1:%1/sql").arg(unusedPort());
+        const QString url = status ? server.url() + "/sql" : QStringLiteral("http://127.0.0.1:%1/sql").arg(freePort());
         HttpClient http;
         try {
             http.postForm(QStringLiteral("http://usuario:segredo@") + url.mid(7), {{"p", "segredo"}});

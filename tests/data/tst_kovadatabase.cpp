@@ -237,7 +237,7 @@ private slots:
         TestHost host;
         RecordingServer server;
         server.answerWith("true", status ? status : 200);
-        const QString url = status ? server.url() : QStringLiteral("http://127.0.0.1:%1").arg(unusedPort());
+        const QString url = status ? server.url() : QStringLiteral("http://127.0.0.1:%1").arg(freePort());
         host.writeIni({{"WebServerActive", "1"}, {"URLBase", url}});
         TKovaIBDatabase connection;
         pointAt(connection);

@@ -497,7 +497,7 @@ private slots:
         Web w(*db);
         w.connection.KovaMultiTierProps().ShowWait = true;
         if (!reachable)
-            w.connection.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:%1").arg(unusedPort());
+            w.connection.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
         w.server.answerWith(clientesPacket());
         ShowRecorder shows;
         w.query.SQL().setText(QStringLiteral("select * from clientes"));

@@ -29,8 +29,6 @@ QString describe(const std::vector<HostCall> &calls)
 }
 
 DemoHost::DemoHost()
-    : oldHost_(qgetenv("ZEL_HOST_DIR")), oldIni_(qgetenv("ZEL_INI")),
-      hadHost_(qEnvironmentVariableIsSet("ZEL_HOST_DIR")), hadIni_(qEnvironmentVariableIsSet("ZEL_INI"))
 {
     if (!dir_.isValid())
         throw std::runtime_error("no temporary folder");
@@ -40,20 +38,8 @@ DemoHost::DemoHost()
     options.ordersPerBranch = 40;
     options.today = QDate(2026, 12, 23);
     demo_ = demo::makeDemo(options);
-    qputenv("ZEL_HOST_DIR", demo_.hostFolder.toUtf8());
-    qputenv("ZEL_INI", demo_.iniPath.toUtf8());
-}
-
-DemoHost::~DemoHost()
-{
-    if (hadHost_)
-        qputenv("ZEL_HOST_DIR", oldHost_);
-    else
-        qunsetenv("ZEL_HOST_DIR");
-    if (hadIni_)
-        qputenv("ZEL_INI", oldIni_);
-    else
-        qunsetenv("ZEL_INI");
+    host_.emplace("ZEL_HOST_DIR", demo_.hostFolder.toUtf8());
+    ini_.emplace("ZEL_INI", demo_.iniPath.toUtf8());
 }
 
 QString DemoHost::cacheFile(const QString &name) const

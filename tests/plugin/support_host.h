@@ -4,6 +4,7 @@
 // ResetLibOpen (recorded here), makes a small demo world with the demo tool for the plug-in to
 // open, and answers the real message boxes that a loaded library shows.
 
+#include "tests/support/ScopedEnv.h"
 #include "tools/DemoData.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <optional>
 #include <vector>
 
 namespace crivex::test {
@@ -33,7 +35,6 @@ QString describe(const std::vector<HostCall> &calls);
 class DemoHost {
 public:
     DemoHost();
-    ~DemoHost();
     DemoHost(const DemoHost &) = delete;
     DemoHost &operator=(const DemoHost &) = delete;
 
@@ -48,10 +49,8 @@ public:
 private:
     QTemporaryDir dir_;
     demo::DemoResult demo_;
-    QByteArray oldHost_;
-    QByteArray oldIni_;
-    bool hadHost_;
-    bool hadIni_;
+    std::optional<ScopedEnv> host_;
+    std::optional<ScopedEnv> ini_;
 };
 
 // Closes with OK every message box that becomes the active modal window while the object

@@ -1,8 +1,5 @@
 #include "support_servers.h"
 
-#include "platform/Firebird.h"
-#include "platform/FirebirdRoot.h"
-#include "platform/SqlScript.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -170,21 +167,6 @@ QByteArray ServerProcess::errorOutput()
 
 // --- sockets -----------------------------------------------------------------------------------
 
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 RawAnswer rawExchange(int port, const QByteArray &request, int timeoutMs)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -237,52 +219,14 @@ RawAnswer rawPost(int port, const QByteArray &path, const QByteArray &body, cons
 
 // --- databases ---------------------------------------------------------------------------------
 
-void prepareFirebird()
-{
-    UsePrivateFirebirdRoot();
-}
-
 void createTestSchema(const QString &connectionString, const QString &user, const QString &password)
 {
-    FbAttachment::createDatabase(connectionString, user, password);
-    FbAttachment attachment(connectionString, user, password);
-    RunSqlScript(attachment, QString::fromUtf8(schema));
+    createWithSchema(connectionString, user, password, QString::fromUtf8(schema));
 }
 
-void executeOn(const QString &connectionString, const QString &user, const QString &password, const QString &sql)
+EmbeddedDatabase::EmbeddedDatabase(const QString &name)
+    : SchemaDatabase(QString::fromUtf8(schema), embeddedUser, embeddedPassword, name)
 {
-    FbAttachment attachment(connectionString, user, password);
-    FbTransaction transaction(attachment);
-    executeSql(transaction, sql);
-    if (transaction.active())
-        transaction.commit();
-}
-
-void fetchOn(const QString &connectionString, const QString &user, const QString &password, const QString &sql,
-             ClientDataSet &rows)
-{
-    FbAttachment attachment(connectionString, user, password);
-    FbTransaction transaction(attachment);
-    fetchAll(transaction, sql, rows);
-    transaction.commit();
-}
-
-EmbeddedDatabase::EmbeddedDatabase(const QString &name) : path_(dir_.filePath(name))
-{
-    createTestSchema(path_, embeddedUser, embeddedPassword);
-}
-
-void EmbeddedDatabase::execute(const QString &sql) const
-{
-    executeOn(path_, embeddedUser, embeddedPassword, sql);
-}
-
-QVariant EmbeddedDatabase::scalar(const QString &sql) const
-{
-    ClientDataSet rows;
-    fetchOn(path_, embeddedUser, embeddedPassword, sql, rows);
-    rows.first();
-    return rows.eof() ? QVariant() : rows.fields(0).value();
 }
 
 // --- FirebirdServer ----------------------------------------------------------------------------

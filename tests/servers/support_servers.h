@@ -5,6 +5,8 @@
 // Firebird server with a private configuration.
 
 #include "platform/ClientDataSet.h"
+#include "tests/support/EmbeddedDatabase.h"
+#include "tests/support/Ports.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -60,9 +62,6 @@ private:
     int port_ = 0;
 };
 
-// A free TCP port on 127.0.0.1 (bound once and released).
-int freePort();
-
 // An HTTP exchange over a plain socket: the request bytes as they are, the answer until the
 // server closes the connection (bounded by the time-out).
 struct RawAnswer {
@@ -79,31 +78,14 @@ RawAnswer rawPost(int port, const QByteArray &path, const QByteArray &body,
 inline const QString embeddedUser = QStringLiteral("SYSDBA");
 inline const QString embeddedPassword = QStringLiteral("s3nha & c0m espaço");
 
-// Call once per test program, before any Firebird call.
-void prepareFirebird();
-
 // The tests' schema: clientes (codigo, nome, cpf_cnpj, cadastro, limite, criado, ativo, obs)
 // with a few rows of every kind of value, and an empty notas (id, texto).
 void createTestSchema(const QString &connectionString, const QString &user, const QString &password);
 
-// Runs a statement on its own attachment and commits it.
-void executeOn(const QString &connectionString, const QString &user, const QString &password, const QString &sql);
-// Fetches a whole result on its own attachment (so it sees only committed data).
-void fetchOn(const QString &connectionString, const QString &user, const QString &password, const QString &sql,
-             ClientDataSet &rows);
-
 // An embedded database file with the tests' schema in a temporary folder.
-class EmbeddedDatabase {
+class EmbeddedDatabase : public SchemaDatabase {
 public:
     explicit EmbeddedDatabase(const QString &name = QStringLiteral("test.fdb"));
-    const QString &path() const { return path_; }
-    QString folder() const { return dir_.path(); }
-    void execute(const QString &sql) const;
-    QVariant scalar(const QString &sql) const;
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
 };
 
 // A real Firebird server on 127.0.0.1 and a port of its own, started for the tests with a
