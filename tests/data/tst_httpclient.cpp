@@ -2,6 +2,7 @@
 #include "platform/HttpClient.h"
 
 #include "support_webserver.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -100,18 +101,16 @@ private slots:
         RecordingServer proxy;
         server.answerWith("direto");
         proxy.answerWith("proxy");
-        const QByteArray old = qgetenv("http_proxy");
-        qputenv("http_proxy", proxy.url().toUtf8());
-        HttpClient http;
-        const QByteArray answer = http.postForm(server.url(), {});
-        http.setProxy(QStringLiteral("127.0.0.1"), proxy.port(), QString(), QString());
-        const QByteArray viaProxy = http.postForm(server.url(), {});
-        http.clearProxy();
-        const QByteArray again = http.postForm(server.url(), {});
-        if (old.isEmpty())
-            qunsetenv("http_proxy");
-        else
-            qputenv("http_proxy", old);
+        QByteArray answer, viaProxy, again;
+        {
+            const ScopedEnv environmentProxy("http_proxy", proxy.url().toUtf8());
+            HttpClient http;
+            answer = http.postForm(server.url(), {});
+            http.setProxy(QStringLiteral("127.0.0.1"), proxy.port(), QString(), QString());
+            viaProxy = http.postForm(server.url(), {});
+            http.clearProxy();
+            again = http.postForm(server.url(), {});
+        }
         QCOMPARE(answer, QByteArray("direto"));
         QCOMPARE(viaProxy, QByteArray("proxy"));
         QCOMPARE(again, QByteArray("direto"));

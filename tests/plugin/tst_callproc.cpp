@@ -10,6 +10,7 @@
 #include "plugin/Crivex.h"
 #include "plugin/HostContract.h"
 #include "support_host.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,22 +45,14 @@ void releaseDeferred()
 // An ini file of the test's own, named by ZEL_INI while the object lives.
 class ScopedIni {
 public:
-    explicit ScopedIni(const QByteArray &content) : old_(qgetenv("ZEL_INI")), had_(qEnvironmentVariableIsSet("ZEL_INI"))
+    explicit ScopedIni(const QByteArray &content)
+        : path_(dir_.filePath(QStringLiteral("ZEL.ini"))), env_("ZEL_INI", path_.toUtf8())
     {
-        path_ = dir_.filePath(QStringLiteral("ZEL.ini"));
         if (!content.isNull()) {
             QFile file(path_);
             if (file.open(QIODevice::WriteOnly))
                 file.write(content);
         }
-        qputenv("ZEL_INI", path_.toUtf8());
-    }
-    ~ScopedIni()
-    {
-        if (had_)
-            qputenv("ZEL_INI", old_);
-        else
-            qunsetenv("ZEL_INI");
     }
     void write(const QByteArray &content) const
     {
@@ -71,8 +64,7 @@ public:
 private:
     QTemporaryDir dir_;
     QString path_;
-    QByteArray old_;
-    bool had_;
+    ScopedEnv env_;
 };
 
 } // namespace

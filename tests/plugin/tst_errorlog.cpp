@@ -9,6 +9,7 @@
 #include "plugin/ErrorLog.h"
 #include "plugin/ExceptionGuard.h"
 #include "plugin/ExceptionHandler.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,26 +50,6 @@ QByteArray entryLines(const QString &date, const QString &kind, const QString &d
 
 const QByteArray firstHeader = QByteArray(62, '=') + "\r\n\r\n";
 const QByteArray laterHeader = "\r\n" + QByteArray(62, '-') + "\r\n\r\n";
-
-// ZEL_HOST_DIR points at a folder of the test's own while the object lives.
-class ScopedHostFolder {
-public:
-    explicit ScopedHostFolder(const QString &folder) : old_(qgetenv("ZEL_HOST_DIR")), had_(qEnvironmentVariableIsSet("ZEL_HOST_DIR"))
-    {
-        qputenv("ZEL_HOST_DIR", folder.toUtf8());
-    }
-    ~ScopedHostFolder()
-    {
-        if (had_)
-            qputenv("ZEL_HOST_DIR", old_);
-        else
-            qunsetenv("ZEL_HOST_DIR");
-    }
-
-private:
-    QByteArray old_;
-    bool had_;
-};
 
 // The order list window as the handler sees it: a caption, a few named controls.
 struct OrderWindow {
@@ -117,7 +98,7 @@ private:
     QString logPath() const { return dir_->filePath(QStringLiteral("ZELError.log")); }
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ScopedHostFolder> host_;
+    std::unique_ptr<test::ScopedEnv> host_; // ZEL_HOST_DIR at the test's own folder
     std::unique_ptr<ScriptedDialogs> dialogs_;
     QString databasePath_;
     QTemporaryDir databaseDir_;
@@ -135,7 +116,7 @@ void TestErrorLog::initTestCase()
 void TestErrorLog::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
-    host_ = std::make_unique<ScopedHostFolder>(dir_->path());
+    host_ = std::make_unique<test::ScopedEnv>("ZEL_HOST_DIR", dir_->path().toUtf8());
     dialogs_ = std::make_unique<ScriptedDialogs>();
 }
 
@@ -228,7 +209,7 @@ void TestErrorLog::unwritableLog()
     } else {
         folder = dir_->filePath(QStringLiteral("nao/existe"));
     }
-    ScopedHostFolder host(folder);
+    const test::ScopedEnv host("ZEL_HOST_DIR", folder.toUtf8());
 
     WriteErrorLog(QStringLiteral("falha"), QStringLiteral("Error"), QStringLiteral("Análise"), QString());
     QVERIFY(!QFileInfo(ErrorLogPath()).isFile());
