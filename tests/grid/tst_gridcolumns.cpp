@@ -4,6 +4,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <memory>
 
 using namespace crivex;
+using test::whenDialogOpens;
 
 namespace {
 
@@ -52,22 +54,6 @@ struct Window {
         grid->setDataSet(ds.get(), gridColumns);
     }
 };
-
-// Runs handler on the next modal dialog once it is open (exec blocks in its own loop).
-QTimer *whenDialogOpens(std::function<void(QWidget *)> handler)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, handler]() {
-        if (QWidget *dialog = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            handler(dialog);
-        }
-    });
-    timer->start();
-    return timer;
-}
 
 QMap<QString, QString> writtenLayout(const QString &folder)
 {

@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -15,25 +16,11 @@
 #include <sys/resource.h>
 
 using namespace crivex;
+using test::whenDialogOpens;
 
 namespace {
 
 const char childVariable[] = "CRIVEX_TST_DIALOGS_UNANSWERED";
-
-// Runs handler on the next modal dialog once it is open (the Qt calls block in their own loop).
-void whenDialogOpens(std::function<void(QWidget *)> handler)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, handler]() {
-        if (QWidget *dialog = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            handler(dialog);
-        }
-    });
-    timer->start();
-}
 
 void clickMessageBoxButton(QWidget *dialog, QMessageBox::StandardButton which)
 {
