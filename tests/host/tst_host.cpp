@@ -9,6 +9,7 @@
 #include "host/PluginLibrary.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
+#include "tests/support/ScopedEnv.h"
 #include "tools/DemoData.h"
 
 #include <QAction>
@@ -23,35 +24,11 @@
 
 using namespace crivex;
 using namespace crivex::host;
+using crivex::test::ScopedEnv;
 
 namespace {
 
 const QString secret = QStringLiteral("n40-m0str4r-e$ta");
-
-// Restores an environment variable when it goes.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    QByteArray old_;
-    bool had_;
-};
 
 // A small demo world: two branches in a temporary folder, the host folder inside it.
 class Demo {
@@ -110,6 +87,16 @@ HostSettings settingsFor(const Demo &demo, QStringList extra = {})
     QStringList args{QStringLiteral("zel-host")};
     args << demo.hostArguments() << extra;
     return ReadHostSettings(args, nullptr, nullptr);
+}
+
+// Starts zel-host on the demo, offscreen, to write its window's picture and end.
+void startScreenshot(QProcess &host, const Demo &demo, const QString &picture)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZEL_PASSWORD"), secret);
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(ZEL_HOST_PROGRAM), demo.hostArguments() << QStringLiteral("--screenshot") << picture);
 }
 
 } // namespace
@@ -355,11 +342,7 @@ void TestHost::screenshot()
     Demo demo;
     const QString picture = demo.dir_.filePath(QStringLiteral("tela.png"));
     QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ZEL_PASSWORD"), secret);
-    host.setProcessEnvironment(env);
-    host.start(QStringLiteral(ZEL_HOST_PROGRAM), demo.hostArguments() << QStringLiteral("--screenshot") << picture);
+    startScreenshot(host, demo, picture);
     QVERIFY(host.waitForFinished(120000));
     const QByteArray output = host.readAllStandardOutput() + host.readAllStandardError();
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
@@ -377,11 +360,7 @@ void TestHost::screenshotOfAFailedStart()
 
     const QString picture = demo.dir_.filePath(QStringLiteral("tela.png"));
     QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ZEL_PASSWORD"), secret);
-    host.setProcessEnvironment(env);
-    host.start(QStringLiteral(ZEL_HOST_PROGRAM), demo.hostArguments() << QStringLiteral("--screenshot") << picture);
+    startScreenshot(host, demo, picture);
     // The plug-in's message box is answered, the program says why and ends: it never hangs.
     QVERIFY(host.waitForFinished(120000));
     const QByteArray errors = host.readAllStandardError();

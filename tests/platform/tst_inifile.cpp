@@ -1,5 +1,6 @@
 #include "platform/HostPaths.h"
 #include "platform/IniFile.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,10 +130,8 @@ private slots:
 
     void hostPathsFollowTheSettings()
     {
-        const QByteArray oldHost = qgetenv("ZEL_HOST_DIR");
-        const QByteArray oldIni = qgetenv("ZEL_INI");
-        qunsetenv("ZEL_HOST_DIR");
-        qunsetenv("ZEL_INI");
+        const test::ScopedEnv host("ZEL_HOST_DIR", QByteArray());
+        const test::ScopedEnv ini("ZEL_INI", QByteArray());
         QCOMPARE(HostFolder(), QCoreApplication::applicationDirPath());
         QCOMPARE(IniPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/ZEL.ini"));
 
@@ -141,13 +140,6 @@ private slots:
         QCOMPARE(IniPath(), dir.path() + QStringLiteral("/host/ZEL.ini"));
         qputenv("ZEL_INI", "/etc/zel/other.ini");
         QCOMPARE(IniPath(), QStringLiteral("/etc/zel/other.ini"));
-
-        qputenv("ZEL_HOST_DIR", oldHost);
-        qputenv("ZEL_INI", oldIni);
-        if (oldHost.isEmpty())
-            qunsetenv("ZEL_HOST_DIR");
-        if (oldIni.isEmpty())
-            qunsetenv("ZEL_INI");
     }
 };
 

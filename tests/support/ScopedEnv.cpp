@@ -7,7 +7,10 @@ namespace crivex::test {
 ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
     : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
 {
-    qputenv(name_, value);
+    if (value.isNull())
+        qunsetenv(name_);
+    else
+        qputenv(name_, value);
 }
 
 ScopedEnv::~ScopedEnv()

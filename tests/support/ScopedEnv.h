@@ -4,8 +4,8 @@
 
 namespace crivex::test {
 
-// Sets an environment variable while the object lives; the old value (or its absence) comes
-// back afterwards.
+// Sets an environment variable (a null value unsets it) while the object lives; the old value
+// (or its absence) comes back afterwards.
 class ScopedEnv {
 public:
     ScopedEnv(const char *name, const QByteArray &value);
