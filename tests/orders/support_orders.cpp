@@ -3,6 +3,7 @@
 #include "data/HostFiles.h"
 #include "orders/UCrivex.h"
 #include "platform/Firebird.h"
+#include "tests/support/Digits.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,15 +43,6 @@ DemoHolder &holder()
         return h;
     }();
     return *made;
-}
-
-QString digits(const QString &text)
-{
-    QString out;
-    for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            out.append(c);
-    return out;
 }
 
 } // namespace
@@ -134,7 +126,7 @@ QMap<OrderKey, qint64> ExpectedOrders(const QString &database, ListStatus status
         const int rep = rows->fields(2).asInteger();
         if (representative != 0 && rep != representative)
             continue;
-        const OrderKey key{rows->fields(0).asString().left(18), digits(rows->fields(1).asString()), rep};
+        const OrderKey key{rows->fields(0).asString().left(18), digitsOf(rows->fields(1).asString()), rep};
         expected[key] += qRound64(rows->fields(5).asFloat() * 100);
     }
     return expected;

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Firebird.h"
 #include "platform/IniFile.h"
+#include "tests/support/Digits.h"
 #include "tools/DemoData.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 
 using namespace crivex;
 using namespace crivex::demo;
+using crivex::test::digitsOf;
 
 namespace {
 
@@ -37,15 +39,6 @@ bool validDocument(const QString &digits)
     if (digits.size() == 14)
         return check(12, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}) && check(13, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2});
     return false;
-}
-
-QString digitsOf(const QString &text)
-{
-    QString out;
-    for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            out.append(c);
-    return out;
 }
 
 QString likeDigits(const QString &text)
