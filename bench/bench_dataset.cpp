@@ -138,17 +138,17 @@ void BM_MergeDataSet(benchmark::State &state) {
                 ds.edit();
             } else {
                 ds.append();
-                total.setValue(0.0);
+                total.setAsFloat(0.0);
             }
-            data.setValue(r.data);
-            coddh.setValue(r.coddh);
-            nome.setValue(r.nome);
-            cpf.setValue(r.cpf);
-            vendedor.setValue(r.vendedor);
-            total.setValue(total.asFloat() + r.total);
-            pgto.setValue(r.pgto);
-            db.setValue(r.db);
-            cidade.setValue(r.cidade);
+            data.setAsDate(r.data);
+            coddh.setAsString(r.coddh);
+            nome.setAsString(r.nome);
+            cpf.setAsString(r.cpf);
+            vendedor.setAsInteger(r.vendedor);
+            total.setAsFloat(total.asFloat() + r.total);
+            pgto.setAsString(r.pgto);
+            db.setAsString(r.db);
+            cidade.setAsString(r.cidade);
             ds.post();
         }
         benchmark::DoNotOptimize(ds.recordCount());

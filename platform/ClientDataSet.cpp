@@ -232,6 +232,10 @@ qint64 Field::asLargeInt() const {
 }
 
 double Field::asFloat() const {
+    if (type_ == FieldType::Float && kind_ == FieldKind::Data) {
+        const QVariant v = value();
+        return v.isValid() ? variantRef<double>(v) : 0.0;
+    }
     const QVariant v = value();
     if (!v.isValid() || v.isNull())
         return 0;
@@ -268,6 +272,35 @@ QByteArray Field::asBytes() const {
 QString Field::displayText() const { return owner_->displayTextFor(index_, value()); }
 
 void Field::setValue(const QVariant &value) { owner_->setCurrentValue(index_, value); }
+
+// The typed setters write a value of the field's own type straight into the row; any other
+// pairing goes through setValue's conversion.
+void Field::setAsString(const QString &value) {
+    if (!owner_->setTypedValue(index_, FieldType::String, 0, value) &&
+        !owner_->setTypedValue(index_, FieldType::Memo, 0, value))
+        setValue(value);
+}
+
+void Field::setAsInteger(qint64 value) {
+    if (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max() &&
+        owner_->setTypedValue(index_, FieldType::Integer, quint64(value), {}))
+        return;
+    if (!owner_->setTypedValue(index_, FieldType::LargeInt, quint64(value), {}))
+        setValue(qlonglong(value));
+}
+
+void Field::setAsFloat(double value) {
+    quint64 cell;
+    const double d = value == 0 ? 0.0 : value; // one key for +0 and -0
+    std::memcpy(&cell, &d, sizeof cell);
+    if (!std::isfinite(value) || !owner_->setTypedValue(index_, FieldType::Float, cell, {}))
+        setValue(value);
+}
+
+void Field::setAsDate(const QDate &value) {
+    if (!value.isValid() || !owner_->setTypedValue(index_, FieldType::Date, quint64(value.toJulianDay()), {}))
+        setValue(value);
+}
 
 // ---------------------------------------------------------------------------------------------
 // ClientDataSet
@@ -578,8 +611,13 @@ void ClientDataSet::setCurrentValue(int field, const QVariant &value) {
         calcValues_[size_t(field)] = v;
         return;
     }
+    writeCell(rowForWrite(field), field, v);
+}
+
+int ClientDataSet::rowForWrite(int field) {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         throw DataSetError(QStringLiteral("O conjunto de dados não está em modo de edição ou inserção"));
+    const Field &f = *fields_[size_t(field)];
     if (f.fieldKind() == FieldKind::Calculated)
         throw DataSetError(QStringLiteral("O campo calculado '%1' não pode ser alterado").arg(f.fieldName()));
     // Edits go straight into the row; what they replace is kept until post or cancel.
@@ -589,8 +627,28 @@ void ClientDataSet::setCurrentValue(int field, const QVariant &value) {
         editUndo_.push_back(EditUndo{field, c.cells[row], c.isNull(row), c.type == FieldType::Blob ? c.blobs[row] : QByteArray()});
         editTouched_[size_t(field)] = true;
     }
-    writeCell(editRow_, field, v);
     calcCachedRow_ = -1;
+    return editRow_;
+}
+
+bool ClientDataSet::setTypedValue(int field, FieldType type, quint64 cell, QStringView text) {
+    if (calcContextRow_ >= 0 || state_ == DataSetState::Inactive)
+        return false;
+    const Field &f = *fields_[size_t(field)];
+    if (f.dataType() != type || f.fieldKind() != FieldKind::Data)
+        return false;
+    if (type == FieldType::String && f.size() > 0 && text.size() > f.size())
+        text = text.left(f.size());
+    Column &c = storage_->columns[size_t(field)];
+    const quint32 row = quint32(rowForWrite(field));
+    c.setNull(row, false);
+    if (isTextType(type)) {
+        if (c.textAt(row) != text || c.cells[row] == 0)
+            c.setText(row, text);
+    } else {
+        c.cells[row] = cell;
+    }
+    return true;
 }
 
 QVariant ClientDataSet::valueAt(int row, int field) const {

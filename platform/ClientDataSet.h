@@ -83,6 +83,11 @@ public:
     // calculated fields, for a calculated field).
     void setValue(const QVariant &value);
     void clear() { setValue(QVariant()); }
+    // Typed writes, cheaper than setValue when the value already has the field's type.
+    void setAsString(const QString &value);
+    void setAsInteger(qint64 value);
+    void setAsFloat(double value);
+    void setAsDate(const QDate &value);
 
 private:
     friend class ClientDataSet;
@@ -249,6 +254,8 @@ private:
     QVariant valueOfRow(int physical, int field) const;
     QVariant currentValue(int field) const;
     void setCurrentValue(int field, const QVariant &value);
+    int rowForWrite(int field); // checks the state, keeps what an edit replaces
+    bool setTypedValue(int field, FieldType type, quint64 cell, QStringView text);
     QString displayTextFor(int field, const QVariant &value) const;
     size_t rowKeyHash(int physical, const std::vector<int> &fields) const;
     void lookupAdd(int physical);

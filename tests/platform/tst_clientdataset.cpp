@@ -164,6 +164,41 @@ private slots:
         QCOMPARE(ds.fieldByName("NOME").asString().size(), 30);
     }
 
+    // The typed setters write straight into the row for the field's own type and fall back to
+    // the conversion of setValue otherwise; an edit made through them is undone by cancel.
+    void typedSetters() {
+        ClientDataSet ds;
+        fillOrders(ds);
+        ds.setRecNo(2);
+        ds.edit();
+        ds.fieldByName("NOME").setAsString(QString(40, u'n')); // cut to the size
+        ds.fieldByName("OBS").setAsString("memo");
+        ds.fieldByName("CODIGO").setAsInteger(77);
+        ds.fieldByName("TOTAL").setAsFloat(-0.0);
+        ds.fieldByName("DATA").setAsDate(QDate(2027, 2, 3));
+        ds.fieldByName("CIDADE").setAsInteger(12); // not a text: converted
+        QCOMPARE(ds.fieldByName("NOME").asString(), QString(30, u'n'));
+        QCOMPARE(ds.fieldByName("CODIGO").asInteger(), 77);
+        ds.cancel();
+        QCOMPARE(ds.fieldByName("NOME").asString(), QString("Álvaro"));
+        QCOMPARE(ds.fieldByName("CODIGO").asInteger(), 1);
+        QVERIFY(ds.fieldByName("OBS").isNull());
+        ds.edit();
+        ds.fieldByName("CIDADE").setAsInteger(12);
+        ds.fieldByName("TOTAL").setAsFloat(-0.0);
+        ds.fieldByName("DATA").setAsDate(QDate(2027, 2, 3));
+        ds.post();
+        QCOMPARE(ds.fieldByName("CIDADE").asString(), QString("12"));
+        QCOMPARE(ds.fieldByName("DATA").asDate(), QDate(2027, 2, 3));
+        QVERIFY(ds.locate("TOTAL", QVariant(0.0))); // -0 and +0 are one key
+        QVERIFY_THROWS_EXCEPTION(ConversionError, [&] {
+            ds.edit();
+            ds.fieldByName("DATA").setAsInteger(5);
+        }());
+        ds.cancel();
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.fieldByName("CODIGO").setAsInteger(1)); // browse state
+    }
+
     void ordering_data() {
         QTest::addColumn<QString>("indexFields");
         QTest::addColumn<bool>("descending");
