@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QtTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -82,6 +83,14 @@ bool canConnect(int port)
 QString programPath(const QString &name)
 {
     return QStringLiteral(CRIVEX_BIN_DIR) + u'/' + name;
+}
+
+void checkCommandLine(const QString &programName, const QStringList &arguments, int exitCode, const QString &message)
+{
+    const ProgramRun run = runProgram(programPath(programName), arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    const QString text = QString::fromUtf8(exitCode == 0 ? run.out : run.err);
+    QVERIFY2(text.contains(message), qPrintable(text));
 }
 
 ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs)

@@ -30,6 +30,10 @@ struct ProgramRun {
 };
 ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000);
 
+// Runs one of our programs with a command line and checks its exit code and that the text it
+// printed (the output when it exits 0, else the error output) contains the message.
+void checkCommandLine(const QString &programName, const QStringList &arguments, int exitCode, const QString &message);
+
 // One of our services, started with the arguments and waited for until it prints
 // "listening on http://ADDR:PORT" (a test failure, with its error output, when it does not).
 // The destructor stops it with SIGTERM, and SIGKILL when that is not enough.

@@ -129,10 +129,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        const ProgramRun run = runProgram(programPath(QStringLiteral("zel-memo")), arguments);
-        QCOMPARE(run.exitCode, exitCode);
-        const QString text = QString::fromUtf8(exitCode == 0 ? run.out : run.err);
-        QVERIFY2(text.contains(message), qPrintable(text));
+        checkCommandLine(QStringLiteral("zel-memo"), arguments, exitCode, message);
     }
 
     void listensWhereItSays()

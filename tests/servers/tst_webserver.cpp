@@ -105,10 +105,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        const ProgramRun run = runProgram(programPath(QStringLiteral("zel-webserver")), arguments);
-        QCOMPARE(run.exitCode, exitCode);
-        const QString text = QString::fromUtf8(exitCode == 0 ? run.out : run.err);
-        QVERIFY2(text.contains(message), qPrintable(text));
+        checkCommandLine(QStringLiteral("zel-webserver"), arguments, exitCode, message);
     }
 
     void listensWhereItSays()
