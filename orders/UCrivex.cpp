@@ -14,7 +14,7 @@
 #include "data/HostIni.h"
 #include "platform/Dialogs.h"
 #include "platform/Formats.h"
-#include "plugin/ExceptionGuard.h"
+#include "app/ExceptionGuard.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

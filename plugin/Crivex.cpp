@@ -3,10 +3,10 @@
 #include "data/HostIni.h"
 #include "orders/UCrivex.h"
 #include "platform/Dialogs.h"
-#include "plugin/ExceptionGuard.h"
-#include "plugin/ExceptionHandler.h"
-#include "plugin/HostContract.h"
-#include "plugin/UZELConsts.h"
+#include "app/ExceptionGuard.h"
+#include "app/ExceptionHandler.h"
+#include "app/HostContract.h"
+#include "app/UZELConsts.h"
 
 #include <QLocale>
 #include <QPointer>

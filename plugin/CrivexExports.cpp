@@ -4,8 +4,8 @@
 #include "plugin/CrivexExports.h"
 
 #include "plugin/Crivex.h"
-#include "plugin/ExceptionGuard.h"
-#include "plugin/UZELConsts.h"
+#include "app/ExceptionGuard.h"
+#include "app/UZELConsts.h"
 
 #include <QWidget>
 

@@ -8,7 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "plugin/Crivex.h"
-#include "plugin/HostContract.h"
+#include "app/HostContract.h"
 #include "support_host.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -1,11 +1,11 @@
-#include "plugin/ExceptionHandler.h"
+#include "app/ExceptionHandler.h"
 
 #include "data/IBComponents.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
-#include "plugin/ErrorLog.h"
-#include "plugin/ExceptionGuard.h"
-#include "plugin/UZELConsts.h"
+#include "app/ErrorLog.h"
+#include "app/ExceptionGuard.h"
+#include "app/UZELConsts.h"
 
 #include <QPointer>
 #include <QWidget>

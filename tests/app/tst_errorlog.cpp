@@ -6,9 +6,9 @@
 #include "platform/Errors.h"
 #include "platform/Firebird.h"
 #include "platform/FirebirdRoot.h"
-#include "plugin/ErrorLog.h"
-#include "plugin/ExceptionGuard.h"
-#include "plugin/ExceptionHandler.h"
+#include "app/ErrorLog.h"
+#include "app/ExceptionGuard.h"
+#include "app/ExceptionHandler.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <QDir>

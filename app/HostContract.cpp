@@ -1,6 +1,6 @@
-#include "plugin/HostContract.h"
+#include "app/HostContract.h"
 
-#include "plugin/UZELConsts.h"
+#include "app/UZELConsts.h"
 
 #include <dlfcn.h>
 

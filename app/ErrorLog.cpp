@@ -1,8 +1,8 @@
-#include "plugin/ErrorLog.h"
+#include "app/ErrorLog.h"
 
 #include "platform/Formats.h"
 #include "platform/HostPaths.h"
-#include "plugin/UZELConsts.h"
+#include "app/UZELConsts.h"
 
 #include <QDir>
 #include <QFile>
