@@ -84,7 +84,7 @@ TIBTransaction &TKovaIBQuery::directTransaction()
     return *transaction_;
 }
 
-void TKovaIBQuery::RunOnWebServer()
+bool TKovaIBQuery::RunOnWebServer()
 {
     requireDatabase();
     auto *kova = dynamic_cast<TKovaIBDatabase *>(database_);
@@ -103,7 +103,7 @@ void TKovaIBQuery::RunOnWebServer()
     setDataBaseName(kova->DatabaseName());
     setUser(ParamListValue(kova->Params(), QStringLiteral("user_name")));
     setPassword(ParamListValue(kova->Params(), QStringLiteral("password")));
-    ExecuteRemote(sql_.text(), props.ShowWait);
+    return ExecuteRemote(sql_.text(), props.ShowWait);
 }
 
 void TKovaIBQuery::Open()
@@ -139,7 +139,10 @@ void TKovaIBQuery::ExecSQL()
     if (!webWay() && !database_->Connected())
         database_->setConnected(true);
     if (webWay()) {
-        RunOnWebServer();
+        // The analyst has read the server's message; the caller must still stop here, as it
+        // does when the direct way fails.
+        if (!RunOnWebServer())
+            throw DataSetError(QStringLiteral("O servidor web não executou o comando."));
         return;
     }
     TIBTransaction &transaction = directTransaction();

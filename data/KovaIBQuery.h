@@ -55,8 +55,9 @@ public:
     void Open();
     void ExecSQL();
     void Close() { close(); }
-    // Copies the web settings of Database and sends the SQL text through ExecuteRemote.
-    void RunOnWebServer();
+    // Copies the web settings of Database and sends the SQL text through ExecuteRemote; false
+    // when the server answered with its error page (already shown).
+    bool RunOnWebServer();
 
     // Rows changed by the last direct ExecSQL.
     quint64 RowsAffected() const { return rowsAffected_; }

@@ -63,7 +63,7 @@ QString TZELAppDataSet::SubstituteParams(const QString &statement) const
     return crivex::SubstituteParams(statement, params_);
 }
 
-void TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait)
+bool TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait)
 {
     std::unique_ptr<WebWaitWindow> waitWindow = showWaitWindow(showWait);
 
@@ -92,16 +92,18 @@ void TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait)
     // The server sends its error page as it is, compressed request or not.
     if (body.contains(ServerErrorTitle)) {
         Dialogs::current().information(nullptr, ExtractServerMessage(body));
-        return;
+        return false;
     }
     if (!select)
-        return;
+        return true;
     try {
         loadFromBytes(compressed ? DecompressPacket(body) : body);
     } catch (const Error &error) {
         close();
         Dialogs::current().information(nullptr, error.message() + QStringLiteral("\n\n") + ExtractServerMessage(body));
+        return false;
     }
+    return true;
 }
 
 } // namespace crivex

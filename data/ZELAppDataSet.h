@@ -59,8 +59,9 @@ public:
     const TParams &Params() const { return params_; }
 
     // One request to the server. The error page and a select answer that is no data packet are
-    // shown in a message box (the data set then stays closed); a failed request is an HttpError.
-    void ExecuteRemote(const QString &statement, bool showWait);
+    // shown in a message box (the data set then stays closed) and give false; a failed request
+    // is an HttpError.
+    bool ExecuteRemote(const QString &statement, bool showWait);
     // The statement with the values of Params written in (see crivex::SubstituteParams).
     QString SubstituteParams(const QString &statement) const;
 

@@ -187,8 +187,8 @@ private slots:
         db->execute(QStringLiteral("update clientes set obs = null where codigo = 2"));
     }
 
-    // The server's error page: its message reaches the caller in the message box, and Open
-    // fails for want of data.
+    // The server's error page: its message reaches the analyst in the message box, and then the
+    // call fails, so that a caller with several statements stops at the failure.
     void errorPageReachesTheCaller_data()
     {
         QTest::addColumn<bool>("open");
@@ -206,7 +206,7 @@ private slots:
         if (open)
             QVERIFY_THROWS_EXCEPTION(DataSetError, web->query.Open());
         else
-            web->query.ExecSQL();
+            QVERIFY_THROWS_EXCEPTION(DataSetError, web->query.ExecSQL());
         QCOMPARE(dialogs.texts().size(), 1);
         QVERIFY2(dialogs.lastText().contains(QStringLiteral("Table unknown\n-XPTO")), qPrintable(dialogs.lastText()));
         QVERIFY(!web->query.active());
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(dialogs.texts(),
                  QStringList{QStringLiteral("O banco de dados \"%1\" não está liberado neste servidor.").arg(notAllowed->path())});
         web.query.SQL().setText(QStringLiteral("delete from clientes"));
-        web.query.ExecSQL();
+        QVERIFY_THROWS_EXCEPTION(DataSetError, web.query.ExecSQL());
         QCOMPARE(notAllowed->scalar(QStringLiteral("select count(*) from clientes")).toInt(), 3);
 
         // A login there is no login: not connected, and no "user or password" message either.
