@@ -147,7 +147,9 @@ std::optional<QByteArray> MemoStore::load(const QString &path, const QString &do
     const Descriptor area(openArea(MemoAreaName(path), false));
     if (area.fd < 0)
         return std::nullopt;
-    const Descriptor memo(::openat(area.fd, file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Without blocking: a FIFO or device planted under a memo's name must not hold the request
+    // until a writer turns up; what is not a regular file is refused below before any read.
+    const Descriptor memo(::openat(area.fd, file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (memo.fd < 0) {
         if (errno == ENOENT)
             return std::nullopt;

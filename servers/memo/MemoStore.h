@@ -30,7 +30,8 @@ QString MemoFileName(const QString &document);
 // A save writes a temporary file in the area, flushes it to disk and renames it over the
 // document, so a reader or a crash only ever sees a whole version; of two saves at the same
 // moment the later rename wins whole. Areas are opened without following symbolic links, so a
-// link planted in the storage folder can never lead a save or a load outside it. One service
+// link planted in the storage folder can never lead a save or a load outside it; a FIFO or
+// device planted under a memo's name is refused at once, never read. One service
 // uses a storage folder at a time (it holds a lock on it); temporary files left by a killed
 // service are removed at the next start.
 class MemoStore {

@@ -13,6 +13,10 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 using namespace crivex;
 using namespace crivex::servers;
 using namespace crivex::test;
@@ -250,6 +254,44 @@ private slots:
         QVERIFY(!QFileInfo(area + u'/' + digits + QStringLiteral(".rtf")).isSymLink());
         QVERIFY(secret.open(QIODevice::ReadOnly));
         QCOMPARE(secret.readAll(), QByteArray("SEGREDO"));
+    }
+
+    // A FIFO or a device planted under a memo's or an area's name answers an error at once; the
+    // service goes on serving (a FIFO without a writer used to hold the request for ever).
+    void plantedSpecialFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("asArea");
+        QTest::newRow("FIFO as memo") << "fifo" << false;
+        QTest::newRow("device as memo") << "device" << false;
+        QTest::newRow("FIFO as area") << "fifo" << true;
+    }
+    void plantedSpecialFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, asArea);
+        if (kind == QLatin1String("device") && geteuid() != 0)
+            QSKIP("making a device node needs root");
+        MemoFixture memo;
+        HttpClient http;
+        const QString otherArea = QStringLiteral("Y:\\Outra");
+        save(http, *memo.server, otherArea, digits, accentedMemo());
+        const QString area = memo.storage + u'/' + MemoAreaName(windowsPath);
+        QString planted = area;
+        if (!asArea) {
+            QVERIFY(QDir().mkpath(area));
+            planted = area + u'/' + digits + QStringLiteral(".rtf");
+        }
+        const QByteArray name = QFile::encodeName(planted);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(name.constData(), 0640), 0);
+        else
+            QCOMPARE(::mknod(name.constData(), S_IFCHR | 0640, makedev(1, 5)), 0); // /dev/zero
+        const RawAnswer answer = rawPost(memo.server->port(), "/rizividizaravire.exe/getmemo",
+                                         EncodeFormBody({{"path", windowsPath}, {"cnpj", digits}}));
+        QCOMPARE(answer.status, 500);
+        QVERIFY2(QString::fromUtf8(answer.body).contains(QStringLiteral("não")), answer.body.constData());
+        QCOMPARE(load(http, *memo.server, otherArea, digits), accentedMemo());
     }
 
     void documentWithoutDigits_data()
