@@ -54,28 +54,47 @@ AttachmentPool::Entry AttachmentPool::makeEntry(const QString &database, const Q
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(entry.salt.data()),
                                          reinterpret_cast<quint32 *>(entry.salt.data() + entry.salt.size()));
     entry.digest = digestOf(entry.salt, password);
+    entry.attachedAt = Clock::now();
     return entry;
+}
+
+bool AttachmentPool::tooOld(const Entry &entry, Clock::time_point now) const
+{
+    return now - entry.attachedAt >= settings_.maxAge;
 }
 
 AttachmentPool::Lease AttachmentPool::acquire(const QString &database, const QString &user,
                                               const QString &password)
 {
     const Key key{database, user};
+    std::vector<Entry> expired; // detached after the lock is let go
     {
         std::lock_guard lock(mutex_);
         const auto found = idle_.find(key);
         if (found != idle_.end()) {
             std::vector<Entry> &entries = found->second;
+            const Clock::time_point now = Clock::now();
             // The most recently used first: it is the one least likely to have gone stale.
             for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-                if (sameBytes(digestOf(it->salt, password), it->digest)) {
-                    Entry entry = std::move(*it);
-                    entries.erase(std::next(it).base());
-                    if (entries.empty())
-                        idle_.erase(found);
-                    return Lease(this, key, std::move(entry), true);
+                if (tooOld(*it, now) || !sameBytes(digestOf(it->salt, password), it->digest))
+                    continue;
+                Entry entry = std::move(*it);
+                entries.erase(std::next(it).base());
+                if (entries.empty())
+                    idle_.erase(found);
+                return Lease(this, key, std::move(entry), true);
+            }
+            // Past their age they would serve a password Firebird may refuse by now.
+            for (auto it = entries.begin(); it != entries.end();) {
+                if (tooOld(*it, now)) {
+                    expired.push_back(std::move(*it));
+                    it = entries.erase(it);
+                } else {
+                    ++it;
                 }
             }
+            if (entries.empty())
+                idle_.erase(found);
         }
     }
     return attach(database, user, password);
@@ -92,6 +111,8 @@ void AttachmentPool::giveBack(const Key &key, Entry entry)
     if (!entry.attachment || !entry.attachment->connected())
         return;
     entry.idleSince = Clock::now();
+    if (tooOld(entry, entry.idleSince))
+        return;
     {
         std::lock_guard lock(mutex_);
         std::vector<Entry> &entries = idle_[key];
@@ -125,7 +146,8 @@ void AttachmentPool::closeIdle()
 
 void AttachmentPool::janitor()
 {
-    const auto period = std::clamp<std::chrono::milliseconds>(settings_.idleLimit / 4, std::chrono::milliseconds(50),
+    const auto period = std::clamp<std::chrono::milliseconds>(std::min(settings_.idleLimit, settings_.maxAge) / 4,
+                                                              std::chrono::milliseconds(50),
                                                               std::chrono::milliseconds(10000));
     std::unique_lock lock(mutex_);
     while (!stopping_) {
@@ -133,11 +155,12 @@ void AttachmentPool::janitor()
         if (stopping_)
             break;
         std::vector<Entry> expired;
-        const Clock::time_point limit = Clock::now() - settings_.idleLimit;
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point limit = now - settings_.idleLimit;
         for (auto it = idle_.begin(); it != idle_.end();) {
             std::vector<Entry> &entries = it->second;
             for (auto e = entries.begin(); e != entries.end();) {
-                if (e->idleSince <= limit) {
+                if (e->idleSince <= limit || tooOld(*e, now)) {
                     expired.push_back(std::move(*e));
                     e = entries.erase(e);
                 } else {

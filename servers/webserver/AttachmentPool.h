@@ -20,13 +20,15 @@ namespace crivex::servers {
 // request only when the request's password is the one it was made with: the pool keeps a salted
 // SHA-256 of that password (never the password) and compares in constant time. Any other
 // password attaches anew, so Firebird itself accepts or refuses it. Idle attachments are
-// detached after the idle limit, so a password changed on the server stops being served by old
-// attachments within that time.
+// detached after the idle limit, and no attachment serves a request once it is older than the
+// maximum age counted from its attachment (use does not restart that clock): a password revoked
+// or changed on the server stops being served by kept attachments within the maximum age.
 class AttachmentPool {
 public:
     struct Settings {
         int maxIdlePerKey = 4;
         std::chrono::milliseconds idleLimit{std::chrono::minutes(5)};
+        std::chrono::milliseconds maxAge{std::chrono::minutes(1)};
     };
 
     explicit AttachmentPool(Settings settings);
@@ -52,8 +54,10 @@ private:
         std::unique_ptr<FbAttachment> attachment;
         QByteArray salt;
         QByteArray digest;
+        Clock::time_point attachedAt;
         Clock::time_point idleSince;
     };
+    bool tooOld(const Entry &entry, Clock::time_point now) const;
 
     static QByteArray digestOf(const QByteArray &salt, const QString &password);
     Entry makeEntry(const QString &database, const QString &user, const QString &password);

@@ -51,7 +51,8 @@ QByteArray ServerErrorPage(const QString &message)
 SqlService::SqlService(const WebServerOptions &options)
     : options_(options),
       allow_(options.allow.cbegin(), options.allow.cend()),
-      pool_(AttachmentPool::Settings{options.poolSize, std::chrono::seconds(options.poolIdleSeconds)}),
+      pool_(AttachmentPool::Settings{options.poolSize, std::chrono::seconds(options.poolIdleSeconds),
+                                     std::chrono::seconds(options.poolMaxAgeSeconds)}),
       watch_(std::chrono::seconds(options.statementSeconds))
 {
 }

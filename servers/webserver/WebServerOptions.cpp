@@ -19,6 +19,11 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
                      QStringLiteral("conexões ociosas guardadas por banco e usuário"), QStringLiteral("4"));
     parser.addOption(QStringLiteral("pool-idle"), QStringLiteral("SEGUNDOS"),
                      QStringLiteral("tempo após o qual uma conexão ociosa é fechada"), QStringLiteral("300"));
+    parser.addOption(QStringLiteral("pool-max-age"), QStringLiteral("SEGUNDOS"),
+                     QStringLiteral("idade máxima de uma conexão guardada, contada desde que ela foi aberta (o uso "
+                                    "não a renova); depois dela a próxima requisição conecta de novo, e uma senha "
+                                    "trocada ou revogada no Firebird deixa de valer"),
+                     QStringLiteral("60"));
     parser.addOption(QStringLiteral("statement-timeout"), QStringLiteral("SEGUNDOS"),
                      QStringLiteral("tempo máximo de um comando SQL; 0 sem limite"), QStringLiteral("600"));
     parser.parse(arguments);
@@ -40,6 +45,7 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
         throw UsageError(QStringLiteral("informe ao menos um banco com --allow"));
     options.poolSize = int(parser.integer(QStringLiteral("pool-size"), 0, 1000));
     options.poolIdleSeconds = int(parser.integer(QStringLiteral("pool-idle"), 1, 86400));
+    options.poolMaxAgeSeconds = int(parser.integer(QStringLiteral("pool-max-age"), 1, 86400));
     options.statementSeconds = int(parser.integer(QStringLiteral("statement-timeout"), 0, 86400));
     return result;
 }

@@ -13,6 +13,7 @@ struct WebServerOptions {
     QStringList allow;          // the connection strings (or aliases) it may attach to
     int poolSize = 4;           // idle attachments kept per database and user
     int poolIdleSeconds = 300;  // an idle attachment is detached after this long
+    int poolMaxAgeSeconds = 60; // no attachment serves a request once this old (from its attachment)
     int statementSeconds = 600; // the longest a statement may run; 0 for no limit
 };
 

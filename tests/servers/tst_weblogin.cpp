@@ -163,6 +163,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(serverAttachments(&quick), 0, 15000);
     }
 
+    // A kept attachment serves no request once it is older than --pool-max-age, however often
+    // it is used: a password changed on the server stops working although the client never
+    // let the attachment idle.
+    void changedPasswordStopsBeingServed()
+    {
+        const QString cashier = QStringLiteral("CAIXA");
+        const QString oldPassword = QStringLiteral("antiga-1");
+        const QString newPassword = QStringLiteral("nova-2");
+        firebird->createUser(cashier, oldPassword, database);
+        ServerProcess aged(programPath(QStringLiteral("zel-webserver")),
+                           {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), database,
+                            QStringLiteral("--pool-idle"), QStringLiteral("300"), QStringLiteral("--pool-max-age"),
+                            QStringLiteral("2")});
+        const QString who = QStringLiteral("select current_user from rdb$database");
+        auto ask = [&](const QString &password) {
+            HttpClient http;
+            return answerText(http.postForm(aged.url() + QStringLiteral("/vidaveradudar.dll/sql"),
+                                            {{"z", "false"}, {"db", database}, {"u", cashier}, {"p", password}, {"q", who}}));
+        };
+        QVERIFY(ask(oldPassword).contains(cashier));
+        firebird->createUser(cashier, newPassword, database);
+        QTRY_VERIFY_WITH_TIMEOUT(ask(oldPassword).contains(QStringLiteral("Your user name and password are not defined")),
+                                 30000);
+        QVERIFY(ask(newPassword).contains(cashier));
+    }
+
     // Users are kept apart even when their passwords are the same.
     void usersAreKeptApart()
     {

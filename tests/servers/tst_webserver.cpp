@@ -89,6 +89,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--allow CONEXÃO";
         QTest::newRow("help names the program") << QStringList{"--help"} << 0 << "vidaveradudar.dll";
+        QTest::newRow("help on the attachments' age") << QStringList{"--help"} << 0 << "--pool-max-age SEGUNDOS";
+        QTest::newRow("no attachment age") << QStringList{"--allow", "x", "--pool-max-age", "0"} << 2 << "--pool-max-age";
         QTest::newRow("no allow list") << QStringList{"--port", "0"} << 2 << "--allow";
         QTest::newRow("empty allow") << QStringList{"--allow", ""} << 2 << "--allow";
         QTest::newRow("port not a number") << QStringList{"--allow", "x", "--port", "oitenta"} << 2 << "--port";
