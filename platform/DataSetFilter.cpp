@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <vector>
+
 namespace crivex {
 
 namespace {
@@ -130,7 +133,9 @@ int compareValues(const QVariant &a, const QVariant &b, FieldType type) {
 
 struct FilterExpression::Node {
     enum Kind { And, Or, Not, Compare } kind;
-    std::unique_ptr<Node> left, right; // Not uses left
+    // And and Or hold a whole chain of terms, so a long chain is no deeper than one term; Not
+    // holds one.
+    std::vector<std::unique_ptr<Node>> terms;
     Op op = Op::Eq;
     Operand a, b;
     FieldType type = FieldType::String; // how the two operands compare
@@ -138,11 +143,11 @@ struct FilterExpression::Node {
     bool eval(const std::function<QVariant(int)> &valueOf) const {
         switch (kind) {
         case And:
-            return left->eval(valueOf) && right->eval(valueOf);
+            return std::all_of(terms.begin(), terms.end(), [&](const auto &t) { return t->eval(valueOf); });
         case Or:
-            return left->eval(valueOf) || right->eval(valueOf);
+            return std::any_of(terms.begin(), terms.end(), [&](const auto &t) { return t->eval(valueOf); });
         case Not:
-            return !left->eval(valueOf);
+            return !terms.front()->eval(valueOf);
         case Compare:
             break;
         }
@@ -181,46 +186,61 @@ private:
 
     void advance() { tok_ = lexer_.next(); }
 
-    NodePtr binary(FilterExpression::Node::Kind kind, NodePtr l, NodePtr r) {
+    // Each level of parentheses or "not" is a level of recursion here and in the evaluation:
+    // far more than any real filter, far less than the stack holds.
+    static constexpr int MaxNesting = 256;
+
+    NodePtr chain(FilterExpression::Node::Kind kind, NodePtr first) {
         auto n = std::make_unique<FilterExpression::Node>();
         n->kind = kind;
-        n->left = std::move(l);
-        n->right = std::move(r);
+        n->terms.push_back(std::move(first));
         return n;
     }
 
     NodePtr parseOr() {
         NodePtr n = parseAnd();
+        if (!isKeyword(tok_, "or"))
+            return n;
+        n = chain(FilterExpression::Node::Or, std::move(n));
         while (isKeyword(tok_, "or")) {
             advance();
-            n = binary(FilterExpression::Node::Or, std::move(n), parseAnd());
+            n->terms.push_back(parseAnd());
         }
         return n;
     }
 
     NodePtr parseAnd() {
         NodePtr n = parseNot();
+        if (!isKeyword(tok_, "and"))
+            return n;
+        n = chain(FilterExpression::Node::And, std::move(n));
         while (isKeyword(tok_, "and")) {
             advance();
-            n = binary(FilterExpression::Node::And, std::move(n), parseNot());
+            n->terms.push_back(parseNot());
         }
         return n;
     }
 
     NodePtr parseNot() {
-        if (isKeyword(tok_, "not")) {
-            advance();
-            return binary(FilterExpression::Node::Not, parseNot(), nullptr);
-        }
+        const bool nests = isKeyword(tok_, "not") || tok_.kind == Token::LParen;
+        if (!nests)
+            return parseComparison();
+        if (depth_ == MaxNesting)
+            invalid(QStringLiteral("mais de %1 níveis de parênteses ou 'not' na posição %2").arg(MaxNesting).arg(tok_.position));
+        ++depth_;
+        NodePtr n;
         if (tok_.kind == Token::LParen) {
             advance();
-            NodePtr n = parseOr();
+            n = parseOr();
             if (tok_.kind != Token::RParen)
                 invalid(QStringLiteral("')' esperado na posição %1").arg(tok_.position));
             advance();
-            return n;
+        } else {
+            advance();
+            n = chain(FilterExpression::Node::Not, parseNot());
         }
-        return parseComparison();
+        --depth_;
+        return n;
     }
 
     Operand parseOperand() {
@@ -294,6 +314,7 @@ private:
     Lexer lexer_;
     const ClientDataSet &ds_;
     Token tok_;
+    int depth_ = 0;
 };
 
 } // namespace

@@ -289,6 +289,11 @@ private slots:
         QTest::newRow("null never matches") << "OBS = ''" << QList<int>{};
         QTest::newRow("literal first") << "3 = CODIGO" << QList<int>{3};
         QTest::newRow("bracketed name") << "[CODIGO] <= 2" << QList<int>{1, 2};
+        // Long and deep, but within what the parser takes.
+        QTest::newRow("100 000-term or chain") << QString("CODIGO = 9 or ").repeated(99999) + "CODIGO = 3" << QList<int>{3};
+        QTest::newRow("100 000-term and chain") << QString("TOTAL > -1 and ").repeated(99999) + "CODIGO = 3" << QList<int>{3};
+        QTest::newRow("256 parentheses") << QString("(").repeated(256) + "CODIGO = 3" + QString(")").repeated(256) << QList<int>{3};
+        QTest::newRow("256 nots") << QString("not ").repeated(256) + "CODIGO = 3" << QList<int>{3};
     }
 
     void filters() {
@@ -316,6 +321,10 @@ private slots:
         QTest::newRow("odd character") << "CODIGO = 1 ; drop";
         QTest::newRow("bad date") << "DATA = 'amanhã'";
         QTest::newRow("text for a number") << "CODIGO = 'x'";
+        // Nesting deep enough to overflow the stack of a recursive parser.
+        QTest::newRow("100 000 parentheses") << QString("(").repeated(100000) + "CODIGO = 1" + QString(")").repeated(100000);
+        QTest::newRow("100 000 nots") << QString("not ").repeated(100000) + "CODIGO = 1";
+        QTest::newRow("257 parentheses") << QString("(").repeated(257) + "CODIGO = 1" + QString(")").repeated(257);
     }
 
     void malformedFilters() {
