@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -176,6 +179,29 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QVERIFY_THROWS_EXCEPTION(DataSetError, DecompressPacket(bytes));
+    }
+
+    // A few bytes declaring almost 1 GiB are refused without taking that memory: with the
+    // address space capped near what the process holds, taking it would fail as bad_alloc.
+    void lyingLengthTakesNoMemory()
+    {
+        QByteArray lie = CompressPacket(QByteArray(100000, 'a'));
+        lie[0] = '\x3F';
+        lie[1] = lie[2] = lie[3] = '\xFF';
+        QByteArray cut = CompressPacket(QByteArray(1 << 26, 'a')); // 64 MiB of 'a', about 64 KiB packed
+        cut.chop(cut.size() / 2);
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const rlim_t held = statm.readAll().split(' ').front().toULongLong() * rlim_t(sysconf(_SC_PAGESIZE));
+        rlimit capped = saved;
+        capped.rlim_cur = held + (256u << 20);
+        QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+        const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_AS, &saved); });
+        QVERIFY_THROWS_EXCEPTION(DataSetError, DecompressPacket(lie));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, DecompressPacket(cut)); // truthful length, cut stream
     }
 };
 
