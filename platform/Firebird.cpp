@@ -116,8 +116,19 @@ struct XpbBuilder {
     IXpbBuilder *builder;
 };
 
+// The attachment's items are C strings: a NUL would cut the name or password the server sees.
+void refuseNulBytes(const QString &connectionString, const QString &user, const QString &password,
+                    const QString &role) {
+    const QChar nul(u'\0');
+    if (connectionString.contains(nul))
+        fail(QStringLiteral("O nome do banco de dados contém um caractere nulo."));
+    if (user.contains(nul) || password.contains(nul) || role.contains(nul))
+        fail(QStringLiteral("O usuário, a senha ou o papel contém um caractere nulo."));
+}
+
 void fillConnectionItems(IXpbBuilder *dpb, Status &status, const QString &connectionString,
                          const QString &user, const QString &password, const QString &role) {
+    refuseNulBytes(connectionString, user, password, role);
     if (!user.isEmpty())
         dpb->insertString(&status, isc_dpb_user_name, utf8(user).constData());
     if (!password.isEmpty())

@@ -145,6 +145,9 @@ QByteArray HttpClient::post(const QString &url, const QByteArray &body, const QB
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
 
     if (useProxy_) {
+        // libcurl reads C strings: a NUL would cut what the proxy sees.
+        if (proxyHost_.contains(QChar(u'\0')) || proxyUser_.contains(QChar(u'\0')) || proxyPassword_.contains(QChar(u'\0')))
+            throw HttpError(QStringLiteral("O proxy, o usuário ou a senha do proxy contém um caractere nulo."));
         curl_easy_setopt(curl, CURLOPT_PROXY, proxyHost.constData());
         if (proxyPort_ > 0)
             curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(proxyPort_));

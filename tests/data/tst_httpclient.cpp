@@ -119,6 +119,31 @@ private slots:
         QCOMPARE(again, QByteArray("direto"));
     }
 
+    // A NUL in the proxy's credentials would cut them on the way to libcurl: refused, nothing sent.
+    void proxyCredentialsWithNulRefused_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("user") << QStringLiteral("ana") + QChar(u'\0') + QStringLiteral("x") << QStringLiteral("s");
+        QTest::newRow("password") << QStringLiteral("ana") << QStringLiteral("s") + QChar(u'\0') + QStringLiteral("x");
+    }
+    void proxyCredentialsWithNulRefused()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        RecordingServer proxy;
+        proxy.answerWith("proxy");
+        HttpClient http;
+        http.setProxy(QStringLiteral("127.0.0.1"), proxy.port(), user, password);
+        try {
+            http.postForm(QStringLiteral("http://127.0.0.1:%1/sql").arg(freePort()), {});
+            QFAIL("sent with cut credentials");
+        } catch (const HttpError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("caractere nulo")), qPrintable(error.message()));
+        }
+        QCOMPARE(proxy.requestCount(), 0);
+    }
+
     void readTimeout()
     {
         RecordingServer server;

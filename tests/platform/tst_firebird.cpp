@@ -97,6 +97,8 @@ private slots:
 
     void sqlErrorCarriesFirebirdDetails();
     void missingDatabase();
+    void nulBytesRefused_data();
+    void nulBytesRefused();
 
     void splitSqlScript_data();
     void splitSqlScript();
@@ -551,6 +553,34 @@ void TestFirebird::sqlErrorCarriesFirebirdDetails() {
     }
     // The transaction still works after statement errors.
     QCOMPARE(countRows(tr, QStringLiteral("t")), 1);
+}
+
+// Each of these was cut at the NUL and attached as the shorter text.
+void TestFirebird::nulBytesRefused_data() {
+    QTest::addColumn<QString>("suffix"); // added to the database path
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("role");
+    const QString nul(QChar(u'\0'));
+    QTest::newRow("user name") << QString() << user + nul + "X" << secret << QString();
+    QTest::newRow("password") << QString() << user << secret + nul + "X" << QString();
+    QTest::newRow("role") << QString() << user << secret << "RDB$ADMIN" + nul + "X";
+    QTest::newRow("database") << nul + "X" << user << secret << QString();
+}
+
+void TestFirebird::nulBytesRefused() {
+    QFETCH(QString, suffix);
+    QFETCH(QString, userName);
+    QFETCH(QString, password);
+    QFETCH(QString, role);
+    TestDatabase db;
+    try {
+        FbAttachment attachment(db.path + suffix, userName, password, role);
+        QFAIL("attached with a cut text");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("caractere nulo")), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(secret));
+    }
 }
 
 void TestFirebird::missingDatabase() {
