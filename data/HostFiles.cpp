@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace crivex {
 
 namespace {
@@ -86,9 +88,25 @@ void WriteHostCacheFiles(const QString &hostFolder, const QDate &currentDate,
     data.saveToFile(cachePath(cacheFolder, ZELConsts::BranchesFile));
 }
 
+void RequireIniText(const QString &text, const QString &what)
+{
+    const bool control = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    if (control)
+        throw Error(QStringLiteral("%1 não pode conter quebra de linha nem outro caractere de controle.").arg(what));
+}
+
 void WriteHostIniValues(const QString &iniPath, const std::vector<std::pair<QString, QString>> &values,
                         const QString &section)
 {
+    RequireIniText(section, QStringLiteral("A seção [%1] do arquivo %2").arg(section, iniPath));
+    for (const auto &[key, value] : values) {
+        RequireIniText(key, QStringLiteral("A chave %1 do arquivo %2").arg(key, iniPath));
+        if (key.trimmed().isEmpty() || key.contains(u'='))
+            throw Error(QStringLiteral("A chave \"%1\" não pode ser gravada no arquivo %2.").arg(key, iniPath));
+        RequireIniText(value, QStringLiteral("O valor de %1 no arquivo %2").arg(key, iniPath));
+    }
     QStringList lines;
     QFile in(iniPath);
     if (in.exists()) {

@@ -33,9 +33,15 @@ struct HostBranch {
 void WriteHostCacheFiles(const QString &hostFolder, const QDate &currentDate,
                          const QString &memoPath, const std::vector<HostBranch> &branches);
 
+// Refuses (an Error naming what) a text that cannot stand in one ini line: a line break or
+// another control character would start keys or sections of its own.
+void RequireIniText(const QString &text, const QString &what);
+
 // Sets keys of one section of an ini file ("General" unless told; file and section created when
 // missing), keeping every other line, key and section as it was. A key already present (letter
-// case ignored) gets the new value in its place; new keys go to the end of the section.
+// case ignored) gets the new value in its place; new keys go to the end of the section. A
+// section, key or value that RequireIniText refuses, or a key holding "=", leaves the file as it
+// was.
 void WriteHostIniValues(const QString &iniPath, const std::vector<std::pair<QString, QString>> &values,
                         const QString &section = ZELConsts::IniSection);
 

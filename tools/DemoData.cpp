@@ -33,6 +33,10 @@ void checkOptions(const DemoOptions &options)
     if (options.ordersPerBranch < 1 || options.ordersPerBranch > 5000000)
         throw Error(QStringLiteral("O número de pedidos por CD deve estar entre 1 e 5000000 (foi pedido %1).")
                         .arg(options.ordersPerBranch));
+    // They end up in ZEL.ini; refused before any database is made.
+    RequireIniText(options.outDir, QStringLiteral("A pasta dos bancos (--out)"));
+    RequireIniText(options.memoPath, QStringLiteral("O caminho dos memos (--memo-path)"));
+    RequireIniText(options.urlBase, QStringLiteral("O URLBase (--url-base)"));
 }
 
 qint64 sum(const std::map<QString, qint64> &rows)

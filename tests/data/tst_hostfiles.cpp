@@ -38,6 +38,8 @@ private slots:
     void unwritableFolderIsAnError();
     void iniValues_data();
     void iniValues();
+    void iniTextThatBreaksLinesRefused_data();
+    void iniTextThatBreaksLinesRefused();
 };
 
 void TestHostFiles::cacheFilesReadBack()
@@ -139,6 +141,34 @@ void TestHostFiles::iniValues()
     const IniFile ini(path);
     QCOMPARE(ini.readString(QStringLiteral("General"), QStringLiteral("StoreDefault")), QStringLiteral("VORMEK"));
     QCOMPARE(ini.readString(QStringLiteral("General"), QStringLiteral("DBSuporte")), QStringLiteral("/d/support.fdb"));
+}
+
+void TestHostFiles::iniTextThatBreaksLinesRefused_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("line feed in a value") << "General" << "URLBase" << "http://a\n[Other]\nx=2";
+    QTest::newRow("carriage return in a value") << "General" << "URLBase" << "http://a\rWebServerActive=1";
+    QTest::newRow("tab in a value") << "General" << "URLBase" << "http://a\tb";
+    QTest::newRow("unicode line separator") << "General" << "URLBase" << QStringLiteral("a\u2028b");
+    QTest::newRow("line break in a key") << "General" << "A\nB" << "1";
+    QTest::newRow("equals in a key") << "General" << "WebServerActive=1;" << "1";
+    QTest::newRow("line break in a section") << "Gen\neral" << "K" << "1";
+}
+
+void TestHostFiles::iniTextThatBreaksLinesRefused()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("ZEL.ini"));
+    const QByteArray before("[General]\nStoreDefault=VORMEK\n");
+    writeAll(path, before);
+    QVERIFY_THROWS_EXCEPTION(Error, WriteHostIniValues(path, {{QStringLiteral("StoreDefault"), QStringLiteral("CAMBUI")},
+                                                              {key, value}}, section));
+    QCOMPARE(readAll(path), before);
 }
 
 QTEST_GUILESS_MAIN(TestHostFiles)

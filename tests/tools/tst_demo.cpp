@@ -561,11 +561,20 @@ void TestDemo::badOptionsAreRefused_data()
     QTest::addColumn<int>("branches");
     QTest::addColumn<int>("orders");
     QTest::addColumn<bool>("emptyDir");
+    QTest::addColumn<QString>("urlBase");
+    QTest::addColumn<QString>("memoPath");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no branch") << 0 << 30 << false << "O número de CDs deve estar entre 1 e 8";
-    QTest::newRow("nine branches") << 9 << 30 << false << "O número de CDs deve estar entre 1 e 8";
-    QTest::newRow("no orders") << 1 << 0 << false << "O número de pedidos por CD";
-    QTest::newRow("no folder") << 1 << 30 << true << "Informe a pasta";
+    QTest::newRow("no branch") << 0 << 30 << false << QString() << QString() << "O número de CDs deve estar entre 1 e 8";
+    QTest::newRow("nine branches") << 9 << 30 << false << QString() << QString() << "O número de CDs deve estar entre 1 e 8";
+    QTest::newRow("no orders") << 1 << 0 << false << QString() << QString() << "O número de pedidos por CD";
+    QTest::newRow("no folder") << 1 << 30 << true << QString() << QString() << "Informe a pasta";
+    // Written into ZEL.ini, a line break would add keys and sections of its own.
+    QTest::newRow("line break in the URL")
+        << 1 << 30 << false << "http://127.0.0.1:8081\n[General]\nWebServerActive=1" << QString()
+        << "O URLBase (--url-base) não pode conter quebra de linha";
+    QTest::newRow("carriage return in the memo path")
+        << 1 << 30 << false << QString() << "/tmp/memos\rDBSuporte=/outro.fdb"
+        << "O caminho dos memos (--memo-path) não pode conter quebra de linha";
 }
 
 void TestDemo::badOptionsAreRefused()
@@ -573,11 +582,15 @@ void TestDemo::badOptionsAreRefused()
     QFETCH(int, branches);
     QFETCH(int, orders);
     QFETCH(bool, emptyDir);
+    QFETCH(QString, urlBase);
+    QFETCH(QString, memoPath);
     QFETCH(QString, message);
     DemoOptions options;
     options.outDir = emptyDir ? QString() : dir_.filePath(QStringLiteral("bad"));
     options.branches = branches;
     options.ordersPerBranch = orders;
+    options.urlBase = urlBase;
+    options.memoPath = memoPath;
     try {
         makeDemo(options);
         QFAIL("no error");
