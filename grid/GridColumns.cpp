@@ -13,6 +13,37 @@ void StyleGridTitles(DataGrid &grid)
         model.setTitleStyle(column, SystemTitleStyle());
 }
 
+void AddGridFields(ClientDataSet &dataSet, std::span<const GridColumn> columns)
+{
+    for (const GridColumn &c : columns)
+        dataSet.addField(QString::fromLatin1(c.field), c.type, c.size).setDisplayLabel(QString::fromUtf16(c.label));
+}
+
+QStringList GridColumnFields(std::span<const GridColumn> columns)
+{
+    QStringList fields;
+    for (const GridColumn &c : columns)
+        fields << QString::fromLatin1(c.field);
+    return fields;
+}
+
+void ApplyGridColumns(DataGrid &grid, std::span<const GridColumn> columns)
+{
+    if (ClientDataSet *dataSet = grid.dataSet()) {
+        for (const GridColumn &c : columns) {
+            if (Field *field = dataSet->findField(QString::fromLatin1(c.field)))
+                field->setDisplayLabel(QString::fromUtf16(c.label));
+        }
+    }
+    grid.dataSetChanged();
+    const int digit = grid.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (const GridColumn &c : columns) {
+        const int column = grid.gridModel().columnOfField(QString::fromLatin1(c.field));
+        if (column >= 0)
+            grid.setColumnWidth(column, c.widthChars * digit + 12);
+    }
+}
+
 QString GridColumnsSubkey(const DataGrid &grid)
 {
     return QStringLiteral("ShowGridColumns.") + grid.ownerName() + u'.' + grid.objectName();

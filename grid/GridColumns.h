@@ -1,10 +1,37 @@
 #pragma once
 
+#include "platform/ClientDataSet.h"
+
 #include <QString>
+#include <QStringList>
+
+#include <span>
 
 namespace crivex {
 
 class DataGrid;
+
+// One column of a window's grid: the field it shows with its type and size, its title ("" shows
+// the field's name) and its width in digits.
+struct GridColumn {
+    const char *field;
+    FieldType type;
+    int size;
+    const char16_t *label;
+    int widthChars;
+};
+
+// Defines the fields of the table on a data set that is not open, so that a grid shows its
+// titles before the first load.
+void AddGridFields(ClientDataSet &dataSet, std::span<const GridColumn> columns);
+
+// The field names of the table, in order.
+QStringList GridColumnFields(std::span<const GridColumn> columns);
+
+// Gives the fields of the grid's data set the titles of the table (a query makes its fields
+// anew at every open), resets the grid and sets the columns' widths. Fields the data set does
+// not have are left out.
+void ApplyGridColumns(DataGrid &grid, std::span<const GridColumn> columns);
 
 // Gives every column of the grid the system's title look (SystemTitleStyle).
 void StyleGridTitles(DataGrid &grid);

@@ -1,8 +1,9 @@
 #include "grid/UCampos.h"
 
+#include "platform/WindowPlacement.h"
+
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -94,12 +95,7 @@ bool TFormCampos::FormKeyDown(QKeyEvent *event)
 void TFormCampos::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // Centred on the desktop, not on the window that opened it.
-    if (const QScreen *desk = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(desk->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
 }
 
 } // namespace crivex

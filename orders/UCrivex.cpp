@@ -1,6 +1,8 @@
 #include "orders/UCrivex.h"
 
+#include "app/ExceptionGuard.h"
 #include "data/BranchList.h"
+#include "data/HostIni.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
@@ -11,10 +13,12 @@
 #include "orders/EventPump.h"
 #include "orders/OrderListColours.h"
 #include "orders/OrderListSql.h"
-#include "data/HostIni.h"
+#include "orders/OrderLookups.h"
+#include "orders/UBuscaNome.h"
+#include "orders/UFones.h"
 #include "platform/Dialogs.h"
 #include "platform/Formats.h"
-#include "app/ExceptionGuard.h"
+#include "platform/SqlText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -82,6 +86,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QWidget(parent)
     Qry_Geral.setTransaction(&Tr_Geral);
     buildOrderFields();
     buildControls();
+    openAnalysis_ = defaultOpener();
 }
 
 TFormPrincipal::~TFormPrincipal()
@@ -614,22 +619,117 @@ void TFormPrincipal::GradeDblClick()
 
 void TFormPrincipal::Pedido1Click()
 {
-    Dialogs::current().information(this, analysisNotAvailable());
+    const auto field = [this](const char *name) {
+        return CS_Pedidos.fieldByName(QString::fromLatin1(name)).asString();
+    };
+    if (field("LOTE_COMPLETO") == ZELConsts::No) {
+        Dialogs::current().information(this, QStringLiteral("Esse pedido faz parte de um lote ainda incompleto. "
+                                                            "Aguarde até que esteja pronto para analisar."));
+        Grade->setFocus();
+        return;
+    }
+    CheckSharedPhones(AIBZEL, field("TELEFONE_RESIDENCIAL"), field("TELEFONE_COMERCIAL"), field("CELULAR"), this);
+    // With all branches listed the flag still comes from the branch the combo shows.
+    const std::optional<QVariant> allowed =
+        ReadCacheValue(ZELConsts::BranchesFile, ZELConsts::AnalisarPedido,
+                       QStringLiteral("nome = ") + QuotedSqlString(CCDs->currentText()));
+    const bool allowDecision = allowed && allowed->toString() == ZELConsts::Yes;
+    OpenOrderForAnalysis(field("CODDH"), field("CPF_CNPJ"), field("DB"), 0, allowDecision);
+    if (Dialogs::current().confirm(this, QStringLiteral("Deseja atualizar a lista agora?")))
+        LoadOrderList();
 }
 
 void TFormPrincipal::CdigoCPFCNPJ1Click()
 {
-    Dialogs::current().information(this, analysisNotAvailable());
+    const std::optional<QString> typed = Dialogs::current().inputText(
+        this, QStringLiteral("Análise Por Cliente"), QStringLiteral("Código ou CPF/CNPJ do Cliente"), QString());
+    if (!typed)
+        return;
+    connectSelectedBranch();
+    const QString digits = DigitsOnly(*typed);
+    // Fewer digits than a CPF has are a client code.
+    const QString document = digits.size() < 11 ? DocumentByClientCode(DB1, TypedNumber(digits)) : digits;
+    openLatestOrderOfClient(document);
 }
 
 void TFormPrincipal::NomeRazoSocial1Click()
 {
-    Dialogs::current().information(this, analysisNotAvailable());
+    TFormCliente search(this);
+    connectSelectedBranch();
+    search.Qry_Clientes.setDatabase(&DB1);
+    search.Tr_Clientes.setDefaultDatabase(&DB1);
+    StyleGridTitles(*search.ui().Grade2);
+    if (search.exec() != QDialog::Accepted || !search.Qry_Clientes.active() || search.Qry_Clientes.isEmpty())
+        return;
+    openLatestOrderOfClient(DigitsOnly(search.Qry_Clientes.fieldByName(QStringLiteral("CPF_CNPJ")).asString()));
 }
 
 void TFormPrincipal::PorPedido1Click()
 {
-    Dialogs::current().information(this, analysisNotAvailable());
+    const std::optional<QString> typed = Dialogs::current().inputText(
+        this, QStringLiteral("Análise Por Cliente"), QStringLiteral("Número/Cód DH do Pedido"), QString());
+    if (!typed)
+        return;
+    connectSelectedBranch();
+    const QString digits = DigitsOnly(*typed);
+    // 18 digits and more are a handheld code, fewer an order number.
+    const QString orderCode = digits.size() < 18 ? OrderCodeByNumber(DB1, TypedNumber(digits)) : digits;
+    if (!DigitsOnly(orderCode).isEmpty()) {
+        OpenOrderForAnalysis(orderCode, DocumentByOrderCode(DB1, orderCode), DB1.DatabaseName(), 0, false);
+        return;
+    }
+    const qint32 orderNo = TypedOrderNumber(digits);
+    if (orderNo <= 0) {
+        Dialogs::current().information(this, QStringLiteral("Pedido não encontrado."));
+        return;
+    }
+    // Without a handheld code the group cannot name the client: the order itself does.
+    OpenOrderForAnalysis(QString(), DocumentByOrderNumber(DB1, orderNo), DB1.DatabaseName(), orderNo, false);
+}
+
+void TFormPrincipal::openLatestOrderOfClient(const QString &document)
+{
+    const QString orderCode = LatestOrderCode(DB1, document);
+    if (!DigitsOnly(orderCode).isEmpty()) {
+        OpenOrderForAnalysis(orderCode, document, DB1.DatabaseName(), 0, false);
+        return;
+    }
+    const qint32 orderNo = LatestOrderNumber(DB1, document);
+    if (orderNo <= 0) {
+        Dialogs::current().information(this, QStringLiteral("Nenhum pedido encontrado para esse cliente."));
+        return;
+    }
+    OpenOrderForAnalysis(QString(), document, DB1.DatabaseName(), orderNo, false);
+}
+
+void TFormPrincipal::OpenOrderForAnalysis(const QString &orderCode, const QString &document,
+                                          const QString &branchDb, qint32 orderNo, bool allowDecision)
+{
+    if (DigitsOnly(document).isEmpty()) {
+        Dialogs::current().information(this, QStringLiteral("CPF/CNPJ do cliente inválido. Corrija-o no cadastro."));
+        return;
+    }
+    ConnectBranch(DB1, branchDb, AIBZEL);
+    openAnalysis_(&DBSuporte, &AIBZEL, &DB1, orderCode.left(18), document, orderNo, allowDecision);
+}
+
+void TFormPrincipal::setOrderAnalysisOpener(OrderAnalysisOpener opener)
+{
+    openAnalysis_ = opener ? std::move(opener) : defaultOpener();
+}
+
+OrderAnalysisOpener TFormPrincipal::defaultOpener()
+{
+    return [this](TKovaIBDatabase *, TKovaIBDatabase *, TKovaIBDatabase *, const QString &, const QString &,
+                  qint32, bool) { Dialogs::current().information(this, analysisNotAvailable()); };
+}
+
+void TFormPrincipal::connectSelectedBranch()
+{
+    ClientDataSet &branches = BranchList();
+    branches.first();
+    branches.locate(ZELConsts::BranchNameField, CCDs->currentText());
+    ConnectBranch(DB1, branches.fieldByName(ZELConsts::BranchDbField).asString(), AIBZEL);
 }
 
 void TFormPrincipal::eValorChange()

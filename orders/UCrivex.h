@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -21,6 +23,12 @@ class QToolButton;
 namespace crivex {
 
 class DataGrid;
+
+// Opens the analysis window of an order modally and returns when it closes; the arguments are
+// those of ShowOrderAnalysis.
+using OrderAnalysisOpener =
+    std::function<void(TKovaIBDatabase *SupportDb, TKovaIBDatabase *MainDb, TKovaIBDatabase *OrderDb,
+                       const QString &CodDH, const QString &CpfCnpj, qint32 OrderNo, bool AllowDecision)>;
 
 // The order list window: the handheld orders of one branch or of all of them, by status and
 // representative, with totals and colour marks. It owns the three connections of the plug-in.
@@ -67,6 +75,14 @@ public:
     void PorPedido1Click();
     void eValorChange();
 
+    // The last step of every way in: refuses a client document without digits, points DB1 at
+    // the order's branch and opens the analysis window with the first 18 characters of the
+    // order code. orderNo is 0 when an order code is known.
+    void OpenOrderForAnalysis(const QString &orderCode, const QString &document, const QString &branchDb,
+                              qint32 orderNo, bool allowDecision);
+    // Replaces the analysis window's opener; an empty one puts the default back.
+    void setOrderAnalysisOpener(OrderAnalysisOpener opener);
+
     // ---- controls (named as the system names them) --------------------------------------------
     QComboBox *CTipo = nullptr;
     QComboBox *CCDs = nullptr;
@@ -104,8 +120,15 @@ private:
     void centreWaitPanel();
     // DBObs follows the current row.
     void showCurrentAuthorisation();
+    // DB1 on the branch selected in CCDs (also while all branches are listed), the branch list on
+    // its row.
+    void connectSelectedBranch();
+    // Opens the latest order of the client with that document in DB1's branch.
+    void openLatestOrderOfClient(const QString &document);
+    OrderAnalysisOpener defaultOpener();
 
     double grandTotal_ = 0;
+    OrderAnalysisOpener openAnalysis_;
 };
 
 } // namespace crivex

@@ -102,7 +102,6 @@ private slots:
     void quickSearchMovesTheCurrentRow();
     void gridColoursOfTheDemoSituations();
     void failingLoadLeavesTheWaitPanelAndUnlocksTheFilters();
-    void analysisEntriesSayTheyAreNotAvailable();
 
 private:
     std::unique_ptr<TFormPrincipal> startedForm();
@@ -557,47 +556,6 @@ void TestOrderList::failingLoadLeavesTheWaitPanelAndUnlocksTheFilters()
     for (QWidget *w : std::initializer_list<QWidget *>{form->CTipo, form->CCDs, form->CAgrupado,
                                                        form->CRepresentantes, form->BtConsultar, form->BtCampos})
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-}
-
-void TestOrderList::analysisEntriesSayTheyAreNotAvailable()
-{
-    auto form = startedForm();
-    ScriptedDialogs dialogs;
-    const QString message = QStringLiteral("A análise de pedidos ainda não está disponível.");
-
-    QStringList entries;
-    const std::function<void(QMenu *)> collect = [&](QMenu *menu) {
-        for (QAction *action : menu->actions()) {
-            if (action->menu())
-                collect(action->menu());
-            else
-                entries << action->text();
-        }
-    };
-    collect(form->MenuAnalisar);
-    QCOMPARE(entries, (QStringList{QStringLiteral("Pedido Selecionado"), QStringLiteral("Código ou CPF/CNPJ"),
-                                   QStringLiteral("Nome/Razão Social"), QStringLiteral("Por Pedido")}));
-
-    const std::function<void(QMenu *)> trigger = [&](QMenu *menu) {
-        for (QAction *action : menu->actions()) {
-            if (action->menu())
-                trigger(action->menu());
-            else
-                action->trigger();
-        }
-    };
-    trigger(form->MenuAnalisar);
-    form->BtAnalisar->click();
-    QCOMPARE(dialogs.texts(), QStringList(5, message));
-
-    // While the button is disabled, Enter on the grid opens nothing.
-    dialogs.clearShown();
-    form->BtAnalisar->setEnabled(false);
-    QTest::keyClick(form->Grade, Qt::Key_Return);
-    QVERIFY(dialogs.texts().isEmpty());
-    form->BtAnalisar->setEnabled(true);
-    QTest::keyClick(form->Grade, Qt::Key_Return);
-    QCOMPARE(dialogs.texts(), QStringList{message});
 }
 
 QTEST_MAIN(TestOrderList)
