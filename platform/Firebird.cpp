@@ -92,18 +92,6 @@ constexpr int iscTimeUnitsPerMsec = 10; // ISC_TIME counts 1/10000 s
 
 QByteArray utf8(const QString &text) { return text.toUtf8(); }
 
-// "server:path", "server/port:path" and the URL forms go over the network; anything else is a
-// file for the embedded engine.
-bool isRemote(const QString &connectionString) {
-    static const char *const prefixes[] = {"inet://", "inet4://", "inet6://", "xnet://", "wnet://"};
-    for (const char *prefix : prefixes)
-        if (connectionString.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
-            return true;
-    if (connectionString.startsWith(QLatin1Char('/')) || connectionString.startsWith(QLatin1Char('.')))
-        return false;
-    const qsizetype colon = connectionString.indexOf(QLatin1Char(':'));
-    return colon > 0;
-}
 
 struct XpbBuilder {
     explicit XpbBuilder(unsigned kind) {
@@ -140,10 +128,21 @@ void fillConnectionItems(IXpbBuilder *dpb, Status &status, const QString &connec
     // Pin the provider: a bare path never falls through to a local server, and a remote string
     // never opens a file in this process.
     dpb->insertString(&status, isc_dpb_config,
-                      isRemote(connectionString) ? "Providers=Remote" : "Providers=Engine12");
+                      isRemoteConnection(connectionString) ? "Providers=Remote" : "Providers=Engine12");
 }
 
 } // namespace
+
+bool isRemoteConnection(const QString &connectionString) {
+    static const char *const prefixes[] = {"inet://", "inet4://", "inet6://", "xnet://", "wnet://"};
+    for (const char *prefix : prefixes)
+        if (connectionString.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return true;
+    if (connectionString.startsWith(QLatin1Char('/')) || connectionString.startsWith(QLatin1Char('.')))
+        return false;
+    const qsizetype colon = connectionString.indexOf(QLatin1Char(':'));
+    return colon > 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // :name rewriting

@@ -33,6 +33,10 @@ struct PositionalSql {
 };
 PositionalSql rewriteNamedParameters(const QString &sql);
 
+// Whether a connection string goes over the network ("server:path", "server/port:path",
+// "inet://..."); anything else is a file for the embedded engine.
+bool isRemoteConnection(const QString &connectionString);
+
 // One database attachment. A connection string "server:path", "server/port:path" or
 // "inet://..." goes through the remote provider; a bare path opens the file in this process on
 // the embedded engine. Always dialect 3 and character set UTF8.

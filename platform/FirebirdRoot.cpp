@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@ namespace {
 
 const char *const installedRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 const char *const configName = "firebird.conf";
+const char *const aliasesName = "databases.conf";
 // The last line of our firebird.conf; a root whose configuration ends so is complete.
 const char *const serverModeLine = "ServerMode = SuperClassic\n";
 
@@ -68,9 +70,16 @@ void makePrivateFolder(const QString &path) {
     requireOwnFolder(path);
 }
 
+// What a root's configuration adds to the installed one: lines for firebird.conf (before the
+// server mode line) and whether the root keeps a databases.conf of its own, with no alias in it.
+struct RootSettings {
+    QByteArray extraConfig;
+    bool noAliases = false;
+};
+
 // Builds the root under a temporary name and renames it into place, so that a process never
 // sees half a root and two processes building at once both end with the same complete one.
-void buildRoot(const QString &root) {
+void buildRoot(const QString &root, const RootSettings &settings) {
     const QString parent = QFileInfo(root).absolutePath();
     if (!QDir().mkpath(parent))
         fail(QStringLiteral("a pasta acima dela não pode ser criada"), root);
@@ -87,7 +96,7 @@ void buildRoot(const QString &root) {
         fail(QStringLiteral("o Firebird não está instalado em %1").arg(installed.path()), root);
     }
     for (const QString &entry : entries) {
-        if (entry == QLatin1String(configName))
+        if (entry == QLatin1String(configName) || (settings.noAliases && entry == QLatin1String(aliasesName)))
             continue;
         const QByteArray target = QFile::encodeName(installed.filePath(entry));
         const QByteArray link = QFile::encodeName(scratch + QLatin1Char('/') + entry);
@@ -106,6 +115,7 @@ void buildRoot(const QString &root) {
     QByteArray config = source.readAll();
     if (!config.isEmpty() && !config.endsWith('\n'))
         config += '\n';
+    config += settings.extraConfig;
     config += "\n# Several processes share database files through the embedded engine.\n";
     config += serverModeLine;
     if (copy.write(config) != config.size() || !copy.flush()) {
@@ -113,6 +123,13 @@ void buildRoot(const QString &root) {
         fail(QStringLiteral("a configuração não pode ser gravada"), root);
     }
     copy.close();
+    if (settings.noAliases) {
+        QFile aliases(scratch + QLatin1Char('/') + QLatin1String(aliasesName));
+        if (!aliases.open(QIODevice::WriteOnly)) {
+            discardScratch();
+            fail(QStringLiteral("a lista de apelidos não pode ser gravada"), root);
+        }
+    }
 
     if (std::rename(scratchName.constData(), QFile::encodeName(root).constData()) != 0) {
         const int error = errno;
@@ -123,17 +140,29 @@ void buildRoot(const QString &root) {
     }
 }
 
+void prepareRoot(const QString &root, const RootSettings &settings) {
+    if (!QFileInfo::exists(root))
+        buildRoot(root, settings);
+    requireOwnFolder(root);
+    if (!rootIsComplete(root))
+        fail(QStringLiteral("existe mas não é uma pasta do Firebird preparada por este sistema"), root);
+}
+
+// A value that firebird.conf would read otherwise than written (a list separator, a comment, a
+// line break) cannot name a folder there.
+bool fitsConfigValue(const QString &folder) {
+    for (const QChar c : folder)
+        if (c.unicode() < 0x20 || c == u';' || c == u'#' || c == u'"' || c.unicode() == 0x7f)
+            return false;
+    return !folder.isEmpty() && folder.trimmed() == folder;
+}
+
 std::once_flag rootOnce;
 
 } // namespace
 
 void preparePrivateFirebirdRoot(const QString &folder) {
-    const QString root = QFileInfo(folder).absoluteFilePath();
-    if (!QFileInfo::exists(root))
-        buildRoot(root);
-    requireOwnFolder(root);
-    if (!rootIsComplete(root))
-        fail(QStringLiteral("existe mas não é uma pasta do Firebird preparada por este sistema"), root);
+    prepareRoot(QFileInfo(folder).absoluteFilePath(), RootSettings{});
 }
 
 void UsePrivateFirebirdRoot(const QString &folder) {
@@ -147,6 +176,45 @@ void UsePrivateFirebirdRoot(const QString &folder) {
         qputenv("FIREBIRD", QFile::encodeName(root));
         qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
     });
+}
+
+void UseConfinedFirebirdRoot(const QStringList &databaseFolders) {
+    QStringList folders;
+    for (const QString &folder : databaseFolders) {
+        for (const QString &form : {QDir::cleanPath(QFileInfo(folder).absoluteFilePath()),
+                                    QFileInfo(folder).canonicalFilePath()}) {
+            if (form.isEmpty() || folders.contains(form))
+                continue;
+            if (!fitsConfigValue(form))
+                throw Error(QStringLiteral("A pasta %1 não pode ser liberada ao Firebird: o nome tem um caractere "
+                                           "que a configuração do Firebird não aceita (; # \" ou de controle).")
+                                .arg(form));
+            folders << form;
+        }
+    }
+    folders.sort();
+    const QString base = QFileInfo(defaultFolder()).absoluteFilePath();
+    // The name follows from the folders, so every service with the same list shares one root.
+    const QByteArray key = QCryptographicHash::hash(folders.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QString root = base + QStringLiteral("-confined-") + QString::fromLatin1(key);
+    RootSettings settings;
+    settings.noAliases = true;
+    settings.extraConfig = "\n# Statements reach no other file than the databases in these folders: no other\n"
+                           "# database (execute statement on external data source), shadow, delta or secondary\n"
+                           "# file elsewhere, no external table, no UDF library, and not the system's security\n"
+                           "# database (allowed wherever it lies, so it is pointed at a file that does not exist).\n";
+    settings.extraConfig += folders.isEmpty() ? QByteArray("DatabaseAccess = None\n")
+                                              : "DatabaseAccess = Restrict " + QFile::encodeName(folders.join(u';')) + '\n';
+    settings.extraConfig += "ExternalFileAccess = None\nUdfAccess = None\n";
+    settings.extraConfig += "SecurityDatabase = " + QFile::encodeName(root) + "/no-security.fdb\n";
+    prepareRoot(root, settings);
+    // The lock folder stays the one every other process on these databases uses.
+    if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK") && !qEnvironmentVariableIsSet("FIREBIRD")) {
+        const QString lock = base + QStringLiteral("-lock");
+        makePrivateFolder(lock);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    }
+    qputenv("FIREBIRD", QFile::encodeName(root));
 }
 
 QString firebirdRootFolder() { return qEnvironmentVariable("FIREBIRD"); }

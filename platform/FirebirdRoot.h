@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace crivex {
 
@@ -14,6 +15,17 @@ namespace crivex {
 // "/crivex-firebird-<uid>". A root folder that is not ours, or a failure to build it, is an
 // Error.
 void UsePrivateFirebirdRoot(const QString &folder = {});
+
+// Points this process at a private root of its own whose embedded engine opens database files
+// only in the given folders (DatabaseAccess = Restrict), so that no statement reaches any other
+// file through the engine: no other database by "execute statement ... on external data
+// source", no shadow, delta or secondary file elsewhere, no external table (ExternalFileAccess =
+// None), no UDF library (UdfAccess = None), no alias and not the system's security database.
+// An empty list lets the engine open no file at all. Replaces an inherited FIREBIRD; keeps the
+// lock folder the other processes on these databases use. The root sits beside the default one
+// and is named after the folders. An Error when a folder's name cannot be written into the
+// configuration or the root cannot be built. Call it before the first Firebird call.
+void UseConfinedFirebirdRoot(const QStringList &databaseFolders);
 
 // Builds the private root in that folder unless it is already there (safe against other
 // processes doing the same) and checks it; sets no variable. UsePrivateFirebirdRoot uses it.

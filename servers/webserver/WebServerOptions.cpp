@@ -1,5 +1,9 @@
 #include "servers/webserver/WebServerOptions.h"
 
+#include "platform/Firebird.h"
+
+#include <QFileInfo>
+
 namespace crivex::servers {
 
 WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
@@ -13,7 +17,11 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     parser.addOption(QStringLiteral("allow"), QStringLiteral("CONEXÃO"),
                      QStringLiteral("banco que o servidor pode abrir (servidor:caminho ou alias, exatamente como o "
                                     "cliente envia); repita para vários; obrigatório. Um caminho sem servidor abre o "
-                                    "arquivo no motor embutido, que não confere senhas"),
+                                    "arquivo no motor embutido, que não confere senhas; esse motor só abre arquivos "
+                                    "nas pastas desses caminhos (nem outros bancos por execute statement on external "
+                                    "data source, nem sombras, tabelas externas ou UDFs). Para um banco num servidor "
+                                    "Firebird, quem limita os arquivos que os comandos alcançam é a configuração "
+                                    "DatabaseAccess daquele servidor, que deve restringi-los"),
                      {}, true);
     parser.addOption(QStringLiteral("pool-size"), QStringLiteral("N"),
                      QStringLiteral("conexões ociosas guardadas por banco e usuário"), QStringLiteral("4"));
@@ -48,6 +56,16 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     options.poolMaxAgeSeconds = int(parser.integer(QStringLiteral("pool-max-age"), 1, 86400));
     options.statementSeconds = int(parser.integer(QStringLiteral("statement-timeout"), 0, 86400));
     return result;
+}
+
+QStringList embeddedDatabaseFolders(const QStringList &allow)
+{
+    QStringList folders;
+    for (const QString &connection : allow)
+        if (!isRemoteConnection(connection) && connection.contains(u'/'))
+            folders << QFileInfo(connection).absolutePath();
+    folders.removeDuplicates();
+    return folders;
 }
 
 } // namespace crivex::servers

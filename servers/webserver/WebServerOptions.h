@@ -19,6 +19,11 @@ struct WebServerOptions {
 
 using WebServerCommandLine = CommandLine<WebServerOptions>;
 
+// The folders that hold the allow list's database files on the embedded engine: the only ones
+// the service's engine may open. Entries on a Firebird server add none (that server's own
+// DatabaseAccess bounds them), nor do names without a folder.
+QStringList embeddedDatabaseFolders(const QStringList &allow);
+
 // The command line of zel-webserver (the arguments after the program name). A UsageError when
 // it cannot be used; --help only fills helpText.
 WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments);

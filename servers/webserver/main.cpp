@@ -18,7 +18,10 @@ int main(int argc, char **argv)
                                             // from the environment of this process.
                                             unsetenv("ISC_USER");
                                             unsetenv("ISC_PASSWORD");
-                                            UsePrivateFirebirdRoot();
+                                            // The engine itself keeps statements inside the
+                                            // allow list's folders: scanning SQL text could be
+                                            // talked around.
+                                            UseConfinedFirebirdRoot(embeddedDatabaseFolders(options.allow));
                                             SqlService sql(options);
                                             return serve(options.service, [&sql](const HttpRequest &request) {
                                                 return sql.handle(request);

@@ -190,6 +190,78 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from notas")).toInt(), 0);
     }
 
+    // A statement on an allowed database reaches no file outside the allow list's folders, by
+    // any way the engine opens files, also from inside a nested execute statement; the engine
+    // the server runs refuses it, so no spelling of the SQL talks around it.
+    void statementsStayInsideTheAllowList_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("fileMadeOutside"); // a file the statement would write, or empty
+        const QString outside = notAllowed->path();
+        const QString outsideFolder = notAllowed->folder();
+        auto external = [](const QString &statement, const QString &database) {
+            QString quoted = statement;
+            quoted.replace(u'\'', QStringLiteral("''"));
+            return QStringLiteral("execute block returns (n integer) as begin execute statement '%1' on external "
+                                  "data source '%2' into :n; suspend; end")
+                .arg(quoted, database);
+        };
+        const QString readOutside = external(QStringLiteral("select count(*) from clientes"), outside);
+        QTest::newRow("read another database") << readOutside << "Use of database at location" << "";
+        QTest::newRow("write another database")
+            << QStringLiteral("execute block as begin execute statement 'insert into notas values (1, ''x'')' on external "
+                              "data source '%1'; end").arg(outside)
+            << "Use of database at location" << "";
+        QTest::newRow("nested through the allowed database") << external(readOutside, db->path())
+                                                             << "Use of database at location" << "";
+        QTest::newRow("nested inside a local execute statement")
+            << QStringLiteral("execute block returns (n integer) as begin execute statement '%1' into :n; suspend; end")
+                   .arg(QString(readOutside).replace(u'\'', QStringLiteral("''")))
+            << "Use of database at location" << "";
+        QTest::newRow("the system's security database")
+            << external(QStringLiteral("select count(*) from rdb$database"), QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb"))
+            << "not allowed by server configuration" << "";
+        QTest::newRow("an alias") << external(QStringLiteral("select count(*) from rdb$database"), QStringLiteral("security.db"))
+                                  << "security.db" << "";
+        QTest::newRow("shadow") << QStringLiteral("create shadow 7 '%1/sombra.fdb'").arg(outsideFolder)
+                                << "Use of additional database file" << "sombra.fdb";
+        QTest::newRow("delta file") << QStringLiteral("alter database add difference file '%1/delta.fdb'").arg(outsideFolder)
+                                    << "Use of additional database file" << "delta.fdb";
+        QTest::newRow("secondary file") << QStringLiteral("alter database add file '%1/segundo.fdb' starting at 100000").arg(outsideFolder)
+                                        << "Use of additional database file" << "segundo.fdb";
+        QTest::newRow("UDF library")
+            << QStringLiteral("declare external function absoluto integer returns integer by value entry_point 'abs' "
+                              "module_name '/lib/x86_64-linux-gnu/libc.so.6'")
+            << "Use of UDF/BLOB-filter module" << "";
+    }
+    void statementsStayInsideTheAllowList()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        QFETCH(QString, fileMadeOutside);
+        const QByteArray body = sql(statement);
+        QVERIFY2(body.contains(ServerErrorTitle), body.constData());
+        QVERIFY2(ExtractServerMessage(body).contains(refusal), body.constData());
+        QCOMPARE(notAllowed->scalar(QStringLiteral("select count(*) from notas")).toInt(), 0);
+        if (!fileMadeOutside.isEmpty())
+            QVERIFY(!QFileInfo::exists(notAllowed->folder() + u'/' + fileMadeOutside));
+        // Inside the allowed folder the same ways still work.
+        QCOMPARE(packetRows(sql(QStringLiteral("execute block returns (n integer) as begin execute statement "
+                                               "'select count(*) from clientes' on external data source '%1' into :n; "
+                                               "suspend; end").arg(db->path()))),
+                 directRows(QStringLiteral("select cast(count(*) as integer) as n from clientes")));
+    }
+
+    // An external table can be declared but never read.
+    void externalFilesStayClosed()
+    {
+        QVERIFY(!sql(QStringLiteral("create table senhas external file '/etc/passwd' (linha char(80))")).contains(ServerErrorTitle));
+        const QByteArray body = sql(QStringLiteral("select * from senhas"));
+        QVERIFY2(ExtractServerMessage(body).contains(QStringLiteral("Use of external file at location /etc/passwd")), body.constData());
+        QVERIFY(!sql(QStringLiteral("drop table senhas")).contains(ServerErrorTitle));
+    }
+
     // Every failure answers the error page (status 200, so that the client reads it) with the
     // reason between the markers the client extracts.
     void errorPages_data()
