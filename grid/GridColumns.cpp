@@ -13,10 +13,21 @@ void StyleGridTitles(DataGrid &grid)
         model.setTitleStyle(column, SystemTitleStyle());
 }
 
+namespace {
+
+void describeField(Field &field, const GridColumn &column)
+{
+    field.setDisplayLabel(QString::fromUtf16(column.label));
+    if (column.format)
+        field.setDisplayFormat(QString::fromUtf16(column.format));
+}
+
+} // namespace
+
 void AddGridFields(ClientDataSet &dataSet, std::span<const GridColumn> columns)
 {
     for (const GridColumn &c : columns)
-        dataSet.addField(QString::fromLatin1(c.field), c.type, c.size).setDisplayLabel(QString::fromUtf16(c.label));
+        describeField(dataSet.addField(QString::fromLatin1(c.field), c.type, c.size, c.kind), c);
 }
 
 QStringList GridColumnFields(std::span<const GridColumn> columns)
@@ -32,7 +43,7 @@ void ApplyGridColumns(DataGrid &grid, std::span<const GridColumn> columns)
     if (ClientDataSet *dataSet = grid.dataSet()) {
         for (const GridColumn &c : columns) {
             if (Field *field = dataSet->findField(QString::fromLatin1(c.field)))
-                field->setDisplayLabel(QString::fromUtf16(c.label));
+                describeField(*field, c);
         }
     }
     grid.dataSetChanged();

@@ -12,23 +12,26 @@ namespace crivex {
 class DataGrid;
 
 // One column of a window's grid: the field it shows with its type and size, its title ("" shows
-// the field's name) and its width in digits.
+// the field's name), its width in digits, the display format of a number and whether the field
+// is calculated by the data set's owner.
 struct GridColumn {
     const char *field;
     FieldType type;
     int size;
     const char16_t *label;
     int widthChars;
+    const char16_t *format = nullptr;
+    FieldKind kind = FieldKind::Data;
 };
 
-// Defines the fields of the table on a data set that is not open, so that a grid shows its
-// titles before the first load.
+// Defines the fields of the table (titles and formats) on a data set that is not open, so that
+// a grid shows its titles before the first load.
 void AddGridFields(ClientDataSet &dataSet, std::span<const GridColumn> columns);
 
 // The field names of the table, in order.
 QStringList GridColumnFields(std::span<const GridColumn> columns);
 
-// Gives the fields of the grid's data set the titles of the table (a query makes its fields
+// Gives the fields of the grid's data set the titles and formats of the table (a query makes its fields
 // anew at every open), resets the grid and sets the columns' widths. Fields the data set does
 // not have are left out.
 void ApplyGridColumns(DataGrid &grid, std::span<const GridColumn> columns);

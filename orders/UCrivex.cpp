@@ -1,5 +1,7 @@
 #include "orders/UCrivex.h"
 
+#include "analysis/UAnalisePedido.h"
+
 #include "app/ExceptionGuard.h"
 #include "data/BranchList.h"
 #include "data/HostIni.h"
@@ -42,11 +44,6 @@ namespace {
 
 const QString AllBranches = QStringLiteral("TODOS");
 const QString OrderKeyFields = QStringLiteral("CODDH;CPF_CNPJ;COD_VENDEDOR");
-
-QString analysisNotAvailable()
-{
-    return QStringLiteral("A análise de pedidos ainda não está disponível.");
-}
 
 // Controls that start a load or change what it reads stay locked while a load lets events in,
 // so a second load cannot start inside the first; they come back however the load ends.
@@ -720,8 +717,7 @@ void TFormPrincipal::setOrderAnalysisOpener(OrderAnalysisOpener opener)
 
 OrderAnalysisOpener TFormPrincipal::defaultOpener()
 {
-    return [this](TKovaIBDatabase *, TKovaIBDatabase *, TKovaIBDatabase *, const QString &, const QString &,
-                  qint32, bool) { Dialogs::current().information(this, analysisNotAvailable()); };
+    return &ShowOrderAnalysis;
 }
 
 void TFormPrincipal::connectSelectedBranch()

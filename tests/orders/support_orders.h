@@ -1,12 +1,10 @@
 #pragma once
 
-// Fixtures of the order list tests: one demo with two branches per test program (made on first
-// use in a temporary folder, the host folder and ini pointed at it), a look into its databases
-// that does not go through the window's components, and a window connected as the plug-in's
-// start connects it.
+// Fixtures of the order list tests: the demo of the test program (tests/support/demo), a window
+// connected as the plug-in's start connects it, and the orders the list must hold.
 
 #include "platform/ClientDataSet.h"
-#include "tools/DemoData.h"
+#include "tests/support/demo/DemoDatabases.h"
 
 #include <QMap>
 #include <QString>
@@ -20,22 +18,6 @@ class TFormPrincipal;
 }
 
 namespace crivex::test {
-
-inline const QString demoUser = QStringLiteral("SYSDBA");
-// The embedded engine checks no password; it only has to reach the connections.
-inline const QString demoPassword = QStringLiteral("senha-de-teste");
-
-// The demo of this test program; made once, at the first call.
-const demo::DemoResult &Demo();
-
-// Rewrites the section "General" of the demo's ini: the demo's own keys, with StoreDefault set
-// to the value given, or left out when it is null.
-void WriteDemoIni(const QString &storeDefault);
-
-// Rows and statements on a database of the demo, on an attachment of their own.
-std::unique_ptr<ClientDataSet> Rows(const QString &database, const QString &sql,
-                                    const QVariantList &params = {});
-void Execute(const QString &database, const QString &sql, const QVariantList &params = {});
 
 // A window whose AIBZEL points at the demo's main database and DBSuporte at its support
 // database, both connected; StartOrderList has not run.

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -614,13 +615,19 @@ void TestOpenOrder::menuEntriesReachTheirHandlers()
     form->BtAnalisar->click();
     QCOMPARE(opened_.size(), size_t(4));
 
-    // Until the analysis window is built in, the default opener says so.
+    // The default opener is the analysis window itself.
     form->setOrderAnalysisOpener({});
     dialogs.clearShown();
     dialogs.queueConfirm(false);
+    QString analysed;
+    whenDialogOpens([&](QWidget *window) {
+        if (auto *pedido = window->findChild<QLabel *>(QStringLiteral("LPedido")))
+            analysed = pedido->text();
+        window->findChild<QPushButton *>(QStringLiteral("BtFechar"))->click();
+    });
     form->Pedido1Click();
-    QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("A análise de pedidos ainda não está disponível."),
-                                           RefreshQuestion}));
+    QCOMPARE(analysed, flagged);
+    QCOMPARE(dialogs.texts(), QStringList{RefreshQuestion});
 }
 
 QTEST_MAIN(TestOpenOrder)

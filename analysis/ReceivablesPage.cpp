@@ -1,0 +1,162 @@
+#include "analysis/ReceivablesPage.h"
+
+#include "analysis/AnalysisColours.h"
+#include "analysis/AnalysisContext.h"
+#include "analysis/PageParts.h"
+#include "grid/DataGrid.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace crivex {
+
+namespace {
+
+constexpr char16_t Money[] = u"#,###,###,##0.00";
+
+constexpr GridColumn receivables[] = {
+    {"CODIGO_CLIENTE", FieldType::Integer, 0, u"Cód. Cliente", 10},
+    {"NOME_CLIENTE", FieldType::String, 50, u"Cliente", 10},
+    {"CENTRO_CUSTO", FieldType::String, 50, u"Centro de Custo", 10},
+    {"DOCUMENTO", FieldType::String, 20, u"Documento", 11},
+    {"HISTORICO", FieldType::String, 60, u"Histórico", 26},
+    {"DATA_EMISSAO", FieldType::Date, 0, u"Data de Emissão", 10},
+    {"VENCIMENTO", FieldType::Date, 0, u"Vencimento", 10},
+    {"VALOR", FieldType::Float, 0, u"Valor", 10, Money},
+    {"VALOR_BAIXADO", FieldType::Float, 0, u"Valor Baixado", 10, Money},
+    {"DATA_BAIXA", FieldType::Date, 0, u"Data Baixa", 10},
+    {"BAIXADO", FieldType::String, 3, u"Baixado", 5},
+    {"PERDIDO", FieldType::String, 3, u"Perdido", 5},
+    {"CD", FieldType::String, 20, u"CD", 10},
+    {"PREST", FieldType::Integer, 0, u"Lote", 6},
+    {"PEDIDO", FieldType::Integer, 0, u"Pedido", 7},
+    {"VENDEDOR", FieldType::Integer, 0, u"Cód. Vendedor", 6},
+    {"NOME", FieldType::String, 40, u"Vendedor", 20},
+    {"ID_DOC", FieldType::String, 30, u"Doc. Extra", 12},
+    {"DATA_TAG1", FieldType::Date, 0, u"Data Dev.", 10},
+    {"COBRANCA", FieldType::String, 3, u"Cobrança", 5},
+    {"DATA_COBRANCA", FieldType::Date, 0, u"Data Cob.", 10},
+    {"COMISSAO_ESTORNADA", FieldType::String, 3, u"Com. Est.", 5},
+    {"CODDH", FieldType::String, 20, u"Cód DH", 18},
+    {"DB", FieldType::String, 255, u"", 10},
+    {"TIPO_DOCUMENTO", FieldType::String, 2, u"TD", 3},
+    {"DIAS", FieldType::Integer, 0, u"Dias", 5, nullptr, FieldKind::Calculated},
+    {"CENTRO_CUSTO_STR", FieldType::String, 30, u"Centro de Custo", 16, nullptr, FieldKind::Calculated},
+};
+
+constexpr const char *receivableGrid[] = {
+    "DATA_EMISSAO", "DOCUMENTO", "HISTORICO", "TIPO_DOCUMENTO", "CENTRO_CUSTO_STR", "VENCIMENTO",
+    "DIAS", "VALOR", "VALOR_BAIXADO", "DATA_BAIXA", "BAIXADO", "CD", "PERDIDO", "PREST", "PEDIDO",
+    "VENDEDOR", "NOME", "ID_DOC", "DATA_TAG1", "COBRANCA", "DATA_COBRANCA", "COMISSAO_ESTORNADA",
+    "CODDH",
+};
+
+constexpr GridColumn payments[] = {
+    {"DT_COBRANCA", FieldType::Date, 0, u"Cobrança", 10},
+    {"DT_RECEBIMENTO", FieldType::Date, 0, u"Recebimento", 10},
+    {"DATA", FieldType::Date, 0, u"Data", 10},
+    {"HISTORICO", FieldType::String, 60, u"Histórico", 30},
+    {"ID_DOC", FieldType::String, 30, u"Doc Extra", 12},
+    {"VLR_ORIGINAL", FieldType::Float, 0, u"Valor Orig.", 10, Money},
+    {"VLR_RECEBIDO", FieldType::Float, 0, u"Valor Rec.", 10, Money},
+    {"OBS", FieldType::String, 60, u"Obs", 30},
+    {"TIPO", FieldType::String, 2, u"Tipo", 4},
+    {"MOVIMENTO", FieldType::Memo, 0, u"Operação", 12},
+    {"USUARIO", FieldType::Memo, 0, u"Usuário", 12},
+};
+
+} // namespace
+
+std::span<const GridColumn> ReceivablesPage::receivableColumns()
+{
+    return receivables;
+}
+
+QStringList ReceivablesPage::receivableGridColumns()
+{
+    return FieldList(receivableGrid);
+}
+
+std::span<const GridColumn> ReceivablesPage::paymentColumns()
+{
+    return payments;
+}
+
+ReceivablesPage::ReceivablesPage(QWidget *owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("PageContasReceber"));
+    AddGridFields(CS_Receber, receivables);
+    CS_Receber.createDataSet();
+
+    ui_.LTotal = MakePageLabel(this, QStringLiteral("Total Vencer:"), "LTotal");
+    ui_.LVencer = MakePageLabel(this, QStringLiteral("0,00"), "LVencer");
+    ui_.LTotal2 = MakePageLabel(this, QStringLiteral("Total Vencido:"), "LTotal2");
+    ui_.LVencido = MakePageLabel(this, QStringLiteral("0,00"), "LVencido");
+    {
+        QFont bold = ui_.LVencer->font();
+        bold.setBold(true);
+        ui_.LVencer->setFont(bold);
+        ui_.LVencido->setFont(bold);
+    }
+    ui_.CBaixado = new QComboBox(this);
+    ui_.CBaixado->setObjectName(QStringLiteral("CBaixado"));
+    ui_.CBaixado->addItems({QStringLiteral("NÃO"), QStringLiteral("SIM")});
+    ui_.CBaixado->setCurrentIndex(0);
+    auto *baixadoCaption = MakePageLabel(this, QStringLiteral("Baixado:"), "LBaixadoCaption");
+    baixadoCaption->setBuddy(ui_.CBaixado);
+    ui_.BtPagamentos = MakePageButton(this, QStringLiteral("Visualizar Pagamentos"), "BtPagamentos");
+    ui_.BtAtualizarReceber = MakePageButton(this, QStringLiteral("Atualizar"), "BtAtualizarReceber");
+
+    ui_.Grade2 = MakePageGrid(owner, "Grade2", &CS_Receber, receivableGridColumns(), &AnalysisCellColours);
+    ApplyGridColumns(*ui_.Grade2, receivables);
+    ui_.Grade5 = MakePageGrid(owner, "Grade5", &Qry_Pagamentos, {}, &AnalysisCellColours);
+    // The payment titles look like buttons but sort nothing.
+    ui_.Grade5->setSortOnTitleClick(false);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(ui_.LTotal);
+    top->addWidget(ui_.LVencer);
+    top->addSpacing(24);
+    top->addWidget(ui_.LTotal2);
+    top->addWidget(ui_.LVencido);
+    top->addStretch(1);
+    top->addWidget(baixadoCaption);
+    top->addWidget(ui_.CBaixado);
+    top->addSpacing(12);
+    top->addWidget(ui_.BtPagamentos);
+    top->addWidget(ui_.BtAtualizarReceber);
+
+    auto *paymentsBox = new QWidget(this);
+    auto *paymentsLayout = new QVBoxLayout(paymentsBox);
+    paymentsLayout->setContentsMargins(0, 0, 0, 0);
+    paymentsLayout->addWidget(MakeGridCaption(paymentsBox, QStringLiteral("   PAGAMENTOS EFETUADOS")));
+    paymentsLayout->addWidget(ui_.Grade5);
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(ui_.Grade2);
+    split->addWidget(paymentsBox);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(4, 4, 4, 4);
+    box->addLayout(top);
+    box->addWidget(split, 1);
+}
+
+ReceivablesPage::~ReceivablesPage()
+{
+    ui_.Grade2->setDataSet(nullptr);
+    ui_.Grade5->setDataSet(nullptr);
+}
+
+void ReceivablesPage::load(const AnalysisContext &)
+{
+    // The receivables loader fills CS_Receber here.
+}
+
+} // namespace crivex

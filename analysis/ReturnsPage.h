@@ -1,0 +1,50 @@
+#pragma once
+
+#include "grid/GridColumns.h"
+#include "platform/ClientDataSet.h"
+
+#include <QWidget>
+
+#include <span>
+
+class QPushButton;
+
+namespace crivex {
+
+class DataGrid;
+struct AnalysisContext;
+
+// The page "Cancelamentos/Devoluções": the client's handheld orders marked for exclusion
+// (Grade4) and the items it returned (Grade6), from every branch.
+class ReturnsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Ui {
+        DataGrid *Grade4;
+        DataGrid *Grade6;
+        QPushButton *BtAtualizarCancelamentos;
+    };
+
+    // owner: the analysis window, which names the grids in the saved settings.
+    explicit ReturnsPage(QWidget *owner);
+    ~ReturnsPage() override;
+
+    const Ui &ui() const { return ui_; }
+
+    ClientDataSet CS_Cancelados;
+    ClientDataSet CS_Devolucoes;
+
+    // The window loads the page when it is shown while both lists are empty.
+    bool isEmpty() const { return CS_Cancelados.recordCount() == 0 && CS_Devolucoes.recordCount() == 0; }
+    // The cancellations, then the returns ("Atualizar").
+    void load(const AnalysisContext &context);
+
+    static std::span<const GridColumn> cancellationColumns();
+    static std::span<const GridColumn> returnColumns();
+
+private:
+    Ui ui_;
+};
+
+} // namespace crivex

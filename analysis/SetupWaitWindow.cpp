@@ -1,0 +1,42 @@
+#include "analysis/SetupWaitWindow.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace crivex {
+
+SetupWaitWindow::SetupWaitWindow(bool show)
+{
+    if (!show)
+        return;
+    window_ = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+    window_->setObjectName(QStringLiteral("AguardeAnalise"));
+    window_->setAttribute(Qt::WA_ShowWithoutActivating);
+    window_->setFixedSize(400, 50);
+    auto *panel = new QLabel(QStringLiteral("Aguarde..."), window_.get());
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setAutoFillBackground(true);
+    QFont font = panel->font();
+    font.setBold(true);
+    font.setPointSize(14);
+    panel->setFont(font);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Dark));
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    panel->setPalette(pal);
+    auto *box = new QVBoxLayout(window_.get());
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(panel);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        window_->move(area.center() - QPoint(200, 25));
+    }
+    window_->show();
+    window_->repaint();
+}
+
+SetupWaitWindow::~SetupWaitWindow() = default;
+
+} // namespace crivex

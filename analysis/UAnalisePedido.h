@@ -1,0 +1,128 @@
+#pragma once
+
+#include "analysis/AnalysisContext.h"
+#include "analysis/OrderItems.h"
+#include "data/KovaIBDatabase.h"
+#include "data/KovaIBQuery.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace crivex {
+
+class ClientPage;
+class HistoryPage;
+class ItemsPage;
+class MemoPage;
+class ReceivablesPage;
+class ReturnsPage;
+
+// The analysis window: one handheld order (or an old order without handheld code) with
+// everything the analyst needs to judge its client, and the two decision buttons. Built for one
+// analysis by ShowOrderAnalysis; it borrows the order list's three connections and owns DB1,
+// which its loaders point at one branch after another.
+class TFormAnalise : public QDialog {
+    Q_OBJECT
+
+public:
+    // The pager's pages, in index order.
+    enum Page {
+        PageDadosPessoais, PageMemo, PageProdutosPedido, PageContasReceber, PageHistorico,
+        PageObsPedido, PageCancelamentos, PageCount
+    };
+
+    struct Ui {
+        QLabel *LPedido, *LData, *LVendedor, *LCliente, *LTipo, *LPgtoStr, *LPrest;
+        QTabWidget *AdvOfficePager1;
+        ClientPage *dadosPessoais;
+        MemoPage *memo;
+        ItemsPage *produtos;
+        ReceivablesPage *contasReceber;
+        HistoryPage *historico;
+        QPlainTextEdit *MObs;
+        ReturnsPage *cancelamentos;
+        QLabel *LNormal, *L50, *L60, *L70, *L80, *L90, *LTotalPedidoOriginal, *LTotalPedidoUnitario;
+        QPushButton *BtApto, *BtNaoApto, *BtFechar;
+        QLabel *PAguarde1;
+    };
+
+    explicit TFormAnalise(QWidget *parent = nullptr);
+    ~TFormAnalise() override;
+
+    const Ui &ui() const { return ui_; }
+
+    // ---- borrowed from the order list, and kept at set-up ------------------------------------
+    TKovaIBDatabase *SupportDb = nullptr;
+    TKovaIBDatabase *MainDb = nullptr;
+    TKovaIBDatabase *OrderDb = nullptr;
+    QStringList OrderKeys;      // order number "|" branch database; only grows
+    QDateTime ReferenceDate;    // the host's current date (what counts as overdue)
+    QString OrderStatus;        // STATUS of the order header
+    QString OrderBranchDb;      // the order's branch, as OrderDb pointed at it
+    qint32 OrderNo = 0;
+
+    // ---- the window's own (declared before the queries and transactions on them) -------------
+    TKovaIBDatabase DB1;
+    TKovaIBTransaction Tr_Geral;
+    TKovaIBTransaction Tr_Geral2;
+    TKovaIBQuery Qry_Geral;
+    TKovaIBQuery Qry_Geral2;
+
+    // ---- operations ------------------------------------------------------------------------
+    // Everything ShowOrderAnalysis does before the window is shown: the branch list, the
+    // header, the client, balance, Serasa, lot, memo, lost documents, items and exchanges.
+    void SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TKovaIBDatabase *orderDb,
+               const QString &codDH, const QString &cpfCnpj, qint32 orderNo, bool allowDecision);
+    // The Serasa flag of CSerasa to every registration of the document in every branch.
+    void WriteSerasaBack(const QString &cpfCnpj);
+
+    int FindClientInBranch(const QString &document) const;
+    void LoadOrderItems(const TIBDatabase &credentialsDb, const QString &codDH);
+    void LoadExchanges(TKovaIBDatabase &db, const QString &codDH);
+    // The items of the history's current order, editable only while it is not settled.
+    void BtProdutosPedidoClick();
+    // A page became active: pages 3, 4 and 6 load when they hold nothing.
+    void AdvOfficePager1Change(int index);
+    void BtAtualizarReceberClick();
+    void BtHistoricoClick();
+    void BtAtualizarCancelamentosClick();
+    void BtFecharClick();
+
+    // What the page loaders work with, for one load.
+    AnalysisContext context();
+    BranchAccess branchAccess();
+    // PAguarde1 over the pages, painted at once.
+    void showWaitPanel();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildControls();
+    QWidget *buildHeader();
+    QWidget *buildTotals();
+    void showHeader();
+    void showLot(const QString &codDH);
+    void showTotals(const ItemTotals &totals);
+    void placeWaitPanel();
+
+    Ui ui_{};
+};
+
+// Opens the analysis of an order: builds the window, sets it up, shows it modally and, when it
+// ended through a decision button, writes the client's Serasa flag back to every branch.
+// Returns when the window has closed.
+void ShowOrderAnalysis(TKovaIBDatabase *SupportDb, TKovaIBDatabase *MainDb, TKovaIBDatabase *OrderDb,
+                       const QString &CodDH, const QString &CpfCnpj, qint32 OrderNo, bool AllowDecision);
+
+} // namespace crivex
