@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package Crivex needs to build, test, run the demo and take screenshots.
+# With --fuzz, also what the fuzz targets need (scripts/fuzz.sh).
 # Idempotent: when everything is present it only checks and exits.
 set -euo pipefail
 
@@ -12,6 +13,9 @@ packages=(
   libbenchmark-dev
   xvfb xauth
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libfuzzer-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
