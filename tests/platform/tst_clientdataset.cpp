@@ -10,7 +10,8 @@ using namespace crivex;
 
 namespace {
 
-// A small order list: name, city, code, total, date.
+// A small order list: name, city, code, total, date, and a value of each 64-bit kind (money with
+// a negative amount, a large integer with a null, a moment) whose order is none of the others'.
 void fillOrders(ClientDataSet &ds) {
     ds.addField("NOME", FieldType::String, 30).setDisplayLabel("Nome");
     ds.addField("CIDADE", FieldType::String, 30);
@@ -18,6 +19,9 @@ void fillOrders(ClientDataSet &ds) {
     ds.addField("TOTAL", FieldType::Float).setDisplayFormat("#,###,###,##0.00");
     ds.addField("DATA", FieldType::Date);
     ds.addField("OBS", FieldType::Memo);
+    ds.addField("VALOR", FieldType::Currency);
+    ds.addField("LONGO", FieldType::LargeInt);
+    ds.addField("MOMENTO", FieldType::DateTime);
     ds.createDataSet();
     struct Row {
         const char *nome;
@@ -25,13 +29,17 @@ void fillOrders(ClientDataSet &ds) {
         int codigo;
         double total;
         QDate data;
+        double valor;
+        QVariant longo;
+        QDateTime momento;
     };
+    const QDate march(2026, 3, 1);
     const Row rows[] = {
-        {"bruno", "Recife", 3, 10.5, QDate(2026, 3, 1)},
-        {"Álvaro", "São Paulo", 1, 200, QDate(2026, 1, 15)},
-        {"ana", "Recife", 2, 0.25, QDate(2026, 3, 1)},
-        {"Zeca", "Olinda", 5, 99.99, QDate(2025, 12, 31)},
-        {"Ana", "Olinda", 4, 1234.5, QDate(2026, 2, 10)},
+        {"bruno", "Recife", 3, 10.5, march, 7.5, qlonglong(5'000'000'000'000), QDateTime(march, QTime(8, 0))},
+        {"Álvaro", "São Paulo", 1, 200, QDate(2026, 1, 15), -3.25, qlonglong(-1), QDateTime(march, QTime(7, 59, 59, 999))},
+        {"ana", "Recife", 2, 0.25, march, 1000.0001, qlonglong(1) << 40, QDateTime(QDate(2025, 1, 1), QTime(23, 0))},
+        {"Zeca", "Olinda", 5, 99.99, QDate(2025, 12, 31), 12, QVariant(), QDateTime(march, QTime(8, 0, 0, 1))},
+        {"Ana", "Olinda", 4, 1234.5, QDate(2026, 2, 10), -100, qlonglong(9'000'000'000'000'000), QDateTime(QDate(2030, 1, 1), QTime(0, 0))},
     };
     for (const Row &r : rows) {
         ds.append();
@@ -40,6 +48,9 @@ void fillOrders(ClientDataSet &ds) {
         ds.fieldByName("CODIGO").setValue(r.codigo);
         ds.fieldByName("TOTAL").setValue(r.total);
         ds.fieldByName("DATA").setValue(r.data);
+        ds.fieldByName("VALOR").setValue(r.valor);
+        ds.fieldByName("LONGO").setValue(r.longo);
+        ds.fieldByName("MOMENTO").setValue(r.momento);
         ds.post();
     }
     ds.first();
@@ -210,6 +221,12 @@ private slots:
         QTest::newRow("integer") << "CODIGO" << false << QList<int>{1, 2, 3, 4, 5};
         QTest::newRow("float desc") << "TOTAL" << true << QList<int>{4, 1, 5, 3, 2};
         QTest::newRow("date, ties in load order") << "DATA" << false << QList<int>{5, 1, 4, 3, 2};
+        QTest::newRow("currency") << "VALOR" << false << QList<int>{4, 1, 3, 5, 2};
+        QTest::newRow("currency desc") << "VALOR" << true << QList<int>{2, 5, 3, 1, 4};
+        QTest::newRow("large integer, null first") << "LONGO" << false << QList<int>{5, 1, 2, 3, 4};
+        QTest::newRow("large integer desc, null last") << "LONGO" << true << QList<int>{4, 3, 2, 1, 5};
+        QTest::newRow("date and time") << "MOMENTO" << false << QList<int>{2, 1, 3, 5, 4};
+        QTest::newRow("date and time desc") << "MOMENTO" << true << QList<int>{4, 5, 3, 1, 2};
         QTest::newRow("two fields") << "CIDADE;NOME" << false << QList<int>{4, 5, 2, 3, 1};
         QTest::newRow("two fields, flag ignored") << "CIDADE;NOME" << true << QList<int>{4, 5, 2, 3, 1};
     }

@@ -228,6 +228,25 @@ RawAnswer rawPost(int port, const QByteArray &path, const QByteArray &body, cons
 
 // --- databases ---------------------------------------------------------------------------------
 
+QStringList loggedRequests(const QString &log)
+{
+    static const QRegularExpression line(QStringLiteral(
+        "^(\\S+) 127\\.0\\.0\\.1:\\d+ (\\S+ .*) (\\d{3}) \\d+\\.\\dms (\\S+)$"));
+    QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        lines.removeLast();
+    QStringList requests;
+    for (const QString &text : lines) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch() && QDateTime::fromString(match.captured(1), Qt::ISODateWithMs).isValid())
+            requests << match.captured(2) + u' ' + match.captured(3) + u' ' + match.captured(4);
+        else
+            requests << u'?' + text;
+    }
+    requests.sort();
+    return requests;
+}
+
 void createTestSchema(const QString &connectionString, const QString &user, const QString &password)
 {
     createWithSchema(connectionString, user, password, QString::fromUtf8(schema));

@@ -66,6 +66,12 @@ private:
     int port_ = 0;
 };
 
+// The request lines of a service's log (every line but the last, the stop), each checked for its
+// time, client address on loopback and duration and given as "METHOD PATH STATUS OUTCOME",
+// sorted: a service logs a request once it has answered it, so requests answered close together
+// may be logged in either order. A line of another form comes back whole behind "?".
+QStringList loggedRequests(const QString &log);
+
 // An HTTP exchange over a plain socket: the request bytes as they are, the answer until the
 // server closes the connection (bounded by the time-out).
 struct RawAnswer {

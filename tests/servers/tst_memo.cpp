@@ -484,12 +484,12 @@ private slots:
         rawPost(memo.server->port(), "/rizividizaravire.exe/getmemo", "path=x&cnpj=abc&");
         QCOMPARE(memo.server->stop(), 0);
         const QString log = QString::fromUtf8(memo.server->errorOutput());
-        const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 4); // three requests and the stop
-        QVERIFY2(lines[0].contains(QStringLiteral(" 127.0.0.1:")) && lines[0].contains(QStringLiteral("POST /rizividizaravire.exe/setmemo 200 ")), qPrintable(lines[0]));
-        QVERIFY2(lines[1].contains(QStringLiteral("POST /rizividizaravire.exe/getmemo 200 ")), qPrintable(lines[1]));
-        QVERIFY2(lines[2].contains(QStringLiteral("POST /rizividizaravire.exe/getmemo 400 ")), qPrintable(lines[2]));
-        QVERIFY(QDateTime::fromString(lines[0].section(u' ', 0, 0), Qt::ISODateWithMs).isValid());
+        QCOMPARE(loggedRequests(log), (QStringList{
+                                          QStringLiteral("POST /rizividizaravire.exe/getmemo 200 lido"),
+                                          QStringLiteral("POST /rizividizaravire.exe/getmemo 400 cnpj-invalido"),
+                                          QStringLiteral("POST /rizividizaravire.exe/setmemo 200 salvo"),
+                                      }));
+        QVERIFY(log.endsWith(QStringLiteral("zel-memo: parado\n")));
         for (const QString &secret : {QStringLiteral("SEGREDO"), digits, QStringLiteral("11.222"), QStringLiteral("CaminhoSecreto"),
                                       QStringLiteral("path="), QStringLiteral("cnpj=")})
             QVERIFY2(!log.contains(secret), qPrintable(secret));

@@ -424,20 +424,15 @@ private slots:
         QCOMPARE(rawExchange(logged->port(), "GET /x%0D%0A2026-01-01T00:00:00Z%20falsa HTTP/1.0\r\n\r\n").status, 404);
         QCOMPARE(logged->stop(), 0);
         const QString log = QString::fromUtf8(logged->errorOutput());
-        const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 6); // five requests and the stop
-        QVERIFY2(lines[4].contains(QStringLiteral(" GET /x??2026-01-01T00:00:00Z falsa 404 ")), qPrintable(lines[4]));
-        static const QRegularExpression line(QStringLiteral(
-            "^(\\S+) 127\\.0\\.0\\.1:\\d+ POST /vidaveradudar\\.dll/(login|sql) 200 \\d+\\.\\dms \\S+$"));
-        for (int i = 0; i < 4; ++i) {
-            const QRegularExpressionMatch match = line.match(lines[i]);
-            QVERIFY2(match.hasMatch(), qPrintable(lines[i]));
-            QVERIFY(QDateTime::fromString(match.captured(1), Qt::ISODateWithMs).isValid());
-        }
-        QVERIFY(lines[0].endsWith(QStringLiteral(" login-ok")));
-        QVERIFY(lines[1].endsWith(QStringLiteral(" executado")));
-        QVERIFY(lines[2].endsWith(QStringLiteral(" erro-sql")));
-        QVERIFY(lines[3].endsWith(QStringLiteral(" banco-nao-liberado")));
+        QCOMPARE(loggedRequests(log), (QStringList{
+                                          QStringLiteral("GET /x??2026-01-01T00:00:00Z falsa 404 recusada"),
+                                          QStringLiteral("POST /vidaveradudar.dll/login 200 login-ok"),
+                                          QStringLiteral("POST /vidaveradudar.dll/sql 200 banco-nao-liberado"),
+                                          QStringLiteral("POST /vidaveradudar.dll/sql 200 erro-sql"),
+                                          QStringLiteral("POST /vidaveradudar.dll/sql 200 executado"),
+                                      }));
+        // The control bytes of the path cannot start a line of their own.
+        QCOMPARE(log.count(u'\n'), 6);
         for (const QString &secret : {password, QStringLiteral("valor-secreto"), QStringLiteral("insert"), db->path()})
             QVERIFY2(!log.contains(secret), qPrintable(secret));
     }
