@@ -6,9 +6,9 @@ namespace crivex {
 
 namespace {
 
-std::unique_ptr<ClientDataSet> &branchListSlot()
+std::shared_ptr<ClientDataSet> &branchListSlot()
 {
-    static std::unique_ptr<ClientDataSet> list = std::make_unique<ClientDataSet>();
+    static std::shared_ptr<ClientDataSet> list = std::make_shared<ClientDataSet>();
     return list;
 }
 
@@ -25,9 +25,14 @@ ClientDataSet &BranchList()
     return *branchListSlot();
 }
 
+std::shared_ptr<ClientDataSet> SharedBranchList()
+{
+    return branchListSlot();
+}
+
 void ReplaceBranchList(std::unique_ptr<ClientDataSet> list)
 {
-    branchListSlot() = list ? std::move(list) : std::make_unique<ClientDataSet>();
+    branchListSlot() = list ? std::shared_ptr<ClientDataSet>(std::move(list)) : std::make_shared<ClientDataSet>();
 }
 
 const QString &LastLoadedBranchName()

@@ -6,6 +6,7 @@
 #include "platform/HttpClient.h"
 
 #include <QApplication>
+#include <QThread>
 
 namespace crivex {
 
@@ -14,8 +15,10 @@ namespace {
 // The wait window lives exactly as long as the request, also when the request fails.
 std::unique_ptr<WebWaitWindow> showWaitWindow(bool wanted)
 {
-    // Tools without a widget application have no screen to show it on.
-    if (!wanted || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+    // Tools without a widget application have no screen to show it on, and a request made on a
+    // worker thread may not create a window.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!wanted || !qobject_cast<const QApplication *>(app) || QThread::currentThread() != app->thread())
         return nullptr;
     auto window = std::make_unique<WebWaitWindow>();
     window->showNow();

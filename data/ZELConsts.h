@@ -33,6 +33,8 @@ inline const QString IniSection = QStringLiteral("General");
 inline const QString StoreDefaultKey = QStringLiteral("StoreDefault");
 inline const QString StoreDefaultValue = QStringLiteral("VORMEK");
 inline const QString SupportDatabaseKey = QStringLiteral("DBSuporte");
+// How many branches a cross-branch load asks at once (8 when absent).
+inline const QString ParallelBranchesKey = QStringLiteral("ParallelBranches");
 // The server of the support database when "DBSuporte" is not set: an installation setting of
 // the ini's section "General".
 inline const QString SupportServerKey = QStringLiteral("DBSuporteServidor");

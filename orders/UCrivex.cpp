@@ -3,6 +3,7 @@
 #include "analysis/UAnalisePedido.h"
 
 #include "app/ExceptionGuard.h"
+#include "data/BranchFanOut.h"
 #include "data/BranchList.h"
 #include "data/HostIni.h"
 #include "data/Utils.h"
@@ -12,13 +13,14 @@
 #include "grid/QuickSearch.h"
 #include "grid/Sorting.h"
 #include "grid/TextUtils.h"
-#include "orders/EventPump.h"
 #include "orders/OrderListColours.h"
+#include "orders/OrderListMerge.h"
 #include "orders/OrderListSql.h"
 #include "orders/OrderLookups.h"
 #include "orders/UBuscaNome.h"
 #include "orders/UFones.h"
 #include "platform/Dialogs.h"
+#include "platform/EventPump.h"
 #include "platform/Formats.h"
 #include "platform/SqlText.h"
 
@@ -43,7 +45,6 @@ namespace crivex {
 namespace {
 
 const QString AllBranches = QStringLiteral("TODOS");
-const QString OrderKeyFields = QStringLiteral("CODDH;CPF_CNPJ;COD_VENDEDOR");
 
 // Controls that start a load or change what it reads stay locked while a load lets events in,
 // so a second load cannot start inside the first; they come back however the load ends.
@@ -356,7 +357,9 @@ void TFormPrincipal::buildControls()
 void TFormPrincipal::StartOrderList()
 {
     ReplaceBranchList(LoadCacheFile(ZELConsts::BranchesFile));
-    ClientDataSet &branches = BranchList();
+    // Held for the whole start: a second window started while events run replaces the list.
+    const std::shared_ptr<ClientDataSet> branchList = SharedBranchList();
+    ClientDataSet &branches = *branchList;
     branches.first();
 
     LoadRepresentatives();
@@ -405,8 +408,12 @@ void TFormPrincipal::LoadOrderList()
 
     FilterLock lock({CTipo, CCDs, CAgrupado, CRepresentantes, BtConsultar, BtCampos});
     BtAnalisar->setEnabled(false);
-    ClientDataSet &branches = BranchList();
-    branches.first();
+    // Read before any event runs: a second window replaces the branch list for later loads.
+    const std::vector<BranchTarget> branches =
+        BranchTargets(BranchList(), ZELConsts::BranchNameField, ZELConsts::BranchDbField,
+                      [&](const BranchTarget &branch) {
+                          return selection == AllBranches || selection == branch.name;
+                      });
     grandTotal_ = 0;
     CS_Pedidos.emptyDataSet();
     // The rows go in in load order and are sorted once at the end; the previous load's sort
@@ -415,113 +422,22 @@ void TFormPrincipal::LoadOrderList()
     CS_Pedidos.setIndexFieldNames(QString());
     Grade->dataSetChanged();
 
-    // The list's fields, resolved once for the whole load.
-    Field &fData = CS_Pedidos.fieldByName(QStringLiteral("DATA"));
-    Field &fCoddh = CS_Pedidos.fieldByName(QStringLiteral("CODDH"));
-    Field &fNomeCliente = CS_Pedidos.fieldByName(QStringLiteral("NOME_CLIENTE"));
-    Field &fCpfCnpj = CS_Pedidos.fieldByName(QStringLiteral("CPF_CNPJ"));
-    Field &fCodVendedor = CS_Pedidos.fieldByName(QStringLiteral("COD_VENDEDOR"));
-    Field &fNomeVendedor = CS_Pedidos.fieldByName(QStringLiteral("NOME_VENDEDOR"));
-    Field &fTotal = CS_Pedidos.fieldByName(QStringLiteral("TOTAL"));
-    Field &fPgto = CS_Pedidos.fieldByName(QStringLiteral("PGTO"));
-    Field &fAutorizacao = CS_Pedidos.fieldByName(QStringLiteral("AUTORIZACAO"));
-    Field &fDb = CS_Pedidos.fieldByName(QStringLiteral("DB"));
-    Field &fLote = CS_Pedidos.fieldByName(QStringLiteral("LOTE_COMPLETO"));
-    Field &fCidade = CS_Pedidos.fieldByName(QStringLiteral("CIDADE"));
-    Field &fUf = CS_Pedidos.fieldByName(QStringLiteral("UF"));
-    Field &fFlag = CS_Pedidos.fieldByName(QStringLiteral("FLAG"));
-    Field &fResidencial = CS_Pedidos.fieldByName(QStringLiteral("TELEFONE_RESIDENCIAL"));
-    Field &fComercial = CS_Pedidos.fieldByName(QStringLiteral("TELEFONE_COMERCIAL"));
-    Field &fCelular = CS_Pedidos.fieldByName(QStringLiteral("CELULAR"));
-    const Field &bNome = branches.fieldByName(ZELConsts::BranchNameField);
-    const Field &bDb = branches.fieldByName(ZELConsts::BranchDbField);
-
-    const QStringList statement = OrderListStatement(status, representative);
-    int progress = 0;
-    EventPump pump([&] { P1->setValue(progress); });
-    QVariantList key{QVariant(), QVariant(), QVariant()};
-
-    for (; !branches.eof(); branches.next()) {
-        if (selection != AllBranches && selection != bNome.asString())
-            continue;
-        const QString branchDb = bDb.asString();
-        ConnectBranch(DB1, branchDb, AIBZEL);
-
-        Qry_Geral.Close();
-        Tr_Geral.setDefaultDatabase(&DB1);
-        Qry_Geral.setDatabase(&DB1);
-        Qry_Geral.setTransaction(&Tr_Geral);
-        Tr_Geral.setActive(false);
-        Tr_Geral.setActive(true);
-        Qry_Geral.SQL().clear();
-        for (const QString &line : statement)
-            Qry_Geral.SQL().add(line);
-        Qry_Geral.Open();
-        Qry_Geral.last();
-        Qry_Geral.first();
-        progress = 0;
-        P1->setMaximum(Qry_Geral.recordCount());
+    try {
+        mergeOrders(branches, OrderListStatement(status, representative));
+    } catch (...) {
+        // Nothing of a half-finished load is shown, the totals say what the grid holds, and
+        // nothing tells the analyst that a load still runs.
+        grandTotal_ = 0;
+        CS_Pedidos.emptyDataSet();
+        showTotals();
+        Grade->dataSetChanged();
         P1->setValue(0);
-        P1->show();
-
-        const Field &rCoddh = Qry_Geral.fieldByName(QStringLiteral("CODDH"));
-        const Field &rCpfCnpj = Qry_Geral.fieldByName(QStringLiteral("CPF_CNPJ"));
-        const Field &rCodVendedor = Qry_Geral.fieldByName(QStringLiteral("COD_VENDEDOR"));
-        const Field &rData = Qry_Geral.fieldByName(QStringLiteral("DATA"));
-        const Field &rNomeCliente = Qry_Geral.fieldByName(QStringLiteral("NOME_CLIENTE"));
-        const Field &rNomeVendedor = Qry_Geral.fieldByName(QStringLiteral("NOME_VENDEDOR"));
-        const Field &rPgto = Qry_Geral.fieldByName(QStringLiteral("PGTO"));
-        const Field &rLote = Qry_Geral.fieldByName(QStringLiteral("LOTE_COMPLETO"));
-        const Field &rAutorizacao = Qry_Geral.fieldByName(QStringLiteral("AUTORIZACAO"));
-        const Field &rCidade = Qry_Geral.fieldByName(QStringLiteral("CIDADE"));
-        const Field &rUf = Qry_Geral.fieldByName(QStringLiteral("UF"));
-        const Field &rFlag = Qry_Geral.fieldByName(QStringLiteral("FLAG"));
-        const Field &rResidencial = Qry_Geral.fieldByName(QStringLiteral("TELEFONE_RESIDENCIAL"));
-        const Field &rComercial = Qry_Geral.fieldByName(QStringLiteral("TELEFONE_COMERCIAL"));
-        const Field &rCelular = Qry_Geral.fieldByName(QStringLiteral("CELULAR"));
-        const Field &rTotal = Qry_Geral.fieldByName(QStringLiteral("TOTAL"));
-
-        for (; !Qry_Geral.eof(); Qry_Geral.next()) {
-            ++progress;
-            const QString document = DigitsOnly(rCpfCnpj.asString());
-            key[0] = rCoddh.value();
-            key[1] = document;
-            key[2] = rCodVendedor.value();
-            if (CS_Pedidos.locate(OrderKeyFields, key))
-                CS_Pedidos.edit();
-            else
-                CS_Pedidos.append();
-            const double total = rTotal.asFloat();
-            fData.setValue(rData.value());
-            fCoddh.setValue(key[0]);
-            fNomeCliente.setValue(rNomeCliente.value());
-            fCodVendedor.setValue(key[2]);
-            fNomeVendedor.setValue(rNomeVendedor.value());
-            fPgto.setValue(rPgto.value());
-            fLote.setValue(rLote.value());
-            fCidade.setValue(rCidade.value());
-            fUf.setValue(rUf.value());
-            fResidencial.setValue(rResidencial.value());
-            fComercial.setValue(rComercial.value());
-            fCelular.setValue(rCelular.value());
-            fCpfCnpj.setValue(document);
-            fTotal.setValue(fTotal.asFloat() + total);
-            // A later order of the group without an authorisation keeps the earlier text.
-            if (!rAutorizacao.asString().isEmpty())
-                fAutorizacao.setValue(rAutorizacao.value());
-            fDb.setValue(branchDb);
-            if (fFlag.asInteger() == 0)
-                fFlag.setValue(rFlag.value());
-            CS_Pedidos.post();
-            grandTotal_ += total;
-            pump.tick();
-        }
-        P1->setValue(0);
+        P1->hide();
+        PAguarde->hide();
+        throw;
     }
 
-    LTotal->setText(QStringLiteral("Total de Pedidos: ") +
-                    formatFloat(QStringLiteral("#,###,###,##0.00"), grandTotal_) +
-                    QStringLiteral(" - Qtd:") + QString::number(CS_Pedidos.recordCount()));
+    showTotals();
     SortDataSet(CS_Pedidos, QStringLiteral("DATA"), false);
     CS_Pedidos.first();
     Grade->dataSetChanged();
@@ -529,6 +445,44 @@ void TFormPrincipal::LoadOrderList()
     P1->hide();
     BtAnalisar->setEnabled(true);
     PAguarde->hide();
+}
+
+void TFormPrincipal::mergeOrders(const std::vector<BranchTarget> &branches, const QStringList &statement)
+{
+    // Every branch at once, each on a connection of its own; P1 counts the branches that answered.
+    FanOutOptions options;
+    options.progress = [this](int finished, int total) {
+        P1->setMaximum(total);
+        P1->setValue(finished);
+        P1->show();
+    };
+    const auto answered = RunOnBranches(branches, AIBZEL, [&statement](BranchSession &session) {
+        session.open(statement);
+    }, options);
+
+    // Merged in the branch list's order, so the same key takes the columns of the later branch.
+    OrderListMerge merge(CS_Pedidos);
+    for (const auto &session : answered) {
+        TKovaIBQuery &rows = session->query();
+        int progress = 0;
+        P1->setMaximum(rows.recordCount());
+        P1->setValue(0);
+        P1->show();
+        EventPump pump([&] { P1->setValue(progress); });
+        merge.mergeBranch(rows, session->branch().database, [&] {
+            ++progress;
+            pump.tick();
+        });
+        P1->setValue(0);
+    }
+    grandTotal_ = merge.grandTotal();
+}
+
+void TFormPrincipal::showTotals()
+{
+    LTotal->setText(QStringLiteral("Total de Pedidos: ") +
+                    formatFloat(QStringLiteral("#,###,###,##0.00"), grandTotal_) +
+                    QStringLiteral(" - Qtd:") + QString::number(CS_Pedidos.recordCount()));
 }
 
 void TFormPrincipal::LoadRepresentatives()

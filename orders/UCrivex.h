@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BranchFanOut.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
 #include "platform/ClientDataSet.h"
@@ -126,6 +127,10 @@ private:
     // Opens the latest order of the client with that document in DB1's branch.
     void openLatestOrderOfClient(const QString &document);
     OrderAnalysisOpener defaultOpener();
+    // The order list statement on every branch given, merged into CS_Pedidos in their order.
+    void mergeOrders(const std::vector<BranchTarget> &branches, const QStringList &statement);
+    // LTotal from the grand total and the rows of CS_Pedidos.
+    void showTotals();
 
     double grandTotal_ = 0;
     OrderAnalysisOpener openAnalysis_;

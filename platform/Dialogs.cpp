@@ -11,6 +11,7 @@ namespace crivex {
 namespace {
 
 Dialogs *installedDialogs = nullptr;
+thread_local Dialogs *threadDialogs = nullptr;
 
 QtDialogs &qtDialogs()
 {
@@ -22,7 +23,14 @@ QtDialogs &qtDialogs()
 
 Dialogs &Dialogs::current()
 {
+    if (threadDialogs)
+        return *threadDialogs;
     return installedDialogs ? *installedDialogs : qtDialogs();
+}
+
+void Dialogs::installForThisThread(Dialogs *dialogs)
+{
+    threadDialogs = dialogs;
 }
 
 void Dialogs::install(Dialogs *dialogs)

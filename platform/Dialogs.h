@@ -27,10 +27,14 @@ public:
     // The font dialog; nothing when cancelled.
     virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
 
-    // The installed implementation, else the Qt one.
+    // The calling thread's own implementation, else the installed one, else the Qt one.
     static Dialogs &current();
     // Not owned; nullptr restores the Qt one.
     static void install(Dialogs *dialogs);
+    // For the calling thread only, ahead of the installed one: a worker thread has no window to
+    // show a box on, so its boxes go to one that keeps them for the window's thread. Not owned;
+    // nullptr removes it.
+    static void installForThisThread(Dialogs *dialogs);
 };
 
 // QMessageBox, QInputDialog and QFontDialog, titled with the application's display name.

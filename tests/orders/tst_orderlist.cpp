@@ -1,5 +1,5 @@
 // The order list window on a demo with two branches: the start, the load across branches and
-// its merge, the filters, the totals, the branch switch, the colours and a failing load.
+// its merge, the filters, the totals, the branch switch and the colours.
 
 #include "data/BranchList.h"
 #include "grid/DataGrid.h"
@@ -101,7 +101,6 @@ private slots:
     void listIsSortedByDateAndByTheClickedTitle();
     void quickSearchMovesTheCurrentRow();
     void gridColoursOfTheDemoSituations();
-    void failingLoadLeavesTheWaitPanelAndUnlocksTheFilters();
 
 private:
     std::unique_ptr<TFormPrincipal> startedForm();
@@ -527,35 +526,6 @@ void TestOrderList::gridColoursOfTheDemoSituations()
     const QModelIndex cell = model.index(orders.recNo() - 1, 0);
     QCOMPARE(model.data(cell, Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(model.data(cell, Qt::BackgroundRole).value<QColor>(), QColor(0, 0, 255));
-}
-
-void TestOrderList::failingLoadLeavesTheWaitPanelAndUnlocksTheFilters()
-{
-    auto form = startedForm();
-    QTemporaryDir dir;
-
-    // A branch list whose only branch has no database file.
-    auto branches = std::make_unique<ClientDataSet>();
-    branches->addField(QStringLiteral("NOME"), FieldType::String, 40);
-    branches->addField(QStringLiteral("DB"), FieldType::String, 200);
-    branches->addField(QStringLiteral("analisar_pedido"), FieldType::String, 3);
-    branches->createDataSet();
-    branches->append();
-    branches->fields(0).setValue(Demo().branches[0].name);
-    branches->fields(1).setValue(dir.filePath(QStringLiteral("nao-existe.fdb")));
-    branches->fields(2).setValue(QStringLiteral("SIM"));
-    branches->post();
-    ReplaceBranchList(std::move(branches));
-
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, form->LoadOrderList());
-    QVERIFY(!form->PAguarde->isHidden());
-    // Centred, each half rounded toward zero.
-    QCOMPARE(form->PAguarde->pos(), QPoint(form->width() / 2 - form->PAguarde->width() / 2,
-                                           form->height() / 2 - form->PAguarde->height() / 2));
-    QVERIFY(!form->BtAnalisar->isEnabled());
-    for (QWidget *w : std::initializer_list<QWidget *>{form->CTipo, form->CCDs, form->CAgrupado,
-                                                       form->CRepresentantes, form->BtConsultar, form->BtCampos})
-        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
 }
 
 QTEST_MAIN(TestOrderList)

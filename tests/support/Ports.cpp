@@ -7,19 +7,49 @@
 
 namespace crivex::test {
 
-int freePort()
+namespace {
+
+// A socket bound to a port of its own on 127.0.0.1; the port is 0 when that failed.
+int boundSocket(int &port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    int port = 0;
+    port = 0;
     if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
         && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    ::close(fd);
+    return fd;
+}
+
+} // namespace
+
+int freePort()
+{
+    int port = 0;
+    ::close(boundSocket(port));
     return port;
+}
+
+SilentListener::SilentListener()
+{
+    fd_ = boundSocket(port_);
+    if (port_ == 0 || ::listen(fd_, 64) != 0)
+        port_ = 0;
+}
+
+SilentListener::~SilentListener()
+{
+    close();
+}
+
+void SilentListener::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 } // namespace crivex::test

@@ -5,4 +5,21 @@ namespace crivex::test {
 // A free TCP port on 127.0.0.1, where nothing listens (bound once and released).
 int freePort();
 
+// A port on 127.0.0.1 that takes connections (the system completes them) and never answers:
+// a client waits on it until close(), which resets every connection still waiting.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener &) = delete;
+    SilentListener &operator=(const SilentListener &) = delete;
+
+    int port() const { return port_; }
+    void close();
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 } // namespace crivex::test

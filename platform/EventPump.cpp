@@ -1,4 +1,4 @@
-#include "orders/EventPump.h"
+#include "platform/EventPump.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // Pending events during a long loop: let in at most once per interval, or at once when asked.
 
-#include "orders/EventPump.h"
+#include "platform/EventPump.h"
 
 #include <QCoreApplication>
 #include <QTimer>

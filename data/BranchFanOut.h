@@ -1,0 +1,112 @@
+#pragma once
+
+#include "data/KovaIBDatabase.h"
+#include "data/KovaIBQuery.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace crivex {
+
+class ClientDataSet;
+
+// One branch a cross-branch load asks: its name and its database's connection string.
+struct BranchTarget {
+    QString name;
+    QString database;
+};
+
+// The rows of a branch data set (the branch list, a filiais_pf result) as targets, in row order;
+// keep, when given, says which rows count. The data set ends on its last row.
+std::vector<BranchTarget> BranchTargets(ClientDataSet &branches, const QString &nameField,
+                                        const QString &databaseField,
+                                        const std::function<bool(const BranchTarget &)> &keep = {});
+
+// One branch's own connection, transaction and query during RunOnBranches. The connection is
+// the branch connection every sequential loop makes (ConnectBranch: the branch's connection
+// string, a copy of the main database's parameter list, the web or direct way from the ini), but
+// its own, on its own worker thread. When the work is done the connection is closed; the query
+// keeps its rows for the merge.
+class BranchSession {
+public:
+    BranchSession(BranchTarget branch, int index, const QStringList &mainParams);
+    ~BranchSession();
+    BranchSession(const BranchSession &) = delete;
+    BranchSession &operator=(const BranchSession &) = delete;
+
+    const BranchTarget &branch() const { return branch_; }
+    // The branch's place in the list given to RunOnBranches.
+    int index() const { return index_; }
+
+    TKovaIBDatabase &database() { return database_; }
+    TKovaIBTransaction &transaction() { return transaction_; }
+    TKovaIBQuery &query() { return query_; }
+
+    // What every branch loop does with its query: restart the transaction (Active false, then
+    // true), set the statement line by line and open it. Parameters are set afterwards through
+    // query().ParamByName and a second open, or by a statement without parameters.
+    void open(const QStringList &lines);
+
+private:
+    friend class BranchRun;
+    void connect();
+    void disconnect() noexcept;
+
+    BranchTarget branch_;
+    int index_;
+    // Destroyed in reverse: the query, then the transaction, then the connection they use.
+    TKovaIBDatabase database_;
+    TKovaIBTransaction transaction_;
+    TKovaIBQuery query_;
+};
+
+// The cap on branches asked at once: the ini's "ParallelBranches" (section "General"), 8 when
+// absent, at least 1. Read at every call, as the other settings are.
+int ParallelBranchesSetting();
+
+struct FanOutOptions {
+    // At most this many branches at once (worker threads and attachments); 0 takes the setting.
+    int maxConcurrent = 0;
+    // Called on the calling thread as branches finish: how many have, of how many.
+    std::function<void(int finished, int total)> progress;
+};
+
+// Runs one branch loop's work on every branch at once and hands back the branches' sessions in
+// list order, for the caller to merge on its own thread exactly as the sequential loop merged
+// them. How a loader uses it:
+//
+//     const std::vector<BranchTarget> branches = BranchTargets(*SharedBranchList(), ...);
+//     const auto done = RunOnBranches(branches, AIBZEL, [&](BranchSession &s) {
+//         s.open(statement);                 // on a worker thread: only the session is touched
+//     }, {.progress = [&](int finished, int total) { P1->setMaximum(total); P1->setValue(finished); }});
+//     for (const auto &s : done)            // back on the window's thread, in list order
+//         mergeRows(s->query(), s->branch().database);
+//
+// - work runs on a worker thread with the session connected to its branch; it may run several
+//   statements on the session (a client lookup, then the list) and must touch nothing else that
+//   another thread could (no widgets, no window's data sets, no process-wide values: copy what
+//   it reads into the lambda beforehand). A branch the work leaves without rows is simply a
+//   session whose query is closed or empty.
+// - The calling thread waits with its events let in about every 30 ms (as EventPump does), so
+//   the window repaints and progress moves; whatever the caller must keep still while events
+//   run, it locks itself, as for a sequential load.
+// - Message boxes that a branch's components show (the web server's error page, a refused login)
+//   are shown on the calling thread once the branches are done, in list order, up to the first
+//   failing branch: the boxes the sequential load would have shown.
+// - Failures keep the sequential meaning: when branches fail, the error of the first failing
+//   branch in list order is thrown (the very error its sequential loop would have raised) and no
+//   session is handed back, so nothing of a half-finished load reaches the caller. Branches after
+//   it that have not started are not started; those running are waited for. When the call
+//   returns or throws, every branch's connection is closed and no worker thread is left.
+// - mainDatabase gives the credentials (its parameter list, copied at the call); it is not used
+//   afterwards. The main database of a web-mode installation goes the web way for every branch,
+//   one HTTP exchange per branch on its own worker thread.
+std::vector<std::unique_ptr<BranchSession>>
+RunOnBranches(const std::vector<BranchTarget> &branches, const TIBDatabase &mainDatabase,
+              const std::function<void(BranchSession &)> &work, const FanOutOptions &options = {});
+
+} // namespace crivex

@@ -1,0 +1,274 @@
+// The order list across branches asked all at once: the same list, order, merge and totals as
+// one branch after another, with the cap below the branch count too; a failing branch in the
+// middle shows nothing of the load and says so; a second window started during a load.
+
+#include "data/BranchList.h"
+#include "data/HostFiles.h"
+#include "data/Utils.h"
+#include "data/ZELConsts.h"
+#include "grid/DataGrid.h"
+#include "grid/Sorting.h"
+#include "orders/OrderListMerge.h"
+#include "orders/OrderListSql.h"
+#include "orders/UCrivex.h"
+#include "platform/Errors.h"
+#include "platform/Formats.h"
+#include "tests/orders/support_orders.h"
+#include "tests/support/Ports.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace crivex;
+using namespace crivex::test;
+
+namespace {
+
+struct Branch {
+    QString name;
+    QString database;
+};
+
+// The same database file under another spelling of its path, so that a branch list can hold
+// more branches than the demo has while every row still tells its branch by DB.
+QString respelled(const QString &database, int times)
+{
+    const QFileInfo file(database);
+    QString folder = file.path();
+    for (int i = 0; i < times; ++i)
+        folder += QStringLiteral("/.");
+    return folder + u'/' + file.fileName();
+}
+
+void useBranchList(const QList<Branch> &branches)
+{
+    auto list = std::make_unique<ClientDataSet>();
+    list->addField(ZELConsts::BranchNameField, FieldType::String, 40);
+    list->addField(ZELConsts::BranchDbField, FieldType::String, 200);
+    list->addField(ZELConsts::AnalisarPedido, FieldType::String, 3);
+    list->createDataSet();
+    for (const Branch &b : branches) {
+        list->append();
+        list->fields(0).setValue(b.name);
+        list->fields(1).setValue(b.database);
+        list->fields(2).setValue(QStringLiteral("SIM"));
+        list->post();
+    }
+    ReplaceBranchList(std::move(list));
+}
+
+QList<Branch> demoBranches(int count)
+{
+    QList<Branch> out;
+    const auto &demo = Demo().branches;
+    for (int i = 0; i < count; ++i) {
+        const auto &b = demo[size_t(i) % demo.size()];
+        const int round = i / int(demo.size());
+        out << Branch{round == 0 ? b.name : QStringLiteral("%1-%2").arg(b.name).arg(round),
+                      round == 0 ? b.database : respelled(b.database, round)};
+    }
+    return out;
+}
+
+// One branch after another on one connection, merged as the window merges: the list, its label.
+struct SequentialLoad {
+    ClientDataSet list;
+    QString label;
+    QString error;
+};
+
+std::unique_ptr<SequentialLoad> loadOneAfterAnother(TFormPrincipal &form, const QList<Branch> &branches)
+{
+    auto result = std::make_unique<SequentialLoad>();
+    result->list.copyFrom(form.CS_Pedidos);
+    result->list.emptyDataSet();
+    OrderListMerge merge(result->list);
+    TKovaIBDatabase db;
+    TKovaIBTransaction transaction;
+    TKovaIBQuery query;
+    transaction.setDefaultDatabase(&db);
+    query.setDatabase(&db);
+    query.setTransaction(&transaction);
+    try {
+        for (const Branch &b : branches) {
+            ConnectBranch(db, b.database, form.AIBZEL);
+            transaction.setActive(false);
+            transaction.setActive(true);
+            query.SQL().clear();
+            for (const QString &line : OrderListStatement(OrderStatusFilter::Novos, std::nullopt))
+                query.SQL().add(line);
+            query.Open();
+            merge.mergeBranch(query, b.database, [] {});
+        }
+    } catch (const Error &error) {
+        result->error = error.message();
+        return result;
+    }
+    result->label = QStringLiteral("Total de Pedidos: ") +
+                    formatFloat(QStringLiteral("#,###,###,##0.00"), merge.grandTotal()) +
+                    QStringLiteral(" - Qtd:") + QString::number(result->list.recordCount());
+    SortDataSet(result->list, QStringLiteral("DATA"), false);
+    return result;
+}
+
+// Every field of every row, in the list's order.
+QStringList everyRow(ClientDataSet &list)
+{
+    QStringList rows;
+    for (list.first(); !list.eof(); list.next()) {
+        QStringList values;
+        for (int i = 0; i < list.fieldCount(); ++i)
+            values << list.fields(i).asString();
+        rows << values.join(u'|');
+    }
+    list.first();
+    return rows;
+}
+
+void setParallelBranches(const QString &value)
+{
+    WriteHostIniValues(Demo().iniPath, {{ZELConsts::ParallelBranchesKey, value}});
+}
+
+} // namespace
+
+class TestOrderListBranches : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        WriteDemoIni(Demo().branches[0].name);
+    }
+
+    void loadEqualsOneBranchAfterAnother_data()
+    {
+        QTest::addColumn<int>("branches");
+        QTest::addColumn<QString>("cap");
+        QTest::addColumn<bool>("all");
+        QTest::newRow("the demo's two branches") << 2 << QString() << true;
+        QTest::newRow("five branches, merged groups") << 5 << QString() << true;
+        QTest::newRow("five branches, two at a time") << 5 << QStringLiteral("2") << true;
+        QTest::newRow("five branches, one at a time") << 5 << QStringLiteral("1") << true;
+        QTest::newRow("one branch chosen of five") << 5 << QStringLiteral("2") << false;
+    }
+    void loadEqualsOneBranchAfterAnother()
+    {
+        QFETCH(int, branches);
+        QFETCH(QString, cap);
+        QFETCH(bool, all);
+        if (!cap.isNull())
+            setParallelBranches(cap);
+        auto form = ConnectedForm();
+        form->StartOrderList();
+        const QList<Branch> list = demoBranches(branches);
+        useBranchList(list);
+        QList<Branch> asked = list;
+        if (all) {
+            form->CAgrupado->setChecked(true);
+        } else {
+            // The combo names the fourth branch; only that one is asked.
+            form->CCDs->addItem(list[3].name);
+            form->CCDs->setCurrentIndex(form->CCDs->count() - 1);
+            asked = {list[3]};
+        }
+
+        form->LoadOrderList();
+        const auto sequential = loadOneAfterAnother(*form, asked);
+        QVERIFY(sequential->error.isEmpty());
+        QVERIFY(sequential->list.recordCount() > 0);
+        QCOMPARE(everyRow(form->CS_Pedidos), everyRow(sequential->list));
+        QCOMPARE(form->LTotal->text(), sequential->label);
+        QCOMPARE(form->Grade->gridModel().rowCount(), form->CS_Pedidos.recordCount());
+        QVERIFY(form->BtAnalisar->isEnabled());
+        QVERIFY(form->P1->isHidden());
+        QVERIFY(form->PAguarde->isHidden());
+        if (branches > 2 && all) {
+            // The group split over the demo's branches is in all five: one row, the last one's DB.
+            QVERIFY(form->CS_Pedidos.locate(QStringLiteral("CODDH"), Demo().facts.splitGroup));
+            QCOMPARE(form->CS_Pedidos.fieldByName(QStringLiteral("DB")).asString(), list[4].database);
+        }
+    }
+
+    // A branch in the middle fails after a good load: the analyst gets that branch's error, as
+    // one branch after another would give it, and the window shows an empty list with its zero
+    // totals, nothing loading, the filters usable and nothing to analyse.
+    void failingBranchInTheMiddle()
+    {
+        auto form = ConnectedForm();
+        form->StartOrderList();
+        QVERIFY(!form->CS_Pedidos.isEmpty());
+        QTemporaryDir dir;
+        QList<Branch> list = demoBranches(4);
+        list.insert(2, Branch{QStringLiteral("QUEBRADA"), dir.filePath(QStringLiteral("nao-existe.fdb"))});
+        useBranchList(list);
+        form->CAgrupado->setChecked(true);
+
+        const QString expected = loadOneAfterAnother(*form, list)->error;
+        QVERIFY(expected.contains(QStringLiteral("nao-existe.fdb")));
+        try {
+            form->LoadOrderList();
+            QFAIL("the load did not fail");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.message(), expected);
+        }
+        QVERIFY(form->CS_Pedidos.isEmpty());
+        QCOMPARE(form->Grade->gridModel().rowCount(), 0);
+        QCOMPARE(form->LTotal->text(), QStringLiteral("Total de Pedidos: 0,00 - Qtd:0"));
+        QVERIFY(form->P1->isHidden());
+        QVERIFY(form->PAguarde->isHidden());
+        QVERIFY(!form->BtAnalisar->isEnabled());
+        for (QWidget *w : std::initializer_list<QWidget *>{form->CTipo, form->CAgrupado, form->CRepresentantes,
+                                                           form->BtConsultar, form->BtCampos})
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    }
+
+    // A second window starts while the first one's list loads (the host's menu entry stays
+    // enabled and the load lets events in): the first load reads only what it took at its
+    // start, the second window's branch list is the one later loads use.
+    void secondWindowStartsDuringALoad()
+    {
+        auto first = ConnectedForm();
+        first->StartOrderList();
+        // A branch that holds the load: the connection is taken and never answered until the
+        // second window has started.
+        SilentListener holding;
+        QVERIFY(holding.port() > 0);
+        QList<Branch> list = demoBranches(2);
+        list.insert(1, Branch{QStringLiteral("LENTA"),
+                              QStringLiteral("127.0.0.1/%1:/lenta.fdb").arg(holding.port())});
+        useBranchList(list);
+        first->CAgrupado->setChecked(true);
+
+        std::unique_ptr<TFormPrincipal> second;
+        QTimer::singleShot(0, [&] {
+            second = ConnectedForm();
+            second->StartOrderList();
+            holding.close(); // the held branch fails now
+        });
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, first->LoadOrderList());
+        QVERIFY(second);
+        QVERIFY(first->CS_Pedidos.isEmpty());
+
+        // The branch list is the second window's (the demo's cache); both windows load it.
+        QCOMPARE(BranchList().recordCount(), int(Demo().branches.size()));
+        first->LoadOrderList();
+        second->CAgrupado->setChecked(true);
+        second->LoadOrderList();
+        QCOMPARE(everyRow(first->CS_Pedidos), everyRow(second->CS_Pedidos));
+        QCOMPARE(everyRow(first->CS_Pedidos), everyRow(loadOneAfterAnother(*first, demoBranches(2))->list));
+    }
+};
+
+QTEST_MAIN(TestOrderListBranches)
+#include "tst_orderlistbranches.moc"
