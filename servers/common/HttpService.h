@@ -27,9 +27,11 @@ struct HttpReply {
     QByteArray outcome = "ok";
 };
 
-// One HTTP/1.x service over cpp-httplib: a fixed pool of worker threads fed by a bounded queue
-// (when every worker is busy and the queue is full, new connections wait in the kernel's
-// backlog), a limit on the body size, read and write time-outs, and one log line per request:
+// One HTTP/1.x service on an event loop (Boost.Beast over Asio): connections are read and
+// written by one I/O thread without blocking, so a client that sends or reads slowly holds no
+// worker; a complete request goes to a fixed pool of worker threads that run the handler.
+// Limits: a deadline for the whole request (head and body), the body size, the time to take an
+// answer, connections in all and per client address (503 beyond them). One log line per answer:
 // time (UTC), client address, method and path, status, duration and outcome.
 class HttpService {
 public:

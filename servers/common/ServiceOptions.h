@@ -60,10 +60,14 @@ struct ServiceOptions {
     int port = 0;
     int threads = 8;
     qint64 maxRequestBytes = 0;
-    int ioTimeoutSeconds = 30; // waiting for the client to send or take bytes
+    int requestTimeoutSeconds = 30; // for the client to send a whole request, head and body
+    int ioTimeoutSeconds = 30;      // for the client to take an answer
+    int maxConnections = 1000;      // open at once, in all
+    int maxConnectionsPerClient = 64; // open at once from one client address
 };
 
-// Declares --bind, --port, --threads, --max-request-kb, --io-timeout and --help.
+// Declares --bind, --port, --threads, --max-request-kb, --request-timeout, --io-timeout,
+// --max-connections, --max-client-connections and --help.
 void addServiceOptions(OptionParser &parser, int defaultPort, qint64 defaultMaxRequestKb);
 ServiceOptions readServiceOptions(const OptionParser &parser);
 

@@ -425,7 +425,7 @@ private slots:
         QCOMPARE(logged->stop(), 0);
         const QString log = QString::fromUtf8(logged->errorOutput());
         QCOMPARE(loggedRequests(log), (QStringList{
-                                          QStringLiteral("GET /x??2026-01-01T00:00:00Z falsa 404 recusada"),
+                                          QStringLiteral("GET /x??2026-01-01T00:00:00Z falsa 404 caminho-desconhecido"),
                                           QStringLiteral("POST /vidaveradudar.dll/login 200 login-ok"),
                                           QStringLiteral("POST /vidaveradudar.dll/sql 200 banco-nao-liberado"),
                                           QStringLiteral("POST /vidaveradudar.dll/sql 200 erro-sql"),

@@ -1,0 +1,300 @@
+// The HTTP layer both services share, under slow, lying and greedy clients, on the real zel-memo.
+
+#include "support_servers.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+using namespace crivex;
+using namespace crivex::test;
+
+namespace {
+
+const QByteArray loadPath = "/rizividizaravire.exe/getmemo";
+const QByteArray loadBody = "path=x&cnpj=1&";
+
+QByteArray loadRequest(const QByteArray &version = "HTTP/1.1", const QByteArray &extra = {})
+{
+    return "POST " + loadPath + ' ' + version + "\r\nHost: 127.0.0.1\r\n"
+         + "Content-Type: application/x-www-form-urlencoded\r\n" + extra
+         + "Content-Length: " + QByteArray::number(loadBody.size()) + "\r\n\r\n" + loadBody;
+}
+
+// A client socket from a loopback address of its choice (127.0.0.2 and up are loopback too).
+class Client {
+public:
+    Client(int port, const char *from = "127.0.0.1")
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &source.sin_addr);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        target.sin_port = htons(quint16(port));
+        connected_ = ::bind(fd_, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0
+                  && ::connect(fd_, reinterpret_cast<sockaddr *>(&target), sizeof target) == 0;
+    }
+    ~Client() { ::close(fd_); }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const QByteArray &bytes) { return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
+    // What arrives until the server closes, or until the time is up.
+    QByteArray readUntilClosed(int timeoutMs = 20000)
+    {
+        QByteArray answer;
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            pollfd waiting{fd_, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            char buffer[65536];
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                closed_ = true;
+                break;
+            }
+            answer.append(buffer, qsizetype(got));
+        }
+        return answer;
+    }
+    // The first answer, read until its head and its Content-Length of body are in.
+    QByteArray readAnswer(int timeoutMs = 20000)
+    {
+        QByteArray answer;
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            const qsizetype split = answer.indexOf("\r\n\r\n");
+            if (split >= 0) {
+                const qsizetype at = answer.toLower().indexOf("content-length:");
+                const qsizetype end = answer.indexOf("\r\n", at);
+                const qsizetype length = answer.mid(at + 15, end - at - 15).trimmed().toLongLong();
+                if (at >= 0 && answer.size() >= split + 4 + length)
+                    return answer;
+            }
+            pollfd waiting{fd_, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            char buffer[65536];
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            answer.append(buffer, qsizetype(got));
+        }
+        return answer;
+    }
+    bool closed() const { return closed_; }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    bool closed_ = false;
+};
+
+// The statuses of answers that follow one another on a connection, each framed by its
+// Content-Length.
+QList<int> statusesOf(QByteArray answers)
+{
+    QList<int> statuses;
+    while (answers.startsWith("HTTP/1.")) {
+        statuses << answers.mid(9, 3).toInt();
+        const qsizetype split = answers.indexOf("\r\n\r\n");
+        const qsizetype at = answers.toLower().indexOf("content-length:");
+        if (split < 0 || at < 0 || at > split)
+            break;
+        const qsizetype length = answers.mid(at + 15, answers.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+        answers = answers.mid(split + 4 + length);
+    }
+    return statuses;
+}
+
+int statusOf(const QByteArray &answer)
+{
+    return answer.startsWith("HTTP/1.") ? answer.mid(9, 3).toInt() : 0;
+}
+
+struct Memo {
+    QTemporaryDir storage;
+    std::unique_ptr<ServerProcess> server;
+    explicit Memo(const QStringList &extra = {})
+    {
+        server = std::make_unique<ServerProcess>(programPath(QStringLiteral("zel-memo")),
+                                                 QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                                             QStringLiteral("--storage"), storage.path()}
+                                                     + extra);
+    }
+    int port() const { return server->port(); }
+};
+
+} // namespace
+
+class TestHttpLayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Many connections that send their head or body slowly, or promise more body than they
+    // send, hold no worker: the next client is answered at once.
+    void slowClientsStarveNobody()
+    {
+        Memo memo({QStringLiteral("--threads"), QStringLiteral("2"), QStringLiteral("--request-timeout"),
+                   QStringLiteral("600")});
+        std::vector<std::unique_ptr<Client>> slow;
+        for (int i = 0; i < 24; ++i) {
+            auto client = std::make_unique<Client>(memo.port(), i % 2 ? "127.0.0.2" : "127.0.0.3");
+            QVERIFY(client->connected());
+            const QByteArray request = loadRequest();
+            if (i % 3 == 0)
+                client->send(request.left(30)); // half a head
+            else if (i % 3 == 1)
+                client->send(request.left(request.size() - 4)); // the body cut short
+            else
+                client->send(request.left(request.indexOf("Content-Length")) + "Content-Length: 1000\r\n\r\nabc");
+            slow.push_back(std::move(client));
+        }
+        for (int round = 0; round < 3; ++round) {
+            Client normal(memo.port());
+            QVERIFY(normal.send(loadRequest("HTTP/1.0")));
+            QCOMPARE(statusOf(normal.readUntilClosed()), 200);
+        }
+    }
+
+    // The deadline covers the whole request: a client that keeps sending a byte now and then
+    // is closed once it has passed.
+    void deadlineForTheWholeRequest()
+    {
+        Memo memo({QStringLiteral("--request-timeout"), QStringLiteral("1")});
+        Client dripping(memo.port());
+        const QByteArray request = loadRequest();
+        const QDeadlineTimer bound(30000);
+        qsizetype sent = 0;
+        bool refused = false;
+        while (!bound.hasExpired() && sent < request.size() - 1) {
+            if (!dripping.send(request.mid(sent++, 1))) {
+                refused = true;
+                break;
+            }
+            dripping.readUntilClosed(150);
+            if (dripping.closed()) {
+                refused = true;
+                break;
+            }
+        }
+        QVERIFY2(refused, "the server waited for the whole slow request");
+        // The service itself goes on.
+        Client normal(memo.port());
+        QVERIFY(normal.send(loadRequest("HTTP/1.0")));
+        QCOMPARE(statusOf(normal.readUntilClosed()), 200);
+    }
+
+    // Bodies whose framing is wrong or missing are refused with their status at once, never
+    // waited for; the service goes on serving.
+    void badFraming_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = "POST " + loadPath + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+        QTest::newRow("no Content-Length") << head + "\r\n" + loadBody << 411 << "Content-Length";
+        QTest::newRow("HTTP/1.0 without Content-Length") << QByteArray("POST " + loadPath + " HTTP/1.0\r\n\r\n" + loadBody)
+                                                         << 411 << "Content-Length";
+        QTest::newRow("Content-Length not a number") << head + "Content-Length: doze\r\n\r\n" + loadBody << 400 << "Content-Length";
+        QTest::newRow("negative Content-Length") << head + "Content-Length: -14\r\n\r\n" + loadBody << 400 << "Content-Length";
+        QTest::newRow("two different Content-Lengths") << head + "Content-Length: 14\r\nContent-Length: 15\r\n\r\n" + loadBody
+                                                       << 400 << "Content-Length";
+        QTest::newRow("Content-Length above the limit") << head + "Content-Length: 99999999999\r\n\r\n" + loadBody << 413
+                                                        << "grande demais";
+        QTest::newRow("Content-Length beyond 64 bits") << head + "Content-Length: 99999999999999999999999\r\n\r\n" << 400
+                                                       << "Content-Length";
+        QTest::newRow("bad chunk size") << head + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n" << 400 << "chunk";
+        QTest::newRow("chunk size beyond the limit") << head + "Transfer-Encoding: chunked\r\n\r\nfffffffff\r\nabc" << 413
+                                                     << "grande demais";
+        QTest::newRow("head too large") << head + "X-Enchimento: " + QByteArray(20000, 'a') + "\r\nContent-Length: 0\r\n\r\n"
+                                        << 431 << "cabeçalho";
+        QTest::newRow("not HTTP") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 16) << 400 << "malformada";
+        QTest::newRow("chunked body") << head + "Transfer-Encoding: chunked\r\n\r\n6\r\npath=x\r\n8\r\n&cnpj=1&\r\n0\r\n\r\n"
+                                      << 200 << "";
+    }
+    void badFraming()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Memo memo({QStringLiteral("--max-request-kb"), QStringLiteral("64")});
+        Client client(memo.port());
+        QVERIFY(client.send(request));
+        const QByteArray answer = client.readAnswer();
+        QCOMPARE(statusOf(answer), status);
+        QVERIFY2(QString::fromUtf8(answer.mid(answer.indexOf("\r\n\r\n"))).contains(message), answer.constData());
+        Client normal(memo.port());
+        QVERIFY(normal.send(loadRequest("HTTP/1.0")));
+        QCOMPARE(statusOf(normal.readUntilClosed()), 200);
+    }
+
+    // Requests sent one after the other without waiting are each answered, in order; one the
+    // client sends after asking to close is not read, and the answers before it still arrive.
+    void pipelinedRequests()
+    {
+        Memo memo;
+        Client client(memo.port());
+        const QByteArray badPath = "POST /rizividizaravire.exe/outro HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
+        QVERIFY(client.send(loadRequest() + badPath + loadRequest("HTTP/1.1", "Connection: close\r\n") + loadRequest()));
+        const QByteArray answers = client.readUntilClosed();
+        QCOMPARE(statusesOf(answers), (QList<int>{200, 404, 200}));
+        QVERIFY(client.closed());
+    }
+
+    // Connections beyond the limits are answered 503 at once; other addresses and the
+    // connections within the limits are served.
+    void connectionLimits()
+    {
+        Memo memo({QStringLiteral("--max-client-connections"), QStringLiteral("3"), QStringLiteral("--max-connections"),
+                   QStringLiteral("5")});
+        std::vector<std::unique_ptr<Client>> held;
+        for (int i = 0; i < 3; ++i)
+            held.push_back(std::make_unique<Client>(memo.port(), "127.0.0.2"));
+        for (const auto &client : held)
+            QVERIFY(client->send("POST"));
+        Client fourth(memo.port(), "127.0.0.2");
+        const QByteArray refused = fourth.readUntilClosed();
+        QCOMPARE(statusOf(refused), 503);
+        QVERIFY2(QString::fromUtf8(refused).contains(QStringLiteral("deste endereço")), refused.constData());
+
+        Client other(memo.port(), "127.0.0.3");
+        QVERIFY(other.send(loadRequest()));
+        QCOMPARE(statusOf(other.readAnswer()), 200);
+        Client fifth(memo.port(), "127.0.0.4");
+        QVERIFY(fifth.send("POST"));
+        Client sixth(memo.port(), "127.0.0.5");
+        const QByteArray full = sixth.readUntilClosed();
+        QCOMPARE(statusOf(full), 503);
+        QVERIFY2(QString::fromUtf8(full).contains(QStringLiteral("conexões demais")), full.constData());
+
+        // A connection given back makes room again; the one kept alive goes on serving.
+        held.pop_back();
+        QVERIFY(other.send(loadRequest()));
+        QCOMPARE(statusOf(other.readAnswer()), 200);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                Client again(memo.port(), "127.0.0.2");
+                again.send(loadRequest("HTTP/1.0"));
+                return statusOf(again.readUntilClosed()) == 200;
+            }(),
+            20000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpLayer)
+#include "tst_httplayer.moc"
