@@ -3,6 +3,7 @@
 #include "app/ExceptionGuard.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
+#include "grid/GridReload.h"
 #include "grid/Sorting.h"
 #include "platform/WindowPlacement.h"
 
@@ -133,6 +134,7 @@ void TFormCliente::ENomeChange()
 
 void TFormCliente::Search()
 {
+    GridReload reload(*ui_.Grade2);
     Tr_Clientes.setActive(false);
     Tr_Clientes.setActive(true);
     Qry_Clientes.Close();
@@ -161,27 +163,25 @@ void TFormCliente::Grade2TitleClick(int column)
 bool TFormCliente::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && (watched == ui_.ENome || watched == ui_.Grade2)) {
-        bool handled = false;
-        Guarded(this, [&] { handled = FormKeyDown(watched, static_cast<QKeyEvent *>(event)); });
-        if (handled)
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Taken whether or not the action fails: a failed search must not fall through to the
+        // dialog's default button.
+        if (isEnter(key) || key->key() == Qt::Key_Escape) {
+            Guarded(this, [&] { FormKeyDown(watched, key); });
             return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool TFormCliente::FormKeyDown(QObject *target, QKeyEvent *event)
+void TFormCliente::FormKeyDown(QObject *target, QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    if (event->key() == Qt::Key_Escape)
         reject();
-        return true;
-    }
-    if (!isEnter(event))
-        return false;
-    if (target == ui_.ENome)
+    else if (target == ui_.ENome)
         Search();
     else
         accept();
-    return true;
 }
 
 void TFormCliente::showEvent(QShowEvent *event)

@@ -54,7 +54,7 @@ protected:
 
 private:
     // Key preview: Enter and Esc reach the window before its controls.
-    bool FormKeyDown(QObject *target, QKeyEvent *event);
+    void FormKeyDown(QObject *target, QKeyEvent *event);
 
     Ui ui_;
     QHash<QString, bool> lastSortAscending_; // by field name

@@ -2,10 +2,13 @@
 // Enter, a name longer than the column, the sort that alternates per column, the keys and the
 // row colours.
 
+#include "app/ExceptionGuard.h"
 #include "grid/DataGrid.h"
 #include "orders/UBuscaNome.h"
 #include "orders/UCrivex.h"
+#include "platform/Errors.h"
 #include "tests/orders/support_orders.h"
+#include "tests/support/Ports.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -61,6 +64,7 @@ private slots:
     void enterOnAnEmptyNameListsEveryClient();
     void nameLongerThanTheColumnFindsNothing_data();
     void nameLongerThanTheColumnFindsNothing();
+    void webModeSearchesOnlyOnEnter();
     void titleClicksAlternateTheOrderPerColumn();
     void keysAndDoubleClick_data();
     void keysAndDoubleClick();
@@ -159,6 +163,40 @@ void TestClientSearch::nameLongerThanTheColumnFindsNothing()
     QTest::keyClick(search_->ui().ENome, Qt::Key_Return);
     QVERIFY(search_->Qry_Clientes.active());
     QCOMPARE(search_->Qry_Clientes.recordCount(), 0);
+}
+
+void TestClientSearch::webModeSearchesOnlyOnEnter()
+{
+    // Through a web server where nothing listens: a search is a request that fails, so every
+    // search shows as an error that reaches the application's handler.
+    static QStringList errors;
+    errors.clear();
+    SetApplicationExceptionHandler([](QObject *, std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpError &e) {
+            errors << e.message();
+        }
+    });
+    TKovaIBDatabase web;
+    web.setLoginPrompt(false);
+    web.setUseRegProps(false);
+    web.KovaMultiTierProps().Active = true;
+    web.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
+    web.setDatabaseName(Demo().mainDatabase);
+    web.setConnected(true);
+    TFormCliente search;
+    search.Qry_Clientes.setDatabase(&web);
+    search.Tr_Clientes.setDefaultDatabase(&web);
+    search.show();
+
+    QTest::keyClicks(search.ui().ENome, QStringLiteral("silva"));
+    QCOMPARE(search.ui().ENome->text(), QStringLiteral("SILVA"));
+    QCOMPARE(errors, QStringList());
+    QTest::keyClick(search.ui().ENome, Qt::Key_Return);
+    SetApplicationExceptionHandler(nullptr);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(search.isVisible()); // the dialog stays open
 }
 
 void TestClientSearch::titleClicksAlternateTheOrderPerColumn()
