@@ -14,9 +14,13 @@ namespace {
 
 constexpr char lineEnd[] = "\r\n";
 
+// A message of several lines (Firebird's are) keeps the file's CR LF between its lines too.
 void writeLine(QByteArray &out, const QString &text = {})
 {
-    out += text.toUtf8();
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    lines.replace(QStringLiteral("\n"), QLatin1String(lineEnd));
+    out += lines.toUtf8();
     out += lineEnd;
 }
 

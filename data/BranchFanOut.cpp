@@ -33,6 +33,10 @@ public:
     {
         shown_.push_back([text](Dialogs &dialogs) { dialogs.information(nullptr, text); });
     }
+    void error(QWidget *, const QString &text) override
+    {
+        shown_.push_back([text](Dialogs &dialogs) { dialogs.error(nullptr, text); });
+    }
     // No branch load asks the user anything; a question here is a fault of the work given.
     bool confirm(QWidget *, const QString &text) override { refuse(text); }
     std::optional<QString> inputText(QWidget *, const QString &, const QString &prompt,

@@ -54,7 +54,7 @@ void TKovaIBDatabase::DoConnect()
     const QString lower = answer.toLower();
     webConnected_ = lower == QLatin1String("true");
     if (lower == QLatin1String("false"))
-        Dialogs::current().information(
+        Dialogs::current().error(
             nullptr, QStringLiteral("Não foi possível conectar. Usuário/Senha inválidos\n") + answer);
 }
 

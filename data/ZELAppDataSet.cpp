@@ -94,7 +94,7 @@ bool TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait)
 
     // The server sends its error page as it is, compressed request or not.
     if (body.contains(ServerErrorTitle)) {
-        Dialogs::current().information(nullptr, ExtractServerMessage(body));
+        Dialogs::current().error(nullptr, ExtractServerMessage(body));
         return false;
     }
     if (!select)
@@ -103,7 +103,7 @@ bool TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait)
         loadFromBytes(compressed ? DecompressPacket(body) : body);
     } catch (const Error &error) {
         close();
-        Dialogs::current().information(nullptr, error.message() + QStringLiteral("\n\n") + ExtractServerMessage(body));
+        Dialogs::current().error(nullptr, error.message() + QStringLiteral("\n\n") + ExtractServerMessage(body));
         return false;
     }
     return true;

@@ -113,7 +113,7 @@ void TFormPrincipal::buildOrderFields()
         {"TOTAL", FieldType::Float, 0, u"Total"},
         {"PGTO", FieldType::String, 100, u"Pgto"},
         {"AUTORIZACAO", FieldType::Memo, 0, u""},
-        {"DB", FieldType::String, 100, u""},
+        {"DB", FieldType::String, 255, u""}, // as wide as the register's column: a cut one reaches no branch
         {"LOTE_COMPLETO", FieldType::String, 3, u"Lote Comp."},
         {"CIDADE", FieldType::String, 30, u"Cidade"},
         {"UF", FieldType::String, 2, u""},

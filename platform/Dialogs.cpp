@@ -51,6 +51,11 @@ void QtDialogs::information(QWidget *parent, const QString &text)
     QMessageBox::information(parent, title(), text, QMessageBox::Ok);
 }
 
+void QtDialogs::error(QWidget *parent, const QString &text)
+{
+    QMessageBox::critical(parent, title(), text, QMessageBox::Ok);
+}
+
 bool QtDialogs::confirm(QWidget *parent, const QString &text)
 {
     return QMessageBox::question(parent, title(), text, QMessageBox::Yes | QMessageBox::No,
@@ -143,6 +148,11 @@ void ScriptedDialogs::unanswered(const char *what, const QString &text) const
 void ScriptedDialogs::information(QWidget *, const QString &text)
 {
     shown_.push_back({Kind::Information, text, QString()});
+}
+
+void ScriptedDialogs::error(QWidget *, const QString &text)
+{
+    shown_.push_back({Kind::Error, text, QString()});
 }
 
 bool ScriptedDialogs::confirm(QWidget *, const QString &text)

@@ -19,6 +19,8 @@ public:
     virtual ~Dialogs() = default;
     // An information box with a single OK button.
     virtual void information(QWidget *parent, const QString &text) = 0;
+    // An error box (the error icon) with a single OK button.
+    virtual void error(QWidget *parent, const QString &text) = 0;
     // A confirmation box with Yes and No; true for Yes.
     virtual bool confirm(QWidget *parent, const QString &text) = 0;
     // A one-line input dialog; nothing when cancelled.
@@ -41,6 +43,7 @@ public:
 class QtDialogs final : public Dialogs {
 public:
     void information(QWidget *parent, const QString &text) override;
+    void error(QWidget *parent, const QString &text) override;
     bool confirm(QWidget *parent, const QString &text) override;
     std::optional<QString> inputText(QWidget *parent, const QString &caption,
                                      const QString &prompt, const QString &initial) override;
@@ -56,7 +59,7 @@ public:
 // message naming the question, so that it can never pass unnoticed.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Information, Confirm, InputText, ChooseFont };
+    enum class Kind { Information, Error, Confirm, InputText, ChooseFont };
     struct Shown {
         Kind kind;
         QString text;    // the message, the question or the input prompt ("" for the font dialog)
@@ -85,6 +88,7 @@ public:
     const std::vector<QFont> &fontInitials() const { return fontInitials_; }
 
     void information(QWidget *parent, const QString &text) override;
+    void error(QWidget *parent, const QString &text) override;
     bool confirm(QWidget *parent, const QString &text) override;
     std::optional<QString> inputText(QWidget *parent, const QString &caption,
                                      const QString &prompt, const QString &initial) override;

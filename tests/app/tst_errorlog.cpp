@@ -81,6 +81,8 @@ private slots:
 
     void entries_data();
     void entries();
+    void lineBreaksInsideAnEntry_data();
+    void lineBreaksInsideAnEntry();
     void entriesInTheHostFolder();
     void unwritableLog_data();
     void unwritableLog();
@@ -155,6 +157,27 @@ void TestErrorLog::entries()
              first + laterHeader
                  + entryLines(dateText, QStringLiteral("DataSetError"), QStringLiteral("Campo inexistente"), QString(),
                               QStringLiteral("Análise")));
+}
+
+// Firebird's messages span lines; every line of the file ends in CR LF all the same.
+void TestErrorLog::lineBreaksInsideAnEntry_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::newRow("line feeds") << QStringLiteral("Dynamic SQL Error\n-Table unknown\n-XPTO");
+    QTest::newRow("carriage returns") << QStringLiteral("Dynamic SQL Error\r-Table unknown\r-XPTO");
+    QTest::newRow("already CR LF") << QStringLiteral("Dynamic SQL Error\r\n-Table unknown\r\n-XPTO");
+}
+
+void TestErrorLog::lineBreaksInsideAnEntry()
+{
+    QFETCH(QString, description);
+    const QDateTime when(QDate(2026, 12, 23), QTime(14, 5, 9));
+    QVERIFY(AppendErrorLogEntry(logPath(), when, description, QStringLiteral("DatabaseError"),
+                                QStringLiteral("Análise"), QString()));
+    QCOMPARE(readAll(logPath()),
+             firstHeader + entryLines(QStringLiteral("23/12/2026 14:05:09"), QStringLiteral("DatabaseError"),
+                                      QStringLiteral("Dynamic SQL Error\r\n-Table unknown\r\n-XPTO"), QString(),
+                                      QStringLiteral("Análise")));
 }
 
 void TestErrorLog::entriesInTheHostFolder()

@@ -218,7 +218,9 @@ private slots:
         connection.setAlwaysConnected(true);
         connection.setConnected(true); // a refusal raises nothing
         QCOMPARE(connection.Connected(), connected);
-        QCOMPARE(dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        const QStringList expected = message.isEmpty() ? QStringList() : QStringList{message};
+        QCOMPARE(dialogs.texts(), expected);
+        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Error), expected); // an error box
         // The password is sent only where the protocol puts it, never in a message.
         for (const QString &text : dialogs.texts())
             QVERIFY(!text.contains(testPassword));

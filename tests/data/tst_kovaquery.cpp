@@ -361,6 +361,7 @@ private slots:
         w.server.answerWith(body);
         w.query.SQL().setText(QStringLiteral("select * from clientes"));
         QVERIFY_THROWS_EXCEPTION(DataSetError, w.query.Open());
+        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Error).size(), 1);
         QCOMPARE(dialogs.texts().size(), 1);
         const QString text = dialogs.lastText();
         QVERIFY2(text.endsWith(QStringLiteral("\n\nFalha do servidor")), qPrintable(text));
@@ -397,6 +398,7 @@ private slots:
         w.server.answerWith(QByteArray("\x00\x00\x10\x00garbage", 11));
         w.query.SQL().setText(QStringLiteral("select * from clientes"));
         QVERIFY_THROWS_EXCEPTION(DataSetError, w.query.Open());
+        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Error).size(), 1);
         QCOMPARE(dialogs.texts().size(), 1);
         QVERIFY(dialogs.lastText().startsWith(QStringLiteral("O pacote compactado")));
     }

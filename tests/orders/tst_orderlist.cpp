@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -101,6 +102,7 @@ private slots:
     void listIsSortedByDateAndByTheClickedTitle();
     void quickSearchMovesTheCurrentRow();
     void gridColoursOfTheDemoSituations();
+    void longConnectionStringIsKeptWhole();
 
 private:
     std::unique_ptr<TFormPrincipal> startedForm();
@@ -526,6 +528,37 @@ void TestOrderList::gridColoursOfTheDemoSituations()
     const QModelIndex cell = model.index(orders.recNo() - 1, 0);
     QCOMPARE(model.data(cell, Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(model.data(cell, Qt::BackgroundRole).value<QColor>(), QColor(0, 0, 255));
+}
+
+// A branch's connection string of up to 255 characters (the register's column) reaches the
+// list's rows whole: the analysis connects to the branch by it.
+void TestOrderList::longConnectionStringIsKeptWhole()
+{
+    auto form = startedForm();
+    const QFileInfo file(Demo().branches[0].database);
+    QString longPath = file.absolutePath() + u'/';
+    while (longPath.size() + file.fileName().size() < 250)
+        longPath += QStringLiteral("./");
+    longPath += file.fileName();
+    QVERIFY(longPath.size() > 200 && longPath.size() <= 255);
+
+    auto branches = std::make_unique<ClientDataSet>();
+    branches->addField(QStringLiteral("NOME"), FieldType::String, 40);
+    branches->addField(QStringLiteral("DB"), FieldType::String, 255);
+    branches->addField(QStringLiteral("analisar_pedido"), FieldType::String, 3);
+    branches->createDataSet();
+    branches->append();
+    branches->fields(0).setValue(Demo().branches[0].name);
+    branches->fields(1).setValue(longPath);
+    branches->fields(2).setValue(QStringLiteral("SIM"));
+    branches->post();
+    ReplaceBranchList(std::move(branches));
+
+    form->LoadOrderList();
+    QVERIFY(!form->CS_Pedidos.isEmpty());
+    const Field &db = form->CS_Pedidos.fieldByName(QStringLiteral("DB"));
+    for (form->CS_Pedidos.first(); !form->CS_Pedidos.eof(); form->CS_Pedidos.next())
+        QCOMPARE(db.asString(), longPath);
 }
 
 QTEST_MAIN(TestOrderList)

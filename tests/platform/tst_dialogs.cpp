@@ -61,7 +61,8 @@ private slots:
     void unansweredQuestionStopsTheTest();
 
     void qtTitle();
-    void qtInformation();
+    void qtMessageBoxes_data();
+    void qtMessageBoxes();
     void qtConfirm_data();
     void qtConfirm();
     void qtInputText_data();
@@ -106,6 +107,7 @@ void TestDialogs::scriptedRecordsAndAnswers()
 
     Dialogs &d = Dialogs::current();
     d.information(nullptr, QStringLiteral("Pedido não encontrado"));
+    d.error(nullptr, QStringLiteral("Quantidade inválida"));
     QCOMPARE(d.confirm(nullptr, QStringLiteral("Confirma?")), true);
     QCOMPARE(d.confirm(nullptr, QStringLiteral("De novo?")), false);
     QCOMPARE(d.inputText(nullptr, QStringLiteral("Apto"), QStringLiteral("Observação"),
@@ -119,16 +121,16 @@ void TestDialogs::scriptedRecordsAndAnswers()
 
     using Kind = ScriptedDialogs::Kind;
     const std::vector<ScriptedDialogs::Shown> &shown = dialogs.shown();
-    QCOMPARE(shown.size(), size_t(7));
-    const Kind kinds[] = {Kind::Information, Kind::Confirm,    Kind::Confirm,   Kind::InputText,
-                          Kind::InputText,   Kind::ChooseFont, Kind::ChooseFont};
+    QCOMPARE(shown.size(), size_t(8));
+    const Kind kinds[] = {Kind::Information, Kind::Error,      Kind::Confirm,   Kind::Confirm,
+                          Kind::InputText,   Kind::InputText,  Kind::ChooseFont, Kind::ChooseFont};
     for (size_t i = 0; i < shown.size(); ++i)
         QCOMPARE(shown[i].kind, kinds[i]);
     QCOMPARE(dialogs.texts(),
-             (QStringList{"Pedido não encontrado", "Confirma?", "De novo?", "Observação", "Motivo",
-                          "", ""}));
+             (QStringList{"Pedido não encontrado", "Quantidade inválida", "Confirma?", "De novo?",
+                          "Observação", "Motivo", "", ""}));
     QCOMPARE(dialogs.texts(Kind::Confirm), (QStringList{"Confirma?", "De novo?"}));
-    QCOMPARE(shown[3].caption, QStringLiteral("Apto"));
+    QCOMPARE(shown[4].caption, QStringLiteral("Apto"));
     QCOMPARE(dialogs.inputInitials(), (QStringList{"inicial", ""}));
     QCOMPARE(dialogs.fontInitials().size(), size_t(2));
     QCOMPARE(dialogs.fontInitials()[1], arial);
@@ -171,22 +173,38 @@ void TestDialogs::qtTitle()
     QGuiApplication::setApplicationDisplayName(before);
 }
 
-void TestDialogs::qtInformation()
+void TestDialogs::qtMessageBoxes_data()
 {
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("information") << false << int(QMessageBox::Information);
+    QTest::newRow("error") << true << int(QMessageBox::Critical);
+}
+
+void TestDialogs::qtMessageBoxes()
+{
+    QFETCH(bool, error);
+    QFETCH(int, icon);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZEL"));
     QString title, text;
     bool onlyOk = false;
+    int shownIcon = -1;
     whenDialogOpens([&](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
         QVERIFY(box);
         title = box->windowTitle();
         text = box->text();
+        shownIcon = int(box->icon());
         onlyOk = box->buttons().size() == 1 && box->button(QMessageBox::Ok);
         clickMessageBoxButton(dialog, QMessageBox::Ok);
     });
-    QtDialogs().information(nullptr, QStringLiteral("Pedido não encontrado"));
+    if (error)
+        QtDialogs().error(nullptr, QStringLiteral("Pedido não encontrado"));
+    else
+        QtDialogs().information(nullptr, QStringLiteral("Pedido não encontrado"));
     QCOMPARE(title, QStringLiteral("ZEL"));
     QCOMPARE(text, QStringLiteral("Pedido não encontrado"));
+    QCOMPARE(shownIcon, icon);
     QVERIFY(onlyOk);
 }
 

@@ -207,6 +207,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(DataSetError, web->query.Open());
         else
             QVERIFY_THROWS_EXCEPTION(DataSetError, web->query.ExecSQL());
+        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Error).size(), 1);
         QCOMPARE(dialogs.texts().size(), 1);
         QVERIFY2(dialogs.lastText().contains(QStringLiteral("Table unknown\n-XPTO")), qPrintable(dialogs.lastText()));
         QVERIFY(!web->query.active());
