@@ -224,6 +224,7 @@ private slots:
             QCOMPARE(error.message(), expectedError);
         }
         QCOMPARE(dialogs.texts(), expectedBoxes);
+        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Error), expectedBoxes); // the error page stays an error box
         QVERIFY(started <= int(branches.size()));
         if (!web) {
             QVERIFY(expectedError.contains(QStringLiteral("primeira.fdb")));
