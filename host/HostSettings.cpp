@@ -84,7 +84,16 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
         QStringLiteral("screenshot"),
         QStringLiteral("Abre o plug-in, grava a imagem da janela (PNG) quando a lista aparece e sai."),
         QStringLiteral("FILE"));
-    parser.addOptions({helpOption, hostDirOption, databaseOption, userOption, openOption, screenshotOption});
+    const QCommandLineOption analyseOption(
+        QStringLiteral("analyse"),
+        QStringLiteral("Com --screenshot: abre a análise do pedido (número ou Cód DH, como em \"Por Pedido\") "
+                       "e grava a imagem da janela de análise."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption pageOption(
+        QStringLiteral("page"), QStringLiteral("Com --analyse: mostra antes a página N (0 a 6) da análise."),
+        QStringLiteral("N"));
+    parser.addOptions({helpOption, hostDirOption, databaseOption, userOption, openOption, screenshotOption,
+                       analyseOption, pageOption});
 
     if (!parser.parse(arguments))
         throw Error(parser.errorText());
@@ -99,6 +108,18 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
         throw Error(QStringLiteral("Argumento inesperado: %1").arg(parser.positionalArguments().first()));
 
     HostSettings settings;
+    settings.screenshot = parser.value(screenshotOption);
+    settings.analyse = parser.value(analyseOption);
+    if (parser.isSet(analyseOption) && (settings.analyse.trimmed().isEmpty() || settings.screenshot.isEmpty()))
+        throw Error(QStringLiteral("--analyse precisa de um pedido e de --screenshot."));
+    if (parser.isSet(pageOption)) {
+        bool number = false;
+        settings.page = parser.value(pageOption).toInt(&number);
+        if (!number || settings.page < 0 || settings.page > 6)
+            throw Error(QStringLiteral("--page deve ser um número de 0 a 6."));
+        if (settings.analyse.isEmpty())
+            throw Error(QStringLiteral("--page precisa de --analyse."));
+    }
     QString folder = parser.value(hostDirOption);
     if (folder.isEmpty())
         folder = qEnvironmentVariable("ZEL_HOST_DIR");
@@ -128,7 +149,6 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
                                        QDir(settings.hostFolder).filePath(QStringLiteral("memos")));
     settings.supportDatabase = ReadSupportDatabasePath(); // as the plug-in finds it
     settings.branches = configuredBranches(ini);
-    settings.screenshot = parser.value(screenshotOption);
     settings.open = parser.isSet(openOption) || !settings.screenshot.isEmpty();
     return settings;
 }

@@ -1,6 +1,7 @@
 // zel-host: the host program's stand-in. It loads libcrivex.so from its own folder, lists the
 // plug-in in its menu and opens it inside its window.
 
+#include "host/AnalysisScreenshot.h"
 #include "host/HostSettings.h"
 #include "host/HostWindow.h"
 #include "host/PluginLibrary.h"
@@ -91,6 +92,14 @@ int main(int argc, char *argv[])
                 printError(QStringLiteral("o plug-in não abriu%1")
                                .arg(messages.isEmpty() ? QString() : QStringLiteral(": ") + messages.join(u' ')));
                 QApplication::exit(1);
+                return;
+            }
+            if (!settings.analyse.isEmpty()) {
+                const QString failure =
+                    ShootOrderAnalysis(*window.pluginArea(), settings.analyse, settings.page, settings.screenshot);
+                if (!failure.isEmpty())
+                    printError(failure);
+                QApplication::exit(failure.isEmpty() ? 0 : 1);
                 return;
             }
             // Let the layouts settle and the list paint before the picture is taken.

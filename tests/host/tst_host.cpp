@@ -90,13 +90,14 @@ HostSettings settingsFor(const Demo &demo, QStringList extra = {})
 }
 
 // Starts zel-host on the demo, offscreen, to write its window's picture and end.
-void startScreenshot(QProcess &host, const Demo &demo, const QString &picture)
+void startScreenshot(QProcess &host, const Demo &demo, const QString &picture, const QStringList &extra = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ZEL_PASSWORD"), secret);
     host.setProcessEnvironment(env);
-    host.start(QStringLiteral(ZEL_HOST_PROGRAM), demo.hostArguments() << QStringLiteral("--screenshot") << picture);
+    host.start(QStringLiteral(ZEL_HOST_PROGRAM),
+               demo.hostArguments() << QStringLiteral("--screenshot") << picture << extra);
 }
 
 } // namespace
@@ -119,6 +120,8 @@ private slots:
     void windowAroundThePlugin();
     void screenshot();
     void screenshotOfAFailedStart();
+    void screenshotOfAnAnalysis_data();
+    void screenshotOfAnAnalysis();
 
 private:
     std::unique_ptr<ScopedEnv> hostDir_;
@@ -201,6 +204,15 @@ void TestHost::badCommandLines_data()
     QTest::newRow("no database") << QStringList{QStringLiteral("--host-dir"), QDir::tempPath()}
                                  << QStringLiteral("Informe o banco principal");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--xyz")} << QStringLiteral("xyz");
+    QTest::newRow("analysis without a picture") << QStringList{QStringLiteral("--analyse"), QStringLiteral("12")}
+                                                << QStringLiteral("--analyse precisa");
+    QTest::newRow("page without analysis")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--page"), QStringLiteral("2")}
+        << QStringLiteral("--page precisa de --analyse");
+    QTest::newRow("page out of range")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--analyse"),
+                       QStringLiteral("12"), QStringLiteral("--page"), QStringLiteral("7")}
+        << QStringLiteral("de 0 a 6");
 }
 
 void TestHost::badCommandLines()
@@ -368,6 +380,41 @@ void TestHost::screenshotOfAFailedStart()
     QVERIFY2(errors.contains("o plug-in não abriu"), errors.constData());
     QVERIFY(!errors.contains(secret.toUtf8()));
     QVERIFY(!QFile::exists(picture));
+}
+
+void TestHost::screenshotOfAnAnalysis_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("the split order, its items") << true << QStringLiteral("2");
+    QTest::newRow("the split order, its client") << true << QString();
+    // Por Pedido finds no client for a code no order has, and says so.
+    QTest::newRow("no such order") << false << QString();
+}
+
+void TestHost::screenshotOfAnAnalysis()
+{
+    QFETCH(bool, known);
+    QFETCH(QString, page);
+    Demo demo;
+    const QString picture = demo.dir_.filePath(QStringLiteral("analise.png"));
+    QStringList extra{QStringLiteral("--analyse"), known ? demo.result.facts.splitGroup : QStringLiteral("999999999999999999")};
+    if (!page.isEmpty())
+        extra << QStringLiteral("--page") << page;
+    QProcess host;
+    startScreenshot(host, demo, picture, extra);
+    QVERIFY(host.waitForFinished(120000));
+    const QByteArray errors = host.readAllStandardError();
+    QVERIFY(!errors.contains(secret.toUtf8()));
+    if (!known) {
+        QCOMPARE(host.exitCode(), 1);
+        QVERIFY2(errors.contains("CPF/CNPJ do cliente inv"), errors.constData());
+        QVERIFY(!QFile::exists(picture));
+        return;
+    }
+    QVERIFY2(host.exitCode() == 0, errors.constData());
+    const QImage image(picture);
+    QCOMPARE(image.size(), QSize(1366, 768));
 }
 
 QTEST_MAIN(TestHost)

@@ -1,0 +1,76 @@
+#include "host/AnalysisScreenshot.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace crivex::host {
+
+QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, const QString &file)
+{
+    auto *porPedido = pluginArea.findChild<QAction *>(QStringLiteral("PorPedido1"));
+    if (!porPedido)
+        return QStringLiteral("o plug-in não oferece a análise \"Por Pedido\"");
+
+    enum class Step { Typing, Opening, Shooting };
+    Step step = Step::Typing;
+    QStringList messages;
+    QString failure;
+    bool saved = false;
+
+    // Everything happens inside the dialogs' own event loops, which this timer visits.
+    QTimer watcher;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            messages << box->text();
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        if (step == Step::Typing) {
+            if (auto *input = qobject_cast<QInputDialog *>(modal)) {
+                step = Step::Opening;
+                input->setTextValue(order);
+                input->accept();
+            }
+            return;
+        }
+        auto *analysis = qobject_cast<QDialog *>(modal);
+        if (step != Step::Opening || !analysis || analysis->objectName() != QStringLiteral("FormAnalise"))
+            return;
+        step = Step::Shooting;
+        analysis->setWindowState(Qt::WindowNoState);
+        analysis->resize(1366, 768);
+        // A page loads when it becomes active, before this returns.
+        if (auto *pager = analysis->findChild<QTabWidget *>(QStringLiteral("AdvOfficePager1")); pager && page >= 0)
+            pager->setCurrentIndex(page);
+        // Let the layouts settle and the window paint before the picture is taken.
+        QTimer::singleShot(300, analysis, [&, analysis] {
+            if (messages.isEmpty()) {
+                saved = analysis->grab().save(file, "PNG");
+                if (!saved)
+                    failure = QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(file));
+            }
+            analysis->reject();
+        });
+    });
+    watcher.start();
+    // Returns once the analysis window (or whatever stopped it) has closed.
+    porPedido->trigger();
+    watcher.stop();
+
+    if (!messages.isEmpty())
+        return QStringLiteral("a análise parou numa mensagem: ") + messages.join(u' ');
+    if (step != Step::Shooting)
+        return QStringLiteral("a janela de análise não abriu");
+    return saved ? QString() : failure;
+}
+
+} // namespace crivex::host
