@@ -448,6 +448,8 @@ void TestOpenOrder::byClient_data()
     QTest::newRow("client code no client has") << QStringLiteral("987654") << QString() << 0 << InvalidDocument;
     QTest::newRow("client code beyond a 32-bit number")
         << QStringLiteral("9999999999") << QString() << 0 << InvalidDocument;
+    // Its pattern is wider than cpf_cnpj: a search that finds nothing, not a truncation error.
+    QTest::newRow("document longer than any") << QString(30, u'7') << QString() << 0 << NoOrderOfClient;
     QTest::newRow("orders without handheld code")
         << facts.noHandheldDocument << facts.noHandheldDocument << facts.noHandheldLatestOrder << QString();
 
