@@ -187,6 +187,8 @@ QStringList DemoResult::describe() const
         lines << QStringLiteral("  Pedido dividido entre dois CDs: %1").arg(facts.splitGroup);
     lines << QStringLiteral("  Lote incompleto: %1; cadastro a verificar: %2; telefones em comum: %3")
                  .arg(facts.incompleteBatchGroup, facts.flaggedGroup, facts.sharedPhoneGroup);
+    lines << QStringLiteral("  Supervisão: ficha antiga %1; sem ficha %2")
+                 .arg(facts.oldSupervisionDocument, facts.unsupervisedDocument);
     lines << QStringLiteral("  %1 pedidos, %2 linhas em %3 s (%4 linhas/s)")
                  .arg(orders)
                  .arg(totalRows)

@@ -49,6 +49,8 @@ struct DemoFacts {
     QString noHandheldDocument;    // client whose orders all lack a handheld code
     int noHandheldLatestOrder = 0; // that client's latest order number (first branch)
     QString exchangeGroup;         // group with exchanges in the main database
+    QString oldSupervisionDocument; // supervision record typed before the lists and masks: odd values
+    QString unsupervisedDocument;   // client of the first branch with a document and no supervision record
     QString memoPath;
 };
 

@@ -787,8 +787,29 @@ private:
         f.fiveDigitRepGroup = groupOf(QStringLiteral("fiveDigitRep"));
         f.fiveDigitRepCode = kFiveDigitRep;
         f.noHandheldDocument = world_.parties[NoHandheld].document;
+        resolveSupervisionFacts();
         if (const OrderPlan *o = tagged(QStringLiteral("noHandheldLatest")))
             f.noHandheldLatestOrder = o->pedido;
+    }
+
+    // The first branch's first random client with a document has the old-style supervision
+    // record; the next one without a record is the unsupervised client.
+    void resolveSupervisionFacts()
+    {
+        DemoFacts &f = world_.facts;
+        const auto &clients = world_.branches[0].clients;
+        for (size_t i = FixedPartyCount; i < clients.size(); ++i) {
+            Party &party = world_.parties[size_t(clients[i].party)];
+            if (party.document.isEmpty())
+                continue;
+            if (f.oldSupervisionDocument.isEmpty()) {
+                party.supervised = true;
+                f.oldSupervisionDocument = party.document;
+            } else if (!party.supervised) {
+                f.unsupervisedDocument = party.document;
+                break;
+            }
+        }
     }
 
     struct Tag {

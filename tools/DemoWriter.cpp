@@ -692,6 +692,35 @@ QVariantList supervisionRecord(const WorldPlan &world, const Party &party, bool 
         set("COMPRA_INUSTRIA_QUAIS", QStringLiteral("Fábrica de aros em Jaú\r\nDistribuidor de pneus de Bauru"));
     }
 
+    if (party.document == world.facts.oldSupervisionDocument) {
+        // Typed before the questionnaire had its lists and masks: values the lists do not hold,
+        // nulls, unmasked phones and option groups never answered.
+        set("TELEFONE_VIZ", QVariant());
+        set("TELEFONE_OREL", area + QStringLiteral("32214455"));
+        set("TELEFONE_FAM", QVariant());
+        set("TITULAR_EMPRESA", QStringLiteral("S"));
+        set("COMPRA_OUTROS", QVariant());
+        set("PREDIO_PROPRIO", QStringLiteral("sim"));
+        set("COM_OFICINA", QVariant());
+        set("TRABALHA_OUTROS", QStringLiteral("N"));
+        set("COMPRA_INDUSTRIA", QStringLiteral("?"));
+        set("REC_NAGATIVA", QVariant());
+        set("ASSISTIDO", QStringLiteral("NAO"));
+        set("TRABALHA_OUTROS_MERCEARIA", QStringLiteral("S"));
+        set("PAGA_COM_DINHEIRO", QVariant());
+        for (const char *option : {"PORTE", "FORMA_PGTO", "PRAZOS_ENTREGA_VISTA_DP_PR", "INFORMACOES_FORNECEDORES",
+                                   "RELAC_CLIENTE_REP"})
+            set(option, -1);
+        set("TEMPO_COMERCIO", QVariant());
+        set("RELAC_CLIENTE_REP_NOTA", QVariant());
+        set("VENDAS_LIMITE", QVariant());
+        set("SUPERVISOR1", QStringLiteral("Carlos (antigo)"));
+        set("SUPERVISOR1_DATA", QVariant());
+        set("SUPERVISOR2", QVariant());
+        set("SUPERVISOR2_DATA", QVariant());
+        set("OBS", QStringLiteral("Ficha passada do papel."));
+    }
+
     if (star) {
         // The full questionnaire: owner not the client, other buyers, complaints, a workshop
         // among the other businesses, a second visit not yet made and two option groups unset.

@@ -474,6 +474,20 @@ void TestDemo::supportDatabase()
     QVERIFY(record->fieldByName(QStringLiteral("SUPERVISOR2_DATA")).isNull());
     QVERIFY(record->fieldByName(QStringLiteral("REC_NAGATIVA_OUTRAS")).asString().contains(QStringLiteral("\r\n")));
 
+    // The old record holds values no list offers and options never answered; the unsupervised
+    // client has none.
+    auto old = support.rows(QStringLiteral("SELECT * FROM supervisao_clientes WHERE cpf_cnpj = ?"),
+                            {demo_.facts.oldSupervisionDocument});
+    QCOMPARE(old->recordCount(), 1);
+    QCOMPARE(old->fieldByName(QStringLiteral("TITULAR_EMPRESA")).asString(), QStringLiteral("S"));
+    QVERIFY(old->fieldByName(QStringLiteral("COMPRA_OUTROS")).isNull());
+    QCOMPARE(old->fieldByName(QStringLiteral("INFORMACOES_FORNECEDORES")).asInteger(), -1);
+    QVERIFY(old->fieldByName(QStringLiteral("SUPERVISOR1_DATA")).isNull());
+    QVERIFY(!demo_.facts.unsupervisedDocument.isEmpty());
+    QCOMPARE(support.count(QStringLiteral("SELECT COUNT(*) FROM supervisao_clientes WHERE cpf_cnpj = ?"),
+                           {demo_.facts.unsupervisedDocument}),
+             qint64(0));
+
     // The branches' settings differ where a refusal depends on them.
     Db first(demo_.branches[0].database);
     Db second(demo_.branches[1].database);
