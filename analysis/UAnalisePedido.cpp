@@ -20,6 +20,7 @@
 #include "grid/TextUtils.h"
 #include "platform/Errors.h"
 #include "platform/Formats.h"
+#include "supervision/SupervisionRecord.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -159,6 +160,8 @@ void TFormAnalise::buildControls()
     connect(returns.BtAtualizarCancelamentos, &QPushButton::clicked, this,
             GuardedSlot(this, [this] { BtAtualizarCancelamentosClick(); }));
     connect(ui_.BtFechar, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtFecharClick(); }));
+    connect(ui_.dadosPessoais->ui().BtSupervisao, &QPushButton::clicked, this,
+            GuardedSlot(this, [this] { BtSupervisaoClick(); }));
     // Both decisions end the analysis confirmed, whatever their handler recorded.
     connect(ui_.BtApto, &QPushButton::clicked, this, GuardedSlot(this, [this] { accept(); }));
     connect(ui_.BtNaoApto, &QPushButton::clicked, this, GuardedSlot(this, [this] { accept(); }));
@@ -463,6 +466,11 @@ void TFormAnalise::BtAtualizarCancelamentosClick()
 void TFormAnalise::BtFecharClick()
 {
     reject();
+}
+
+void TFormAnalise::BtSupervisaoClick()
+{
+    ShowSupervisionRecord(SupportDb, OrderDb, DigitsOnly(ui_.dadosPessoais->ui().LCnpj->text()), this);
 }
 
 AnalysisContext TFormAnalise::context()

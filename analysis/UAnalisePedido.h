@@ -96,6 +96,9 @@ public:
     void BtHistoricoClick();
     void BtAtualizarCancelamentosClick();
     void BtFecharClick();
+    // "Dados Adicionais da Supervisão": the client's supervision record, from the support
+    // database and the order's branch.
+    void BtSupervisaoClick();
 
     // What the page loaders work with, for one load.
     AnalysisContext context();

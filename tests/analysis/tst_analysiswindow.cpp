@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -179,6 +180,7 @@ private slots:
     void historyOrderItems_data();
     void historyOrderItems();
     void findClientInBranch();
+    void supervisionButtonOpensTheClientsRecord();
 };
 
 void TestAnalysisWindow::initTestCase()
@@ -528,6 +530,24 @@ void TestAnalysisWindow::findClientInBranch()
                           {DigitPattern(Demo().facts.starDocument)})->fields(0).asInteger();
     QCOMPARE(form->FindClientInBranch(Demo().facts.starDocument), code);
     QCOMPARE(form->FindClientInBranch(QStringLiteral("00.000.000/0000-00")), 0);
+}
+
+void TestAnalysisWindow::supervisionButtonOpensTheClientsRecord()
+{
+    Connections c;
+    TFormAnalise form;
+    form.SetUp(&c.support, &c.main, &c.order, Demo().facts.splitGroup, Demo().facts.starDocument, 0, true);
+    QStringList seen;
+    whenDialogOpens([&](QWidget *dialog) {
+        seen << dialog->objectName() << dialog->findChild<QLineEdit *>(QStringLiteral("ENomeCliente"))->text()
+             << dialog->findChild<QLineEdit *>(QStringLiteral("EOutros"))->text();
+        dialog->findChild<QPushButton *>(QStringLiteral("BtCancelar"))->click();
+    });
+    form.ui().dadosPessoais->ui().BtSupervisao->click();
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[0], QStringLiteral("FormSupervisao"));
+    QVERIFY2(seen[1].endsWith(QStringLiteral(" - ") + Demo().facts.starName), qPrintable(seen[1]));
+    QCOMPARE(seen[2], QStringLiteral("OFICINA")); // the star's record, found by the digits of LCnpj
 }
 
 QTEST_MAIN(TestAnalysisWindow)
