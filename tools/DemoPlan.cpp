@@ -374,11 +374,12 @@ private:
         Random docs = Random::forKey(world_.seed, 77);
         if (star.document.size() != 14)
             star.document = makeCnpj(docs);
-        // Stored with punctuation in the first branch and as bare digits in the others.
+        // Stored as bare digits in the first branch and with punctuation in the others, so that
+        // a later branch's rows must be reduced to digits to meet the first branch's.
         for (BranchPlan &branch : world_.branches)
             for (Registration &reg : branch.clients)
                 if (reg.party == Star)
-                    reg.punctuated = &branch == &world_.branches[0];
+                    reg.punctuated = &branch != &world_.branches[0];
 
         parties[IncompleteBatch].flag = 0;
         parties[Flagged].flag = 2;

@@ -65,8 +65,11 @@ QMap<OrderKey, qint64> ListedOrders(ClientDataSet &orders)
     const Field &total = orders.fieldByName(QStringLiteral("TOTAL"));
     for (orders.first(); !orders.eof(); orders.next()) {
         const OrderKey key{coddh.asString(), document.asString(), rep.asInteger()};
+        // The merge makes one row per key: a second one fails the test that reads the list.
         if (listed.contains(key))
-            qWarning("the list holds a key twice: %s", qPrintable(key.coddh));
+            QTest::qFail(qPrintable(QStringLiteral("the list holds a key twice: %1|%2|%3")
+                                        .arg(key.coddh, key.document).arg(key.representative)),
+                         __FILE__, __LINE__);
         listed[key] += qRound64(total.asFloat() * 100);
     }
     orders.first();

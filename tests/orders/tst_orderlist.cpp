@@ -98,6 +98,8 @@ private slots:
     void representativeFilter();
     void emptyAuthorisationKeepsTheEarlierOne_data();
     void emptyAuthorisationKeepsTheEarlierOne();
+    void flagOfTheFirstBranchWithOne_data();
+    void flagOfTheFirstBranchWithOne();
     void branchSwitch();
     void listIsSortedByDateAndByTheClickedTitle();
     void quickSearchMovesTheCurrentRow();
@@ -385,6 +387,49 @@ void TestOrderList::emptyAuthorisationKeepsTheEarlierOne()
     // The memo below the grid shows the current row's authorisation.
     form->Grade->syncCurrentRow();
     QCOMPARE(form->DBObs->toPlainText(), expected);
+}
+
+void TestOrderList::flagOfTheFirstBranchWithOne_data()
+{
+    QTest::addColumn<int>("earlier"); // the client's flag in the first branch
+    QTest::addColumn<int>("later");   // and in the second
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("earlier flag, none later") << 2 << 0 << 2;
+    QTest::newRow("no earlier flag, a later one") << 0 << 1 << 1;
+    QTest::newRow("both flagged: the earlier one") << 1 << 3 << 1;
+}
+
+void TestOrderList::flagOfTheFirstBranchWithOne()
+{
+    QFETCH(int, earlier);
+    QFETCH(int, later);
+    QFETCH(int, expected);
+    const QString split = Demo().facts.splitGroup;
+    const QString clientOfGroup = QStringLiteral("codigo IN (SELECT cod_cliente FROM pedidos_mestre WHERE coddh LIKE ?)");
+    const QVariantList group{split + u'%'};
+    QList<int> flags;
+    for (const auto &branch : Demo().branches) {
+        auto before = Rows(branch.database, QStringLiteral("SELECT flag FROM clientes WHERE ") + clientOfGroup, group);
+        QCOMPARE(before->recordCount(), 1);
+        flags << before->fields(0).asInteger();
+    }
+    const auto restore = qScopeGuard([&] {
+        for (size_t i = 0; i < Demo().branches.size(); ++i)
+            Execute(Demo().branches[i].database, QStringLiteral("UPDATE clientes SET flag = ? WHERE ") + clientOfGroup,
+                    {flags[qsizetype(i)], group[0]});
+    });
+    Execute(Demo().branches[0].database, QStringLiteral("UPDATE clientes SET flag = ? WHERE ") + clientOfGroup,
+            {earlier, group[0]});
+    Execute(Demo().branches[1].database, QStringLiteral("UPDATE clientes SET flag = ? WHERE ") + clientOfGroup,
+            {later, group[0]});
+
+    auto form = startedForm();
+    form->CAgrupado->click();
+    form->LoadOrderList();
+    QCOMPARE(rowsOfGroup(form->CS_Pedidos, split), 1);
+    QVERIFY(form->CS_Pedidos.locate(QStringLiteral("CODDH"), split));
+    QCOMPARE(form->CS_Pedidos.fieldByName(QStringLiteral("FLAG")).asInteger(), expected);
 }
 
 void TestOrderList::branchSwitch()

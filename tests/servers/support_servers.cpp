@@ -384,6 +384,13 @@ void FirebirdServer::start()
     }
 }
 
+void FirebirdServer::restart()
+{
+    process_.kill();
+    process_.waitForFinished(10000);
+    start();
+}
+
 QString FirebirdServer::connectionString(const QString &file) const
 {
     return QStringLiteral("127.0.0.1/%1:%2/%3").arg(port_).arg(data_, file);

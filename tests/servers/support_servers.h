@@ -116,6 +116,9 @@ public:
     // A new database with the tests' schema; its connection string.
     QString createDatabase(const QString &file);
     void createUser(const QString &user, const QString &password, const QString &database);
+    // Kills the server process (SIGKILL, as a crash would) and starts it again on its port:
+    // every attachment it had is gone.
+    void restart();
 
 private:
     void writeRoot();

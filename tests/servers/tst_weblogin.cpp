@@ -5,6 +5,7 @@
 #include "data/KovaIBQuery.h"
 #include "data/ZELAppDataSet.h"
 #include "platform/Dialogs.h"
+#include "platform/Firebird.h"
 #include "platform/HttpClient.h"
 
 #include "support_servers.h"
@@ -249,6 +250,31 @@ private slots:
             for (const QString &text : dialogs.texts())
                 QVERIFY(!text.contains(password));
         }
+    }
+
+    // The Firebird server dies while connections are in use (last: the server restarts). Ours
+    // reports the connection as lost; the web server's kept attachment is replaced at the next
+    // request, which is answered as if nothing happened.
+    void serverDiesWhileConnected()
+    {
+        const QString password = firebird->sysdbaPassword();
+        const QString count = QStringLiteral("select count(*) from clientes");
+        const QString before = answerText(sql(QStringLiteral("SYSDBA"), password, count));
+        QVERIFY2(!before.startsWith(QStringLiteral("error: ")), qPrintable(before));
+        QVERIFY(serverAttachments() >= 1);
+
+        FbAttachment attachment(database, QStringLiteral("SYSDBA"), password);
+        FbTransaction transaction(attachment);
+        FbStatement(transaction, count).execute();
+        firebird->restart();
+        try {
+            FbStatement(transaction, count).execute();
+            QFAIL("a statement ran on a connection whose server was killed");
+        } catch (const DatabaseError &error) {
+            QVERIFY2(error.connectionLost(), qPrintable(error.message()));
+        }
+
+        QCOMPARE(answerText(sql(QStringLiteral("SYSDBA"), password, count)), before);
     }
 };
 

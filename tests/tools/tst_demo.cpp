@@ -295,9 +295,10 @@ void TestDemo::splitOrderLiesInTwoBranches()
         QVERIFY(db.count(QStringLiteral("SELECT COUNT(*) FROM pedidos_produtos WHERE cod_pedido = ?"),
                          {rows->fields(0).value()}) > 0);
     }
-    // The same client, written with punctuation in one branch and without in the other.
-    QCOMPARE(digitsOf(documents[0]), demo_.facts.starDocument);
-    QCOMPARE(documents[1], demo_.facts.starDocument);
+    // The same client, written as bare digits in the first branch and with punctuation in the
+    // later one.
+    QCOMPARE(documents[0], demo_.facts.starDocument);
+    QCOMPARE(digitsOf(documents[1]), demo_.facts.starDocument);
     QVERIFY(documents[0] != documents[1]);
 }
 
