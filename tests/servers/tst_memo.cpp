@@ -42,7 +42,7 @@ QByteArray accentedMemo()
 // a torn one.
 QByteArray versionedMemo(int client, int version)
 {
-    const int size = 20000 + (client * 7919 + version * 104729) % 40000;
+    const int size = 20000 + int((qint64(client) * 7919 + qint64(version) * 104729) % 40000);
     QByteArray memo = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\f0 cliente %1 versão %2 — observação\\par\r\n")
                           .arg(client).arg(version).toUtf8();
     for (int line = 0; memo.size() < size; ++line)
