@@ -7,22 +7,26 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
 namespace crivex::host {
 
-QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, const QString &file)
+QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, bool supervision,
+                           const QString &file)
 {
     auto *porPedido = pluginArea.findChild<QAction *>(QStringLiteral("PorPedido1"));
     if (!porPedido)
         return QStringLiteral("o plug-in não oferece a análise \"Por Pedido\"");
 
-    enum class Step { Typing, Opening, Shooting };
+    enum class Step { Typing, Opening, Supervising, Shooting };
     Step step = Step::Typing;
     QStringList messages;
     QString failure;
     bool saved = false;
+    QPointer<QDialog> analysisWindow;
 
     // Everything happens inside the dialogs' own event loops, which this timer visits.
     QTimer watcher;
@@ -32,6 +36,9 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             messages << box->text();
             box->done(QMessageBox::Ok);
+            // A box instead of the supervision window: the analysis has nothing more to show.
+            if (step == Step::Supervising && analysisWindow)
+                QTimer::singleShot(0, analysisWindow, [&] { analysisWindow->reject(); });
             return;
         }
         if (step == Step::Typing) {
@@ -42,9 +49,38 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
             }
             return;
         }
-        auto *analysis = qobject_cast<QDialog *>(modal);
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (step == Step::Supervising && dialog && dialog->objectName() == QStringLiteral("FormSupervisao")) {
+            step = Step::Shooting;
+            QTimer::singleShot(300, dialog, [&, dialog] {
+                if (messages.isEmpty()) {
+                    saved = dialog->grab().save(file, "PNG");
+                    if (!saved)
+                        failure = QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(file));
+                }
+                dialog->reject();
+                if (analysisWindow)
+                    QTimer::singleShot(0, analysisWindow, [&] { analysisWindow->reject(); });
+            });
+            return;
+        }
+        auto *analysis = dialog;
         if (step != Step::Opening || !analysis || analysis->objectName() != QStringLiteral("FormAnalise"))
             return;
+        analysisWindow = analysis;
+        if (supervision) {
+            auto *button = analysis->findChild<QPushButton *>(QStringLiteral("BtSupervisao"));
+            if (!button) {
+                failure = QStringLiteral("a análise não oferece os dados da supervisão");
+                analysis->reject();
+                return;
+            }
+            step = Step::Supervising;
+            // Pressed from outside this timer's call: the supervision window's own loop must see
+            // the timer again.
+            QTimer::singleShot(0, button, [button] { button->click(); });
+            return;
+        }
         step = Step::Shooting;
         analysis->setWindowState(Qt::WindowNoState);
         analysis->resize(1366, 768);
@@ -68,6 +104,10 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
 
     if (!messages.isEmpty())
         return QStringLiteral("a análise parou numa mensagem: ") + messages.join(u' ');
+    if (!failure.isEmpty() && step != Step::Shooting)
+        return failure;
+    if (step == Step::Supervising)
+        return QStringLiteral("a janela de supervisão não abriu");
     if (step != Step::Shooting)
         return QStringLiteral("a janela de análise não abriu");
     return saved ? QString() : failure;

@@ -92,8 +92,12 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
     const QCommandLineOption pageOption(
         QStringLiteral("page"), QStringLiteral("Com --analyse: mostra antes a página N (0 a 6) da análise."),
         QStringLiteral("N"));
+    const QCommandLineOption supervisionOption(
+        QStringLiteral("supervision"),
+        QStringLiteral("Com --analyse: abre os dados da supervisão do cliente pelo botão da análise e grava a "
+                       "imagem dessa janela."));
     parser.addOptions({helpOption, hostDirOption, databaseOption, userOption, openOption, screenshotOption,
-                       analyseOption, pageOption});
+                       analyseOption, pageOption, supervisionOption});
 
     if (!parser.parse(arguments))
         throw Error(parser.errorText());
@@ -120,6 +124,9 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
         if (settings.analyse.isEmpty())
             throw Error(QStringLiteral("--page precisa de --analyse."));
     }
+    settings.supervision = parser.isSet(supervisionOption);
+    if (settings.supervision && settings.analyse.isEmpty())
+        throw Error(QStringLiteral("--supervision precisa de --analyse."));
     QString folder = parser.value(hostDirOption);
     if (folder.isEmpty())
         folder = qEnvironmentVariable("ZEL_HOST_DIR");

@@ -96,7 +96,8 @@ int main(int argc, char *argv[])
             }
             if (!settings.analyse.isEmpty()) {
                 const QString failure =
-                    ShootOrderAnalysis(*window.pluginArea(), settings.analyse, settings.page, settings.screenshot);
+                    ShootOrderAnalysis(*window.pluginArea(), settings.analyse, settings.page,
+                                       settings.supervision, settings.screenshot);
                 if (!failure.isEmpty())
                     printError(failure);
                 QApplication::exit(failure.isEmpty() ? 0 : 1);

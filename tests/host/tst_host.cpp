@@ -209,6 +209,9 @@ void TestHost::badCommandLines_data()
     QTest::newRow("page without analysis")
         << QStringList{QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--page"), QStringLiteral("2")}
         << QStringLiteral("--page precisa de --analyse");
+    QTest::newRow("supervision without analysis")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--supervision")}
+        << QStringLiteral("--supervision precisa de --analyse");
     QTest::newRow("page out of range")
         << QStringList{QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--analyse"),
                        QStringLiteral("12"), QStringLiteral("--page"), QStringLiteral("7")}
@@ -386,21 +389,27 @@ void TestHost::screenshotOfAnAnalysis_data()
 {
     QTest::addColumn<bool>("known");
     QTest::addColumn<QString>("page");
-    QTest::newRow("the split order, its items") << true << QStringLiteral("2");
-    QTest::newRow("the split order, its client") << true << QString();
+    QTest::addColumn<bool>("supervision");
+    QTest::newRow("the split order, its items") << true << QStringLiteral("2") << false;
+    QTest::newRow("the split order, its client") << true << QString() << false;
+    QTest::newRow("the split order, its client's supervision") << true << QString() << true;
     // Por Pedido finds no client for a code no order has, and says so.
-    QTest::newRow("no such order") << false << QString();
+    QTest::newRow("no such order") << false << QString() << false;
+    QTest::newRow("no such order, no supervision") << false << QString() << true;
 }
 
 void TestHost::screenshotOfAnAnalysis()
 {
     QFETCH(bool, known);
     QFETCH(QString, page);
+    QFETCH(bool, supervision);
     Demo demo;
     const QString picture = demo.dir_.filePath(QStringLiteral("analise.png"));
     QStringList extra{QStringLiteral("--analyse"), known ? demo.result.facts.splitGroup : QStringLiteral("999999999999999999")};
     if (!page.isEmpty())
         extra << QStringLiteral("--page") << page;
+    if (supervision)
+        extra << QStringLiteral("--supervision");
     QProcess host;
     startScreenshot(host, demo, picture, extra);
     QVERIFY(host.waitForFinished(120000));
@@ -414,7 +423,7 @@ void TestHost::screenshotOfAnAnalysis()
     }
     QVERIFY2(host.exitCode() == 0, errors.constData());
     const QImage image(picture);
-    QCOMPARE(image.size(), QSize(1366, 768));
+    QCOMPARE(image.size(), supervision ? QSize(690, 453) : QSize(1366, 768));
 }
 
 QTEST_MAIN(TestHost)
