@@ -25,9 +25,9 @@ TKovaIBQuery &BranchAccess::prepareGeral(const QString &sql) const
     return Qry_Geral;
 }
 
-ClientDataSet &AnalysisContext::branches()
+std::shared_ptr<ClientDataSet> AnalysisContext::branches()
 {
-    return BranchList();
+    return SharedBranchList();
 }
 
 int AnalysisContext::findClientInBranch(const QString &document) const

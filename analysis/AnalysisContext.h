@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace crivex {
 
 class ClientDataSet;
@@ -44,8 +46,9 @@ struct AnalysisContext {
     // The order keys of the window (order number, "|", branch database); only ever grows.
     QStringList &OrderKeys;
 
-    // The process-wide branch list (NOME, DB, analisar_pedido) the window loaded at set-up.
-    static ClientDataSet &branches();
+    // The process-wide branch list (NOME, DB, analisar_pedido) the window loaded at set-up, held
+    // so that it outlives a replacement while a load lets events in.
+    static std::shared_ptr<ClientDataSet> branches();
     // The client's code in the branch DB1 points at, 0 when absent.
     int findClientInBranch(const QString &document) const;
 };

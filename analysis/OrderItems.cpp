@@ -122,7 +122,8 @@ ItemTotals LoadItemsOfGroup(ClientDataSet &items, const BranchAccess &access,
     Field &fCd = items.fieldByName(QStringLiteral("CD"));
     Field &fCoddh = items.fieldByName(QStringLiteral("CODDH"));
 
-    ClientDataSet &branches = AnalysisContext::branches();
+    const std::shared_ptr<ClientDataSet> branchList = AnalysisContext::branches();
+    ClientDataSet &branches = *branchList;
     const Field &bNome = branches.fieldByName(ZELConsts::BranchNameField);
     const Field &bDb = branches.fieldByName(ZELConsts::BranchDbField);
     const QString statement = OrderItemsSql();
