@@ -34,7 +34,7 @@ constexpr int colourRoles[] = {Qt::ForegroundRole, Qt::BackgroundRole};
 QColor RowParityColor(int rowNumber)
 {
     if (rowNumber % 2 != 0)
-        return QGuiApplication::palette().color(QPalette::Active, QPalette::Midlight);
+        return QColor(0xE3, 0xE3, 0xE3);
     return QColor(Qt::white);
 }
 

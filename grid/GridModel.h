@@ -27,8 +27,9 @@ using GridColorRule =
     std::function<CellColors(int rowNumber, const ClientDataSet &dataSet, bool selected)>;
 
 // Row background by parity: the system's light 3-D face colour for odd row numbers, white for
-// even ones. The light 3-D face (the platform's COLOR_3DLIGHT) is what Qt's QPalette::Midlight
-// stands for; Button would be the plain face colour, one step darker.
+// even ones. The light 3-D face (the platform's COLOR_3DLIGHT) is #E3E3E3 on the systems the
+// host runs on; Qt's palettes give a darker grey for it (#CACACA under Fusion), which halves the
+// contrast of the coloured texts, so the colour is fixed.
 QColor RowParityColor(int rowNumber);
 // Text colour of rows no rule speaks of: the palette's text colour.
 QColor RowTextColor();

@@ -491,38 +491,56 @@ void TFormPrincipal::LoadRepresentatives()
     const QString branch = CCDs->currentText();
     if (LastLoadedBranchName().isEmpty() || LastLoadedBranchName() != branch) {
         FilterLock lock({CTipo, CCDs, CAgrupado, CRepresentantes, BtCampos});
-        WriteRepresentativesCache(AIBZEL);
-        const std::unique_ptr<ClientDataSet> reps = LoadCacheFile(ZELConsts::RepresentativesFile);
-        reps->first();
-        const Field &codigo = reps->fieldByName(ZELConsts::RepresentativeCodeField);
-        const Field &nome = reps->fieldByName(ZELConsts::RepresentativeNameField);
-
-        P1->setMaximum(reps->recordCount());
-        P1->setValue(0);
-        P1->show();
-        CRepresentantes->clear();
-        int progress = 0;
-        EventPump pump([&] { P1->setValue(progress); });
-        for (; !reps->eof(); reps->next()) {
-            ++progress;
-            // The entry shows the code cut to four characters; the filter takes the code itself,
-            // so a five-digit code does not select the orders of another representative.
-            CRepresentantes->addItem(PadText(u'0', u'A', codigo.asString(), 4) +
-                                         QStringLiteral(" - ") + nome.asString(),
-                                     codigo.asInteger());
-            pump.tick();
+        try {
+            fillRepresentatives();
+        } catch (...) {
+            // The analyst can still ask for a list, and nothing says that a rebuild still runs.
+            P1->setValue(0);
+            P1->hide();
+            BtConsultar->setEnabled(true);
+            throw;
         }
-        P1->setValue(0);
-        P1->hide();
-        CRepresentantes->insertItem(0, AllBranches);
-        CRepresentantes->setCurrentIndex(0);
     }
     SetLastLoadedBranchName(CCDs->currentText());
     BtConsultar->setEnabled(true);
 }
 
+void TFormPrincipal::fillRepresentatives()
+{
+    WriteRepresentativesCache(AIBZEL);
+    const std::unique_ptr<ClientDataSet> reps = LoadCacheFile(ZELConsts::RepresentativesFile);
+    reps->first();
+    const Field &codigo = reps->fieldByName(ZELConsts::RepresentativeCodeField);
+    const Field &nome = reps->fieldByName(ZELConsts::RepresentativeNameField);
+
+    P1->setMaximum(reps->recordCount());
+    P1->setValue(0);
+    P1->show();
+    CRepresentantes->clear();
+    int progress = 0;
+    EventPump pump([&] { P1->setValue(progress); });
+    for (; !reps->eof(); reps->next()) {
+        ++progress;
+        // The entry shows the code cut to four characters; the filter takes the code itself,
+        // so a five-digit code does not select the orders of another representative.
+        CRepresentantes->addItem(PadText(u'0', u'A', codigo.asString(), 4) +
+                                     QStringLiteral(" - ") + nome.asString(),
+                                 codigo.asInteger());
+        pump.tick();
+    }
+    P1->setValue(0);
+    P1->hide();
+    CRepresentantes->insertItem(0, AllBranches);
+    CRepresentantes->setCurrentIndex(0);
+}
+
 void TFormPrincipal::CCDsClick()
 {
+    // The list belongs to the branch the combo named before; emptied first, it never shows
+    // under the new name, also when the switch fails.
+    CS_Pedidos.emptyDataSet();
+    Grade->dataSetChanged();
+
     ClientDataSet &branches = BranchList();
     branches.first();
     branches.locate(ZELConsts::BranchNameField, CCDs->currentText());
@@ -533,9 +551,6 @@ void TFormPrincipal::CCDsClick()
 
     LoadRepresentatives();
     WriteConfigurationCache(AIBZEL, ZELConsts::ConfigurationFile);
-
-    CS_Pedidos.emptyDataSet();
-    Grade->dataSetChanged();
 }
 
 void TFormPrincipal::CAgrupadoClick()

@@ -131,6 +131,8 @@ private:
     void mergeOrders(const std::vector<BranchTarget> &branches, const QStringList &statement);
     // LTotal from the grand total and the rows of CS_Pedidos.
     void showTotals();
+    // CRepresentantes from the representatives of AIBZEL's database (through "seg04.data").
+    void fillRepresentatives();
 
     double grandTotal_ = 0;
     OrderAnalysisOpener openAnalysis_;

@@ -8,10 +8,12 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -98,9 +100,9 @@ QColor role(const GridModel &model, int row, int r)
     return model.index(row, 0).data(r).value<QColor>();
 }
 
-QColor midlight()
+QColor lightFace()
 {
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Midlight);
+    return QColor(0xE3, 0xE3, 0xE3);
 }
 
 // A pixel of the cell's background: the lower right corner, away from the text and the grid lines.
@@ -142,6 +144,8 @@ private slots:
     void changedRowCountResets();
 
     void delegatePaintsTheRoles();
+    void cutTextShowsAsTooltip_data();
+    void cutTextShowsAsTooltip();
     void titlesStyledOnEveryColumn();
     void titleClickSorts();
     void titleClickOnUnsortableColumnShowsError();
@@ -231,9 +235,9 @@ void TestGridModel::colourRoles_data()
     QTest::addColumn<QColor>("background");
 
     const QColor text = RowTextColor();
-    QTest::newRow("odd row: light 3-D face") << 4 << 0 << text << midlight();
+    QTest::newRow("odd row: light 3-D face") << 4 << 0 << text << lightFace();
     QTest::newRow("incomplete batch: white on green") << 4 << 1 << QColor(Qt::white) << green;
-    QTest::newRow("flagged client: red on the parity colour") << 1 << 2 << red << midlight();
+    QTest::newRow("flagged client: red on the parity colour") << 1 << 2 << red << lightFace();
     QTest::newRow("flagged and incomplete: red on green") << 1 << 3 << red << green;
     QTest::newRow("highlighted row: white on pure blue") << 4 << 3 << QColor(Qt::white) << pureBlue;
     QTest::newRow("highlight over a plain row") << 1 << 0 << QColor(Qt::white) << pureBlue;
@@ -276,7 +280,7 @@ void TestGridModel::ruleGetsRowNumberAndSelection()
 
     // Without a rule: parity and highlight. White for even row numbers.
     model.setColorRule(nullptr);
-    QCOMPARE(model.cellColors(2), (CellColors{RowTextColor(), midlight()}));
+    QCOMPARE(model.cellColors(2), (CellColors{RowTextColor(), lightFace()}));
     QCOMPARE(model.cellColors(3), (CellColors{RowTextColor(), QColor(Qt::white)}));
     QCOMPARE(model.cellColors(1), HighlightColors());
 }
@@ -300,7 +304,7 @@ void TestGridModel::highlightFollowsDataSet()
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
     QCOMPARE(changed.at(1).at(0).toModelIndex().row(), 2);
     QCOMPARE(role(model, 2, Qt::BackgroundRole), pureBlue);
-    QCOMPARE(role(model, 0, Qt::BackgroundRole), midlight());
+    QCOMPARE(role(model, 0, Qt::BackgroundRole), lightFace());
 
     model.syncCurrentRow(); // nothing moved
     QCOMPARE(moved.count(), 1);
@@ -324,6 +328,33 @@ void TestGridModel::changedRowCountResets()
     QCOMPARE(model.currentRow(), ds->recNo() - 1);
 }
 
+void TestGridModel::cutTextShowsAsTooltip_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("tooltip");
+    QTest::newRow("column too narrow") << 30 << true;
+    QTest::newRow("column wide enough") << 400 << false;
+}
+
+// Hovering a cell whose text the column cuts shows the whole text; a text that fits, nothing.
+void TestGridModel::cutTextShowsAsTooltip()
+{
+    QFETCH(int, width);
+    QFETCH(bool, tooltip);
+    auto ds = orderList();
+    DataGrid grid;
+    grid.setDataSet(ds.get(), {QStringLiteral("NOME_CLIENTE")});
+    grid.horizontalHeader()->setStretchLastSection(false);
+    grid.setColumnWidth(0, width);
+    showGrid(grid);
+    QToolTip::hideText();
+
+    const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), grid.viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(grid.viewport(), &help);
+    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), tooltip ? QStringLiteral("Carla") : QString());
+}
+
 void TestGridModel::delegatePaintsTheRoles()
 {
     auto ds = orderList();
@@ -335,7 +366,7 @@ void TestGridModel::delegatePaintsTheRoles()
     QCOMPARE(grid.currentIndex().row(), 2);
 
     const QImage image = grid.viewport()->grab().toImage();
-    QCOMPARE(cellBackground(image, grid, 0, 2).name(), midlight().name());
+    QCOMPARE(cellBackground(image, grid, 0, 2).name(), lightFace().name());
     QCOMPARE(cellBackground(image, grid, 1, 2).name(), green.name());
     // The style's own selection colour never shows: the highlighted row is pure blue.
     QCOMPARE(cellBackground(image, grid, 2, 2).name(), pureBlue.name());
@@ -451,7 +482,7 @@ void TestGridModel::clickingRowMovesDataSet()
     QCOMPARE(moved.count(), 1);
     QCOMPARE(moved.at(0).at(0).toInt(), 2);
     QCOMPARE(role(grid.gridModel(), 2, Qt::BackgroundRole), pureBlue);
-    QCOMPARE(role(grid.gridModel(), 0, Qt::BackgroundRole), midlight());
+    QCOMPARE(role(grid.gridModel(), 0, Qt::BackgroundRole), lightFace());
 
     QTest::keyClick(grid.viewport(), Qt::Key_Down);
     QCOMPARE(ds->recNo(), 4);

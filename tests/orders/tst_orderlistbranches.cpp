@@ -1,6 +1,7 @@
 // The order list across branches asked all at once: the same list, order, merge and totals as
 // one branch after another, with the cap below the branch count too; a failing branch in the
-// middle shows nothing of the load and says so; a second window started during a load.
+// middle shows nothing of the load and says so; a failed branch switch; a second window
+// started during a load.
 
 #include "data/BranchList.h"
 #include "data/HostFiles.h"
@@ -230,6 +231,39 @@ private slots:
         QVERIFY(!form->BtAnalisar->isEnabled());
         for (QWidget *w : std::initializer_list<QWidget *>{form->CTipo, form->CAgrupado, form->CRepresentantes,
                                                            form->BtConsultar, form->BtCampos})
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    }
+
+    // A branch switch that fails, connecting the branch or rebuilding its representatives:
+    // the previous branch's rows are gone, Consultar is usable, nothing says it still loads.
+    void failedBranchSwitch_data()
+    {
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("the branch database is missing") << false;
+        QTest::newRow("the branch has no representatives table") << true;
+    }
+    void failedBranchSwitch()
+    {
+        QFETCH(bool, connects);
+        auto form = ConnectedForm();
+        form->StartOrderList();
+        QVERIFY(!form->CS_Pedidos.isEmpty());
+        QTemporaryDir dir;
+        // The support database connects but has no representatives.
+        const QString bad = connects ? Demo().supportDatabase : dir.filePath(QStringLiteral("nao-existe.fdb"));
+        QList<Branch> list = demoBranches(1);
+        list << Branch{QStringLiteral("QUEBRADA"), bad};
+        useBranchList(list);
+        form->CCDs->addItem(QStringLiteral("QUEBRADA"));
+        form->CCDs->setCurrentIndex(form->CCDs->count() - 1);
+
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, form->CCDsClick());
+        QVERIFY(form->CS_Pedidos.isEmpty());
+        QCOMPARE(form->Grade->gridModel().rowCount(), 0);
+        QVERIFY(form->BtConsultar->isEnabled());
+        QVERIFY(form->P1->isHidden());
+        for (QWidget *w : std::initializer_list<QWidget *>{form->CTipo, form->CCDs, form->CAgrupado,
+                                                           form->CRepresentantes, form->BtCampos})
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     }
 

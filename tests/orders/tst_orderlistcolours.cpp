@@ -27,7 +27,7 @@ void TestOrderListColours::rules_data()
     QTest::addColumn<QColor>("background");
 
     const QColor text = QGuiApplication::palette().color(QPalette::Active, QPalette::Text);
-    const QColor light = QGuiApplication::palette().color(QPalette::Active, QPalette::Midlight);
+    const QColor light(0xE3, 0xE3, 0xE3);
     const QColor white(Qt::white), green(0, 128, 0), red(255, 0, 0), blue(0, 0, 255);
     const QString sim = QStringLiteral("SIM"), nao = QStringLiteral("NÃO");
 
