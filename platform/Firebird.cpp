@@ -1067,7 +1067,7 @@ void storeRow(ClientDataSet &ds, const std::vector<Column> &columns, const unsig
 
 } // namespace
 
-void FbStatement::fetchAll(ClientDataSet &dataSet) {
+void FbStatement::fetchAll(ClientDataSet &dataSet, const std::function<void()> &afterEachRow) {
     d->requireReady();
     if (d->type == StatementType::Other)
         fail(QStringLiteral("A instrução não retorna registros"), d->sql);
@@ -1087,8 +1087,11 @@ void FbStatement::fetchAll(ClientDataSet &dataSet) {
                 CursorGuard guard;
                 guard.cursor = d->statement->openCursor(&status, transaction, input.meta,
                                                         input.buffer.data(), d->outMeta, 0);
-                while (guard.cursor->fetchNext(&status, buffer.data()) == IStatus::RESULT_OK)
+                while (guard.cursor->fetchNext(&status, buffer.data()) == IStatus::RESULT_OK) {
                     storeRow(dataSet, columns, buffer.data(), attachment, transaction, d->sql);
+                    if (afterEachRow)
+                        afterEachRow();
+                }
                 guard.cursor->close(&status);
                 guard.cursor = nullptr;
             } else {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace Firebird {
@@ -146,8 +147,9 @@ public:
 
     // Runs the statement and puts its whole result into the data set: the fields are defined
     // from the columns (the data set is closed and its fields replaced), then every row is
-    // added. A procedure call with output gives its one row.
-    void fetchAll(ClientDataSet &dataSet);
+    // added. A procedure call with output gives its one row. afterEachRow, when given, runs
+    // after every row is added and may throw to stop the fetch (the data set is then closed).
+    void fetchAll(ClientDataSet &dataSet, const std::function<void()> &afterEachRow = {});
 
     Firebird::IStatement *handle() const;
 

@@ -124,6 +124,7 @@ struct HttpService::Impl {
 
     ServiceOptions options;
     Handler handler;
+    std::function<void()> stopHandler;
     std::FILE *log;
     std::mutex logMutex;
     std::atomic<bool> stopRequested{false};
@@ -191,9 +192,16 @@ void HttpService::run()
     impl_->workers.join();
 }
 
+void HttpService::setStopHandler(std::function<void()> stopping)
+{
+    impl_->stopHandler = std::move(stopping);
+}
+
 void HttpService::stop()
 {
     impl_->stopRequested = true;
+    if (impl_->stopHandler)
+        impl_->stopHandler();
     asio::post(impl_->io, [impl = impl_.get()] { impl->stopOnLoop(); });
 }
 

@@ -50,8 +50,10 @@ public:
 
     // Serves until stop(); requests already accepted are answered before it returns.
     void run();
-    // Safe from any thread, also before run() starts.
+    // Safe from any thread, also before run() starts. Requests whose handler already runs are
+    // answered; the stop handler, when set, is called first (it should make them end soon).
     void stop();
+    void setStopHandler(std::function<void()> stopping);
 
 private:
     struct Impl;

@@ -26,8 +26,10 @@ int runService(const char *program, int argc, char **argv,
 
     try {
         useUtf8CharacterSet();
-        return start([program](const ServiceOptions &options, HttpService::Handler handler) {
+        return start([program](const ServiceOptions &options, HttpService::Handler handler,
+                               std::function<void()> onStop) {
             HttpService service(options, std::move(handler));
+            service.setStopHandler(std::move(onStop));
             service.bind();
             const int code = serveUntilStopped(service);
             std::fprintf(stderr, "%s: parado\n", program);

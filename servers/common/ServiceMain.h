@@ -11,8 +11,9 @@
 
 namespace crivex::servers {
 
-// Builds the HttpService on the handler, binds it and serves until SIGINT or SIGTERM.
-using Serve = std::function<int(const ServiceOptions &, HttpService::Handler)>;
+// Builds the HttpService on the handler, binds it and serves until SIGINT or SIGTERM; onStop
+// (may be empty) runs when the stop begins, and again while it lasts.
+using Serve = std::function<int(const ServiceOptions &, HttpService::Handler, std::function<void()> onStop)>;
 
 // The main of one of our services around its own part. Blocks the stop signals, reads the
 // command line with parse (a UsageError ends with exit code 2, --help prints the help on stdout

@@ -13,8 +13,8 @@ int main(int argc, char **argv)
                                    [](const MemoOptions &options, const Serve &serve) {
                                        MemoStore store(options.storage);
                                        MemoService memos(store);
-                                       return serve(options.service, [&memos](const HttpRequest &request) {
-                                           return memos.handle(request);
-                                       });
+                                       return serve(
+                                           options.service,
+                                           [&memos](const HttpRequest &request) { return memos.handle(request); }, {});
                                    });
 }

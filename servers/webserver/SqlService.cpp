@@ -33,6 +33,16 @@ QByteArray packFast(const QByteArray &packet)
     return CompressPacket(packet, Z_BEST_SPEED);
 }
 
+// A result past the answer's size limit: the statement is stopped and the error page says why.
+class AnswerTooLarge : public Error {
+public:
+    using Error::Error;
+};
+
+// How often a fetch looks at the watch and at the memory its rows hold.
+constexpr std::size_t cancelCheckRows = 64;
+constexpr std::size_t sizeCheckRows = 4096;
+
 bool isFormRequest(const HttpRequest &request)
 {
     return request.contentType.trimmed().toLower().startsWith("application/x-www-form-urlencoded");
@@ -55,6 +65,16 @@ SqlService::SqlService(const WebServerOptions &options)
                                      std::chrono::seconds(options.poolMaxAgeSeconds)}),
       watch_(std::chrono::seconds(options.statementSeconds))
 {
+}
+
+quint64 SqlService::maxAnswerBytes() const
+{
+    return quint64(options_.maxAnswerMb) * 1024 * 1024;
+}
+
+void SqlService::stop()
+{
+    watch_.cancelAll();
 }
 
 bool SqlService::allowed(const QString &database) const
@@ -134,17 +154,31 @@ HttpReply SqlService::sql(const FormBody &form)
             transaction.emplace(lease.attachment());
         }
 
-        StatementWatch::Guard guard(watch_, lease.attachment());
+        // Ended before the attachment is given back or detached: the watch may still be
+        // sending cancels to it.
+        std::optional<StatementWatch::Guard> guard;
+        guard.emplace(watch_, lease.attachment());
         try {
             HttpReply reply;
             {
                 FbStatement prepared(*transaction, statement);
                 if (prepared.type() != StatementType::Other) {
                     ClientDataSet rows;
-                    prepared.fetchAll(rows);
+                    std::size_t fetched = 0;
+                    // The rows are held in memory until the answer is sent: their size is
+                    // bounded, and a cancel that came between two fetches still ends the work.
+                    prepared.fetchAll(rows, [&] {
+                        ++fetched;
+                        if (fetched % cancelCheckRows == 0 && guard->cancelled())
+                            throw DatabaseError(QStringLiteral("Comando cancelado."));
+                        if (fetched % sizeCheckRows == 0 && rows.memoryUsage() > maxAnswerBytes())
+                            throw AnswerTooLarge(QString());
+                    });
                     if (transaction->active())
                         transaction->commit();
                     const QByteArray packet = rows.saveToBytes();
+                    if (quint64(packet.size()) > maxAnswerBytes())
+                        throw AnswerTooLarge(QString());
                     reply = HttpReply{200, "application/octet-stream",
                                       packed == QLatin1String("true") ? packFast(packet) : packet, "linhas"};
                 } else {
@@ -154,19 +188,30 @@ HttpReply SqlService::sql(const FormBody &form)
                     reply = textReply(QStringLiteral("OK: %1 linha(s) afetada(s).").arg(count).toUtf8(), "executado");
                 }
             }
-            if (guard.cancelled())
+            const bool cancelled = guard->cancelled();
+            guard.reset();
+            if (cancelled)
                 lease.discard(); // a cancel that came as the work ended must not hit the next request
             return reply;
         } catch (const Error &error) {
             const auto *database = dynamic_cast<const DatabaseError *>(&error);
-            const bool cancelled = guard.cancelled();
+            const StatementWatch::Reason reason = guard->reason();
+            const bool cancelled = reason != StatementWatch::Reason::None;
+            guard.reset();
             transaction.reset(); // rolls back
             if (cancelled || (database && database->connectionLost()))
                 lease.discard();
+            if (reason == StatementWatch::Reason::Stop)
+                return errorReply(QStringLiteral("O servidor está sendo encerrado; o comando foi cancelado."), "cancelado");
             if (cancelled)
                 return errorReply(QStringLiteral("O comando excedeu o tempo máximo de %1 segundo(s) e foi cancelado.")
                                       .arg(options_.statementSeconds),
                                   "cancelado");
+            if (dynamic_cast<const AnswerTooLarge *>(&error))
+                return errorReply(QStringLiteral("O resultado do comando passa de %1 MB, o máximo deste servidor; "
+                                                 "restrinja a consulta.")
+                                      .arg(options_.maxAnswerMb),
+                                  "resposta-grande");
             return errorReply(error.message(), "erro-sql");
         }
     } catch (const DatabaseError &error) {

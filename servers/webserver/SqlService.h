@@ -21,7 +21,8 @@ QByteArray ServerErrorPage(const QString &message);
 //                                        z=true), a short text for any other statement, the
 //                                        error page for any failure.
 // Only the databases of the allow list are attached to. Every statement runs in a transaction
-// of its own that is committed when it succeeds and rolled back when it fails.
+// of its own that is committed when it succeeds and rolled back when it fails. A result larger
+// than the answer limit (--max-answer-mb) answers the error page instead of growing in memory.
 class SqlService {
 public:
     explicit SqlService(const WebServerOptions &options);
@@ -29,12 +30,16 @@ public:
     HttpReply handle(const HttpRequest &request);
 
     AttachmentPool &pool() { return pool_; }
+    // The service stops: running statements are cancelled (and answered with the error page),
+    // as is any that starts from now on.
+    void stop();
 
 private:
     HttpReply login(const FormBody &form);
     HttpReply sql(const FormBody &form);
     HttpReply runStatement(AttachmentPool::Lease &lease, const QString &statement, bool compressed);
     bool allowed(const QString &database) const;
+    quint64 maxAnswerBytes() const;
 
     WebServerOptions options_;
     QSet<QString> allow_;

@@ -9,10 +9,15 @@
 
 namespace crivex::servers {
 
+namespace {
+
+constexpr std::chrono::milliseconds cancelRetry{100};
+
+} // namespace
+
 StatementWatch::StatementWatch(std::chrono::milliseconds limit) : limit_(limit)
 {
-    if (limit_.count() > 0)
-        thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] { run(); });
 }
 
 StatementWatch::~StatementWatch()
@@ -22,45 +27,65 @@ StatementWatch::~StatementWatch()
         stopping_ = true;
     }
     changed_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    thread_.join();
+}
+
+void StatementWatch::cancelAll()
+{
+    {
+        std::lock_guard lock(mutex_);
+        serviceStopping_ = true;
+    }
+    changed_.notify_all();
+}
+
+// Under the lock: the guard cannot end meanwhile, so the attachment is still there.
+void StatementWatch::cancel(Watched &watched, Reason reason, Clock::time_point now)
+{
+    if (watched.reason == Reason::None)
+        watched.reason = reason;
+    watched.nextCancel = now + cancelRetry;
+    Firebird::IStatus *status = Firebird::fb_get_master_interface()->getStatus();
+    Firebird::CheckStatusWrapper wrapper(status);
+    static_cast<Firebird::IAttachment *>(watched.attachment)->cancelOperation(&wrapper, fb_cancel_raise);
+    status->dispose();
 }
 
 void StatementWatch::run()
 {
-    Firebird::IMaster *master = Firebird::fb_get_master_interface();
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         Clock::time_point next = Clock::time_point::max();
         for (const auto &[id, watched] : watched_)
-            if (!watched.cancelled)
-                next = std::min(next, watched.deadline);
+            next = std::min(next, serviceStopping_ || watched.reason != Reason::None ? watched.nextCancel : watched.deadline);
         if (next == Clock::time_point::max())
             changed_.wait(lock);
         else
             changed_.wait_until(lock, next);
         const Clock::time_point now = Clock::now();
         for (auto &[id, watched] : watched_) {
-            if (watched.cancelled || watched.deadline > now)
-                continue;
-            watched.cancelled = true;
-            // Under the lock: the guard cannot end, so the attachment is still there.
-            Firebird::IStatus *status = master->getStatus();
-            Firebird::CheckStatusWrapper wrapper(status);
-            static_cast<Firebird::IAttachment *>(watched.attachment)->cancelOperation(&wrapper, fb_cancel_raise);
-            status->dispose();
+            if (watched.reason != Reason::None) {
+                if (watched.nextCancel <= now)
+                    cancel(watched, watched.reason, now);
+            } else if (serviceStopping_) {
+                cancel(watched, Reason::Stop, now);
+            } else if (watched.deadline <= now) {
+                cancel(watched, Reason::TimeLimit, now);
+            }
         }
     }
 }
 
 StatementWatch::Guard::Guard(StatementWatch &watch, FbAttachment &attachment) : watch_(watch)
 {
-    if (watch_.limit_.count() <= 0 || !attachment.handle())
+    if (!attachment.handle())
         return;
     {
         std::lock_guard lock(watch_.mutex_);
         id_ = watch_.nextId_++;
-        watch_.watched_.emplace(id_, Watched{attachment.handle(), Clock::now() + watch_.limit_});
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point deadline = watch_.limit_.count() > 0 ? now + watch_.limit_ : Clock::time_point::max();
+        watch_.watched_.emplace(id_, Watched{attachment.handle(), deadline, Reason::None, now});
     }
     watch_.changed_.notify_all();
 }
@@ -73,13 +98,13 @@ StatementWatch::Guard::~Guard()
     watch_.watched_.erase(id_);
 }
 
-bool StatementWatch::Guard::cancelled() const
+StatementWatch::Reason StatementWatch::Guard::reason() const
 {
     if (!id_)
-        return false;
+        return Reason::None;
     std::lock_guard lock(watch_.mutex_);
     const auto found = watch_.watched_.find(id_);
-    return found != watch_.watched_.end() && found->second.cancelled;
+    return found == watch_.watched_.end() ? Reason::None : found->second.reason;
 }
 
 } // namespace crivex::servers

@@ -34,6 +34,10 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
                      QStringLiteral("60"));
     parser.addOption(QStringLiteral("statement-timeout"), QStringLiteral("SEGUNDOS"),
                      QStringLiteral("tempo máximo de um comando SQL; 0 sem limite"), QStringLiteral("600"));
+    parser.addOption(QStringLiteral("max-answer-mb"), QStringLiteral("N"),
+                     QStringLiteral("tamanho máximo do resultado de um comando, em MiB; um resultado maior responde "
+                                    "a página de erro"),
+                     QStringLiteral("256"));
     parser.parse(arguments);
 
     WebServerCommandLine result;
@@ -55,6 +59,7 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     options.poolIdleSeconds = int(parser.integer(QStringLiteral("pool-idle"), 1, 86400));
     options.poolMaxAgeSeconds = int(parser.integer(QStringLiteral("pool-max-age"), 1, 86400));
     options.statementSeconds = int(parser.integer(QStringLiteral("statement-timeout"), 0, 86400));
+    options.maxAnswerMb = int(parser.integer(QStringLiteral("max-answer-mb"), 1, 4096));
     return result;
 }
 

@@ -15,6 +15,7 @@ struct WebServerOptions {
     int poolIdleSeconds = 300;  // an idle attachment is detached after this long
     int poolMaxAgeSeconds = 60; // no attachment serves a request once this old (from its attachment)
     int statementSeconds = 600; // the longest a statement may run; 0 for no limit
+    int maxAnswerMb = 256;      // the largest result a statement may answer with
 };
 
 using WebServerCommandLine = CommandLine<WebServerOptions>;

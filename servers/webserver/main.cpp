@@ -23,8 +23,9 @@ int main(int argc, char **argv)
                                             // talked around.
                                             UseConfinedFirebirdRoot(embeddedDatabaseFolders(options.allow));
                                             SqlService sql(options);
-                                            return serve(options.service, [&sql](const HttpRequest &request) {
-                                                return sql.handle(request);
-                                            });
+                                            return serve(
+                                                options.service,
+                                                [&sql](const HttpRequest &request) { return sql.handle(request); },
+                                                [&sql] { sql.stop(); });
                                         });
 }

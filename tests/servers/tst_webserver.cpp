@@ -19,6 +19,10 @@ namespace {
 
 const char *const endlessBlock =
     "execute block returns (n bigint) as begin n = 0; while (n < 9000000000) do n = n + 1; suspend; end";
+// Rows without end that cost the engine next to nothing: the time goes to taking them in.
+const char *const endlessNarrowRows = "execute block returns (n integer) as begin n = 1; while (1 = 1) do suspend; end";
+const char *const endlessWideRows =
+    "execute block returns (t varchar(8000)) as begin t = lpad('', 8000, 'x'); while (1 = 1) do suspend; end";
 
 FormFields sqlFields(const QString &database, const QString &statement, bool compressed = false,
                      const QString &password = embeddedPassword)
@@ -90,6 +94,8 @@ private slots:
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--allow CONEXÃO";
         QTest::newRow("help names the program") << QStringList{"--help"} << 0 << "vidaveradudar.dll";
         QTest::newRow("help on the attachments' age") << QStringList{"--help"} << 0 << "--pool-max-age SEGUNDOS";
+        QTest::newRow("help on the answer size") << QStringList{"--help"} << 0 << "--max-answer-mb N";
+        QTest::newRow("no answer size") << QStringList{"--allow", "x", "--max-answer-mb", "0"} << 2 << "--max-answer-mb";
         QTest::newRow("no attachment age") << QStringList{"--allow", "x", "--pool-max-age", "0"} << 2 << "--pool-max-age";
         QTest::newRow("no allow list") << QStringList{"--port", "0"} << 2 << "--allow";
         QTest::newRow("empty allow") << QStringList{"--allow", ""} << 2 << "--allow";
@@ -437,6 +443,32 @@ private slots:
             QVERIFY2(!log.contains(secret), qPrintable(secret));
     }
 
+    // A result past --max-answer-mb is stopped and answered with the error page instead of
+    // growing in memory; the server goes on serving.
+    void answerSizeLimit()
+    {
+        const auto limited = startServer({QStringLiteral("--max-answer-mb"), QStringLiteral("1")});
+        HttpClient http;
+        const QByteArray body = http.postForm(sqlUrl(*limited), sqlFields(db->path(), QString::fromLatin1(endlessWideRows)));
+        QVERIFY2(ExtractServerMessage(body).contains(QStringLiteral("passa de 1 MB")), body.left(300).constData());
+        const QByteArray small = http.postForm(sqlUrl(*limited), sqlFields(db->path(), QStringLiteral("select * from clientes order by codigo")));
+        QCOMPARE(packetRows(small), directRows(QStringLiteral("select * from clientes order by codigo")));
+    }
+
+    // A statement whose time goes mostly to fetching rows on the server's side still ends at
+    // the time limit: a cancel that finds no engine call running is sent again.
+    void timeLimitWhileFetching()
+    {
+        const auto limited = startServer({QStringLiteral("--statement-timeout"), QStringLiteral("1"),
+                                          QStringLiteral("--max-answer-mb"), QStringLiteral("4096")});
+        HttpClient http;
+        for (int round = 0; round < 3; ++round) {
+            const QByteArray body = http.postForm(sqlUrl(*limited), sqlFields(db->path(), QString::fromLatin1(endlessNarrowRows)));
+            QVERIFY2(ExtractServerMessage(body).contains(QStringLiteral("excedeu o tempo máximo de 1 segundo(s)")),
+                     body.left(300).constData());
+        }
+    }
+
     // SIGTERM and SIGINT stop the server cleanly; a request already running gets its answer.
     void stopsCleanly_data()
     {
@@ -447,7 +479,8 @@ private slots:
     void stopsCleanly()
     {
         QFETCH(int, signal);
-        auto stopping = startServer({QStringLiteral("--statement-timeout"), QStringLiteral("2")});
+        // No time limit: the stop itself cancels the statement.
+        auto stopping = startServer({QStringLiteral("--statement-timeout"), QStringLiteral("0")});
         QByteArray answer;
         std::thread client([&] {
             HttpClient http;
@@ -464,7 +497,8 @@ private slots:
                                   1, 20000);
         QCOMPARE(stopping->stop(signal), 0);
         client.join();
-        QVERIFY2(ExtractServerMessage(answer).contains(QStringLiteral("excedeu o tempo máximo")), answer.constData());
+        QVERIFY2(ExtractServerMessage(answer).contains(QStringLiteral("O servidor está sendo encerrado; o comando foi cancelado.")),
+                 answer.constData());
         QVERIFY(stopping->errorOutput().endsWith("zel-webserver: parado\n"));
     }
 };
