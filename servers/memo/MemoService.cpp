@@ -15,6 +15,11 @@ HttpReply text(int status, const QString &message, const QByteArray &outcome)
 
 } // namespace
 
+bool MemoService::serves(const QByteArray &path)
+{
+    return path.startsWith(programPath);
+}
+
 HttpReply MemoService::handle(const HttpRequest &request)
 {
     const bool isLoad = request.path == programPath + "getmemo";

@@ -16,6 +16,8 @@ class MemoService {
 public:
     explicit MemoService(MemoStore &store) : store_(store) {}
 
+    // Whether a request path is one of this service's (under "/rizividizaravire.exe/").
+    static bool serves(const QByteArray &path);
     HttpReply handle(const HttpRequest &request);
 
 private:

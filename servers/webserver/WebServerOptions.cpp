@@ -38,6 +38,10 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
                      QStringLiteral("tamanho máximo do resultado de um comando, em MiB; um resultado maior responde "
                                     "a página de erro"),
                      QStringLiteral("256"));
+    parser.addOption(QStringLiteral("memo-storage"), QStringLiteral("PASTA"),
+                     QStringLiteral("serve também o serviço de memos (/rizividizaravire.exe/getmemo e setmemo, como o "
+                                    "zel-memo) na mesma porta, com os memos nesta pasta: o host guarda um só URLBase "
+                                    "para os dois"));
     parser.parse(arguments);
 
     WebServerCommandLine result;
@@ -60,6 +64,9 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     options.poolMaxAgeSeconds = int(parser.integer(QStringLiteral("pool-max-age"), 1, 86400));
     options.statementSeconds = int(parser.integer(QStringLiteral("statement-timeout"), 0, 86400));
     options.maxAnswerMb = int(parser.integer(QStringLiteral("max-answer-mb"), 1, 4096));
+    options.memoStorage = parser.value(QStringLiteral("memo-storage"));
+    if (parser.isSet(QStringLiteral("memo-storage")) && options.memoStorage.isEmpty())
+        throw UsageError(QStringLiteral("o valor de --memo-storage não pode ser vazio"));
     return result;
 }
 

@@ -16,6 +16,7 @@ struct WebServerOptions {
     int poolMaxAgeSeconds = 60; // no attachment serves a request once this old (from its attachment)
     int statementSeconds = 600; // the longest a statement may run; 0 for no limit
     int maxAnswerMb = 256;      // the largest result a statement may answer with
+    QString memoStorage;        // when set, the memo service's paths are served too, from this folder
 };
 
 using WebServerCommandLine = CommandLine<WebServerOptions>;

@@ -2,9 +2,11 @@
 
 #include "platform/FirebirdRoot.h"
 #include "servers/common/ServiceMain.h"
+#include "servers/memo/MemoService.h"
 #include "servers/webserver/SqlService.h"
 
 #include <cstdlib>
+#include <memory>
 
 using namespace crivex;
 using namespace crivex::servers;
@@ -23,9 +25,20 @@ int main(int argc, char **argv)
                                             // talked around.
                                             UseConfinedFirebirdRoot(embeddedDatabaseFolders(options.allow));
                                             SqlService sql(options);
+                                            // The same memo service as zel-memo, on this port.
+                                            std::unique_ptr<MemoStore> store;
+                                            std::unique_ptr<MemoService> memos;
+                                            if (!options.memoStorage.isEmpty()) {
+                                                store = std::make_unique<MemoStore>(options.memoStorage);
+                                                memos = std::make_unique<MemoService>(*store);
+                                            }
                                             return serve(
                                                 options.service,
-                                                [&sql](const HttpRequest &request) { return sql.handle(request); },
+                                                [&sql, &memos](const HttpRequest &request) {
+                                                    if (memos && MemoService::serves(request.path))
+                                                        return memos->handle(request);
+                                                    return sql.handle(request);
+                                                },
                                                 [&sql] { sql.stop(); });
                                         });
 }

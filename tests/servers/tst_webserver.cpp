@@ -1,6 +1,7 @@
 #include "data/PacketCompression.h"
 #include "data/ZELAppDataSet.h"
 #include "platform/HttpClient.h"
+#include "servers/memo/MemoStore.h"
 #include "servers/webserver/SqlService.h"
 
 #include "support_servers.h"
@@ -94,6 +95,8 @@ private slots:
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--allow CONEXÃO";
         QTest::newRow("help names the program") << QStringList{"--help"} << 0 << "vidaveradudar.dll";
         QTest::newRow("help on the attachments' age") << QStringList{"--help"} << 0 << "--pool-max-age SEGUNDOS";
+        QTest::newRow("help on the memo service") << QStringList{"--help"} << 0 << "--memo-storage PASTA";
+        QTest::newRow("empty memo storage") << QStringList{"--allow", "x", "--memo-storage", ""} << 2 << "--memo-storage";
         QTest::newRow("help on the answer size") << QStringList{"--help"} << 0 << "--max-answer-mb N";
         QTest::newRow("no answer size") << QStringList{"--allow", "x", "--max-answer-mb", "0"} << 2 << "--max-answer-mb";
         QTest::newRow("no attachment age") << QStringList{"--allow", "x", "--pool-max-age", "0"} << 2 << "--pool-max-age";
@@ -441,6 +444,31 @@ private slots:
         QCOMPARE(log.count(u'\n'), 6);
         for (const QString &secret : {password, QStringLiteral("valor-secreto"), QStringLiteral("insert"), db->path()})
             QVERIFY2(!log.contains(secret), qPrintable(secret));
+    }
+
+    // With --memo-storage the memo service answers on the same port as the statements, as
+    // zel-memo does; without it its paths are unknown here.
+    void memoServiceOnTheSamePort()
+    {
+        QTemporaryDir storage;
+        const auto both = startServer({QStringLiteral("--memo-storage"), storage.path()});
+        HttpClient http;
+        const QString memoUrl = both->url() + QStringLiteral("/rizividizaravire.exe/");
+        const QByteArray memo = QStringLiteral("{\\rtf1\\ansi Observação: cliente pontual\\par}").toUtf8();
+        QCOMPARE(http.postForm(memoUrl + QStringLiteral("setmemo"), {{"path", QStringLiteral("C:\\ZEL\\Memos")},
+                                                                    {"cnpj", QStringLiteral("11.222.333/0001-81")},
+                                                                    {"memo", QString::fromUtf8(memo)}}),
+                 QByteArray("Memo salvo."));
+        QCOMPARE(http.postForm(memoUrl + QStringLiteral("getmemo"), {{"path", QStringLiteral("C:\\ZEL\\Memos")},
+                                                                    {"cnpj", QStringLiteral("11222333000181")}}),
+                 memo);
+        QCOMPARE(packetRows(http.postForm(sqlUrl(*both), sqlFields(db->path(), QStringLiteral("select codigo from clientes order by 1")))),
+                 directRows(QStringLiteral("select codigo from clientes order by 1")));
+        QVERIFY(QFileInfo(storage.filePath(servers::MemoAreaName(QStringLiteral("C:\\ZEL\\Memos")) + QStringLiteral("/11222333000181.rtf"))).isFile());
+
+        QVERIFY_THROWS_EXCEPTION(HttpError, http.postForm(server->url() + QStringLiteral("/rizividizaravire.exe/getmemo"),
+                                                          {{"path", QStringLiteral("x")}, {"cnpj", QStringLiteral("1")}}));
+        QCOMPARE(http.lastStatus(), 404);
     }
 
     // A result past --max-answer-mb is stopped and answered with the error page instead of
