@@ -1,5 +1,6 @@
 #include "supervision/SupervisionFields.h"
 
+#include "app/ExceptionGuard.h"
 #include "data/ZELConsts.h"
 
 #include <QCheckBox>
@@ -46,14 +47,14 @@ QLineEdit *NewCapitalisingEdit(const char *name, QWidget *parent)
 {
     auto *edit = named(new QLineEdit(parent), name);
     // textEdited comes only from the user's typing and pasting, never from setText.
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, GuardedSlot(edit, [edit](const QString &text) {
         const QString upper = text.toUpper();
         if (upper == text)
             return;
         const int cursor = edit->cursorPosition();
         edit->setText(upper);
         edit->setCursorPosition(cursor);
-    });
+    }));
     return edit;
 }
 

@@ -73,6 +73,8 @@ TFormSupervisao::TFormSupervisao(TKovaIBDatabase *supportDb, TKovaIBDatabase *or
     connect(ui_.BtRota, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtRotaClick(); }));
     connectRules();
     ApplyEnablingRules();
+    // The summary above is for reading; the questionnaire starts at the first phone.
+    ui_.ETelFam->setFocus();
     new EscapeCloses(*this);
 }
 

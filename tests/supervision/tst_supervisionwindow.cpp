@@ -246,7 +246,7 @@ void TestSupervisionWindow::tabOrderFollowsThePage()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QWidget *page = form->ui().Scroll->widget();
-    form->ui().ETelFam->setFocus();
+    QCOMPARE(QApplication::focusWidget(), form->ui().ETelFam);
     QWidget *previous = form->ui().ETelFam;
     QSet<QString> reached{previous->objectName()};
     const int rowSlack = previous->height() / 2;
