@@ -1,45 +1,63 @@
 #!/usr/bin/env bash
-# Builds everything and runs the demo: the memo service on loopback, the demo databases (made
-# once under demo/), and zel-host with the plug-in showing the orders of the default branch.
+# Builds everything and runs the demo: the demo databases (made once under demo/), the memo
+# service on loopback (with CRIVEX_DEMO_WEB=1 the multi-tier server, which serves the memos too),
+# and zel-host with the plug-in showing the orders of the default branch.
 # Without a display the host runs offscreen and saves a picture of its window instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 
 demo_dir="${CRIVEX_DEMO_DIR:-$PWD/demo}"
-memo_port="${CRIVEX_MEMO_PORT:-8081}"
+service_port="${CRIVEX_MEMO_PORT:-8081}"
+service_url="http://127.0.0.1:$service_port"
+# CRIVEX_DEMO_WEB=1: the multi-tier way. One zel-webserver serves the databases and the memos,
+# and the demo's ini points URLBase at it with WebServerActive=1.
+web="${CRIVEX_DEMO_WEB:-0}"
 mkdir -p "$demo_dir"
 
-# --- the memo service (zel-memo), loopback only, stopped when this script ends ---------------
-memo_out="$demo_dir/zel-memo.out"
-memo_log="$demo_dir/zel-memo.log"
-: > "$memo_out"
-build/bin/zel-memo --bind 127.0.0.1 --port "$memo_port" --storage "$demo_dir/memo-store" \
-  > "$memo_out" 2> "$memo_log" &
-memo_pid=$!
-trap 'kill -TERM "$memo_pid" 2>/dev/null || true; wait "$memo_pid" 2>/dev/null || true' EXIT
+# --- the demo databases and the host folder ---------------------------------------------------
+# The support database is written last, so its absence marks a missing or half-made demo; a
+# demo made for the other way is made again.
+ini="$demo_dir/host/ZEL.ini"
+if [ "$web" = 1 ]; then web_flag=(--web); want_active=1; else web_flag=(); want_active=0; fi
+if [ ! -f "$demo_dir/support.fdb" ] || [ ! -f "$ini" ] || ! grep -q "^WebServerActive=$want_active" "$ini"; then
+  build/bin/crivex-demo --out "$demo_dir" --replace --url-base "$service_url" "${web_flag[@]}"
+fi
+echo "Bancos de demonstração: $demo_dir (banco principal $demo_dir/VORMEK.fdb, pasta do host $demo_dir/host)"
+
+# --- the service on loopback (zel-memo, or zel-webserver in web mode), stopped at the end -----
+service_out="$demo_dir/service.out"
+service_log="$demo_dir/service.log"
+: > "$service_out"
+if [ "$web" = 1 ]; then
+  allow=()
+  for database in "$demo_dir"/*.fdb; do allow+=(--allow "$database"); done
+  build/bin/zel-webserver --bind 127.0.0.1 --port "$service_port" --memo-storage "$demo_dir/memo-store" \
+    "${allow[@]}" > "$service_out" 2> "$service_log" &
+else
+  build/bin/zel-memo --bind 127.0.0.1 --port "$service_port" --storage "$demo_dir/memo-store" \
+    > "$service_out" 2> "$service_log" &
+fi
+service_pid=$!
+trap 'kill -TERM "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
-  grep -q '^listening on ' "$memo_out" && break
-  if ! kill -0 "$memo_pid" 2>/dev/null; then
-    echo "O serviço de memos não iniciou:" >&2
-    cat "$memo_log" >&2
+  grep -q '^listening on ' "$service_out" && break
+  if ! kill -0 "$service_pid" 2>/dev/null; then
+    echo "O serviço não iniciou:" >&2
+    cat "$service_log" >&2
     exit 1
   fi
   sleep 0.1
 done
-memo_url="$(sed -n 's/^listening on //p' "$memo_out")"
-if [ -z "$memo_url" ]; then
-  echo "O serviço de memos não respondeu a tempo (log: $memo_log)" >&2
+if ! grep -q '^listening on ' "$service_out"; then
+  echo "O serviço não respondeu a tempo (log: $service_log)" >&2
   exit 1
 fi
-echo "Serviço de memos: $memo_url (log: $memo_log)"
-
-# --- the demo databases and the host folder ---------------------------------------------------
-# The support database is written last, so its absence marks a missing or half-made demo.
-if [ ! -f "$demo_dir/support.fdb" ] || [ ! -f "$demo_dir/host/ZEL.ini" ]; then
-  build/bin/crivex-demo --out "$demo_dir" --replace --url-base "http://127.0.0.1:$memo_port"
+if [ "$web" = 1 ]; then
+  echo "Servidor multicamadas e de memos: $service_url (log: $service_log)"
+else
+  echo "Serviço de memos: $service_url (log: $service_log)"
 fi
-echo "Bancos de demonstração: $demo_dir (banco principal $demo_dir/VORMEK.fdb, pasta do host $demo_dir/host)"
 
 # --- the host with the plug-in -----------------------------------------------------------------
 # The embedded engine checks no password; a real server's comes from ZEL_PASSWORD.

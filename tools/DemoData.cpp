@@ -37,6 +37,8 @@ void checkOptions(const DemoOptions &options)
     RequireIniText(options.outDir, QStringLiteral("A pasta dos bancos (--out)"));
     RequireIniText(options.memoPath, QStringLiteral("O caminho dos memos (--memo-path)"));
     RequireIniText(options.urlBase, QStringLiteral("O URLBase (--url-base)"));
+    if (options.webMode && options.urlBase.isEmpty())
+        throw Error(QStringLiteral("O modo web (--web) precisa do endereço do zel-webserver em --url-base."));
 }
 
 qint64 sum(const std::map<QString, qint64> &rows)
@@ -143,7 +145,7 @@ DemoResult makeDemo(const DemoOptions &options)
     std::vector<std::pair<QString, QString>> ini = {
         {ZELConsts::StoreDefaultKey, result.branches.front().name},
         {ZELConsts::SupportDatabaseKey, result.supportDatabase},
-        {QStringLiteral("WebServerActive"), QStringLiteral("0")},
+        {QStringLiteral("WebServerActive"), options.webMode ? QStringLiteral("1") : QStringLiteral("0")},
     };
     if (!options.urlBase.isEmpty())
         ini.emplace_back(QStringLiteral("URLBase"), options.urlBase);

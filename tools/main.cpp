@@ -54,10 +54,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption memoOption(QStringLiteral("memo-path"),
                                         QStringLiteral("caminho_memo de seg05.data (padrão DIR/memos)."),
                                         QStringLiteral("CAMINHO"));
+    const QCommandLineOption webOption(QStringLiteral("web"),
+                                       QStringLiteral("Modo multicamadas: grava WebServerActive=1, e o plug-in fala com os "
+                                                      "bancos e com os memos pelo zel-webserver de --url-base."));
     const QCommandLineOption replaceOption(QStringLiteral("replace"),
                                            QStringLiteral("Apaga os bancos de uma demonstração anterior na pasta."));
     parser.addOptions({outOption, branchesOption, ordersOption, seedOption, todayOption, urlOption, memoOption,
-                       replaceOption});
+                       webOption, replaceOption});
 
     if (!parser.parse(QCoreApplication::arguments())) {
         err << parser.errorText() << Qt::endl << parser.helpText();
@@ -94,6 +97,7 @@ int main(int argc, char *argv[])
         options.urlBase = parser.value(urlOption);
         options.memoPath = parser.value(memoOption);
         options.replace = parser.isSet(replaceOption);
+        options.webMode = parser.isSet(webOption);
 
         const crivex::demo::DemoResult result = crivex::demo::makeDemo(options);
         for (const QString &line : result.describe())

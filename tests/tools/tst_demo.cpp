@@ -132,6 +132,7 @@ private slots:
     void badOptionsAreRefused_data();
     void badOptionsAreRefused();
     void existingDemoNeedsReplace();
+    void webModeGoesThroughTheUrlBase();
 
 private:
     QTemporaryDir dir_;
@@ -639,3 +640,21 @@ void TestDemo::existingDemoNeedsReplace()
 
 QTEST_GUILESS_MAIN(TestDemo)
 #include "tst_demo.moc"
+
+// In web mode the ini turns the multi-tier way on, towards the one URL base; it needs that URL.
+void TestDemo::webModeGoesThroughTheUrlBase()
+{
+    DemoOptions options;
+    options.outDir = dir_.filePath(QStringLiteral("web"));
+    options.branches = 1;
+    options.ordersPerBranch = 30;
+    options.today = kToday;
+    options.webMode = true;
+    QVERIFY_THROWS_EXCEPTION(Error, makeDemo(options));
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("web/support.fdb"))));
+    options.urlBase = QStringLiteral("http://127.0.0.1:8081");
+    const DemoResult result = makeDemo(options);
+    const IniFile ini(result.iniPath);
+    QCOMPARE(ini.readBool(QStringLiteral("General"), QStringLiteral("WebServerActive"), false), true);
+    QCOMPARE(ini.readString(QStringLiteral("General"), QStringLiteral("URLBase")), options.urlBase);
+}
