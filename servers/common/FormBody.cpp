@@ -6,6 +6,13 @@ namespace crivex::servers {
 
 namespace {
 
+QString fieldName(const QByteArray &name)
+{
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -16,13 +23,6 @@ int hexValue(char c)
         return c - 'a' + 10;
     return -1;
 }
-
-QString fieldName(const QByteArray &name)
-{
-    return QString::fromLatin1(name);
-}
-
-} // namespace
 
 bool decodeFormValue(const QByteArray &encoded, QByteArray &decoded)
 {

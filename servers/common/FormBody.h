@@ -36,6 +36,9 @@ private:
     std::map<QByteArray, QByteArray> fields_;
 };
 
+// The value of a hexadecimal digit of a "%hh" escape, -1 for any other character.
+int hexValue(char c);
+
 // Decodes one form-encoded value; false for a bad "%" escape.
 bool decodeFormValue(const QByteArray &encoded, QByteArray &decoded);
 

@@ -1,5 +1,7 @@
 #include "servers/common/HttpConnection.h"
 
+#include "servers/common/FormBody.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -25,17 +27,6 @@ constexpr auto lingerTime = std::chrono::seconds(2);
 constexpr qint64 lingerBytes = 1024 * 1024;
 
 const QByteArray plainText = "text/plain; charset=utf-8";
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 QByteArray bytesOf(beast::string_view text)
 {
