@@ -287,9 +287,9 @@ void TestSupervisionWindow::picture()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const QString folder = qEnvironmentVariable("CRIVEX_SCREENSHOT_DIR");
-    for (int step = 0; step < 3; ++step) {
+    for (int step = 0; step < 5; ++step) {
         QScrollBar *bar = form->ui().Scroll->verticalScrollBar();
-        bar->setValue(bar->maximum() * step / 2);
+        bar->setValue(bar->maximum() * step / 4);
         const QPixmap picture = form->grab();
         QCOMPARE(picture.size(), QSize(690, 453));
         if (!folder.isEmpty())
