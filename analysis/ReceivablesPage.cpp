@@ -2,12 +2,23 @@
 
 #include "analysis/AnalysisColours.h"
 #include "analysis/AnalysisContext.h"
+#include "analysis/CostCentres.h"
+#include "analysis/PageColours.h"
+#include "analysis/PageLoad.h"
 #include "analysis/PageParts.h"
+#include "analysis/PageSql.h"
+#include "analysis/RowCopy.h"
+#include "data/Utils.h"
+#include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
+#include "grid/GridReload.h"
+#include "platform/EventPump.h"
+#include "platform/Formats.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -24,28 +35,28 @@ constexpr GridColumn receivables[] = {
     {"CENTRO_CUSTO", FieldType::String, 50, u"Centro de Custo", 10},
     {"DOCUMENTO", FieldType::String, 20, u"Documento", 11},
     {"HISTORICO", FieldType::String, 60, u"Histórico", 26},
-    {"DATA_EMISSAO", FieldType::Date, 0, u"Data de Emissão", 10},
+    {"DATA_EMISSAO", FieldType::Date, 0, u"Data de Emissão", 13},
     {"VENCIMENTO", FieldType::Date, 0, u"Vencimento", 10},
     {"VALOR", FieldType::Float, 0, u"Valor", 10, Money},
-    {"VALOR_BAIXADO", FieldType::Float, 0, u"Valor Baixado", 10, Money},
+    {"VALOR_BAIXADO", FieldType::Float, 0, u"Valor Baixado", 12, Money},
     {"DATA_BAIXA", FieldType::Date, 0, u"Data Baixa", 10},
-    {"BAIXADO", FieldType::String, 3, u"Baixado", 5},
-    {"PERDIDO", FieldType::String, 3, u"Perdido", 5},
+    {"BAIXADO", FieldType::String, 3, u"Baixado", 7},
+    {"PERDIDO", FieldType::String, 3, u"Perdido", 7},
     {"CD", FieldType::String, 20, u"CD", 10},
     {"PREST", FieldType::Integer, 0, u"Lote", 6},
     {"PEDIDO", FieldType::Integer, 0, u"Pedido", 7},
-    {"VENDEDOR", FieldType::Integer, 0, u"Cód. Vendedor", 6},
+    {"VENDEDOR", FieldType::Integer, 0, u"Cód. Vendedor", 11},
     {"NOME", FieldType::String, 40, u"Vendedor", 20},
     {"ID_DOC", FieldType::String, 30, u"Doc. Extra", 12},
     {"DATA_TAG1", FieldType::Date, 0, u"Data Dev.", 10},
-    {"COBRANCA", FieldType::String, 3, u"Cobrança", 5},
+    {"COBRANCA", FieldType::String, 3, u"Cobrança", 8},
     {"DATA_COBRANCA", FieldType::Date, 0, u"Data Cob.", 10},
-    {"COMISSAO_ESTORNADA", FieldType::String, 3, u"Com. Est.", 5},
+    {"COMISSAO_ESTORNADA", FieldType::String, 3, u"Com. Est.", 8},
     {"CODDH", FieldType::String, 20, u"Cód DH", 18},
     {"DB", FieldType::String, 255, u"", 10},
     {"TIPO_DOCUMENTO", FieldType::String, 2, u"TD", 3},
     {"DIAS", FieldType::Integer, 0, u"Dias", 5, nullptr, FieldKind::Calculated},
-    {"CENTRO_CUSTO_STR", FieldType::String, 30, u"Centro de Custo", 16, nullptr, FieldKind::Calculated},
+    {"CENTRO_CUSTO_STR", FieldType::String, 30, u"Centro de Custo", 21, nullptr, FieldKind::Calculated},
 };
 
 constexpr const char *receivableGrid[] = {
@@ -90,6 +101,7 @@ ReceivablesPage::ReceivablesPage(QWidget *owner) : QWidget(owner)
 {
     setObjectName(QStringLiteral("PageContasReceber"));
     AddGridFields(CS_Receber, receivables);
+    CS_Receber.setOnCalcFields([this](ClientDataSet &row) { calcFields(row); });
     CS_Receber.createDataSet();
 
     ui_.LTotal = MakePageLabel(this, QStringLiteral("Total Vencer:"), "LTotal");
@@ -111,7 +123,11 @@ ReceivablesPage::ReceivablesPage(QWidget *owner) : QWidget(owner)
     ui_.BtPagamentos = MakePageButton(this, QStringLiteral("Visualizar Pagamentos"), "BtPagamentos");
     ui_.BtAtualizarReceber = MakePageButton(this, QStringLiteral("Atualizar"), "BtAtualizarReceber");
 
-    ui_.Grade2 = MakePageGrid(owner, "Grade2", &CS_Receber, receivableGridColumns(), &AnalysisCellColours);
+    ui_.PProgresso = MakePageProgress(this, "PProgressoReceber");
+    ui_.Grade2 = MakePageGrid(owner, "Grade2", &CS_Receber, receivableGridColumns(),
+                              [this](int rowNumber, const ClientDataSet &data, bool selected) {
+                                  return Grade2GetCellParams(rowNumber, data, selected, referenceDate_);
+                              });
     ApplyGridColumns(*ui_.Grade2, receivables);
     ui_.Grade5 = MakePageGrid(owner, "Grade5", &Qry_Pagamentos, {}, &AnalysisCellColours);
     // The payment titles look like buttons but sort nothing.
@@ -124,6 +140,8 @@ ReceivablesPage::ReceivablesPage(QWidget *owner) : QWidget(owner)
     top->addWidget(ui_.LTotal2);
     top->addWidget(ui_.LVencido);
     top->addStretch(1);
+    top->addWidget(ui_.PProgresso);
+    top->addSpacing(12);
     top->addWidget(baixadoCaption);
     top->addWidget(ui_.CBaixado);
     top->addSpacing(12);
@@ -154,9 +172,126 @@ ReceivablesPage::~ReceivablesPage()
     ui_.Grade5->setDataSet(nullptr);
 }
 
-void ReceivablesPage::load(const AnalysisContext &)
+void ReceivablesPage::calcFields(ClientDataSet &row)
 {
-    // The receivables loader fills CS_Receber here.
+    const Field &due = row.fieldByName(QStringLiteral("VENCIMENTO"));
+    const Field &paid = row.fieldByName(QStringLiteral("DATA_BAIXA"));
+    Field &days = row.fieldByName(QStringLiteral("DIAS"));
+    // Positive when paid before the due date, negative when paid late.
+    if (!paid.isNull() && !due.isNull())
+        days.setAsInteger(paid.asDate().daysTo(due.asDate()));
+    row.fieldByName(QStringLiteral("CENTRO_CUSTO_STR"))
+        .setAsString(CostCentreNames::nameOf(row.fieldByName(QStringLiteral("CENTRO_CUSTO")).asString()));
+}
+
+void ReceivablesPage::load(const AnalysisContext &context)
+{
+    if (loading_)
+        return;
+    PageLoad running(loading_, ui_.PProgresso, {ui_.BtAtualizarReceber, ui_.BtPagamentos, ui_.CBaixado});
+    referenceDate_ = context.ReferenceDate.date();
+    const BranchAccess &access = context.branch;
+
+    auto openOnSupport = [&](const QStringList &lines) {
+        access.Qry_Geral2.Close();
+        access.Qry_Geral2.setDatabase(context.SupportDb);
+        access.Qry_Geral2.setTransaction(&access.Tr_Geral2);
+        access.Tr_Geral2.setDefaultDatabase(context.SupportDb);
+        access.Tr_Geral2.setActive(false);
+        access.Tr_Geral2.setActive(true);
+        access.Qry_Geral2.SQL().clear();
+        for (const QString &line : lines)
+            access.Qry_Geral2.SQL().add(line);
+        access.Qry_Geral2.Open();
+    };
+    if (!CostCentreNames::exists()) {
+        openOnSupport(CostCentresSql());
+        CostCentreNames::create(access.Qry_Geral2);
+    }
+    openOnSupport({ActiveBranchesSql()});
+    const std::vector<BranchTarget> branches =
+        BranchTargets(access.Qry_Geral2, QStringLiteral("NOME"), QStringLiteral("DB"));
+
+    GridReload reload(*ui_.Grade2);
+    CS_Receber.emptyDataSet();
+    double toFallDue = 0;
+    double overdue = 0;
+    const bool settled = ui_.CBaixado->currentIndex() == 1;
+    const QString baixado = ui_.CBaixado->currentText();
+
+    const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
+        [&baixado](BranchSession &session, int clientCode) { session.open({ReceivablesSql(baixado, clientCode)}); },
+        running.fanOut());
+
+    Field &fCd = CS_Receber.fieldByName(QStringLiteral("CD"));
+    Field &fDb = CS_Receber.fieldByName(QStringLiteral("DB"));
+    EventPump pump;
+    for (const ClientBranch &branch : answered) {
+        if (branch.clientCode <= 0)
+            continue;
+        TKovaIBQuery &rows = branch.session->query();
+        const RowCopy copy(CS_Receber, rows,
+                           {"CODIGO_CLIENTE", "NOME_CLIENTE", "CENTRO_CUSTO", "DOCUMENTO", "HISTORICO",
+                            "DATA_EMISSAO", "VENCIMENTO", "VALOR", "VALOR_BAIXADO", "DATA_BAIXA", "BAIXADO",
+                            "PERDIDO", "PREST", "PEDIDO", "VENDEDOR", "NOME", "ID_DOC", "DATA_TAG1", "COBRANCA",
+                            "DATA_COBRANCA", "COMISSAO_ESTORNADA", "CODDH", "TIPO_DOCUMENTO"});
+        const Field &rCd = rows.fieldByName(QStringLiteral("CD"));
+        const Field &rDue = rows.fieldByName(QStringLiteral("VENCIMENTO"));
+        const Field &rValue = rows.fieldByName(QStringLiteral("VALOR"));
+        const Field &rPaid = rows.fieldByName(QStringLiteral("VALOR_BAIXADO"));
+        const QString &branchName = branch.session->branch().name;
+        const QString &branchDb = branch.session->branch().database;
+        for (rows.first(); !rows.eof(); rows.next()) {
+            if (settled)
+                toFallDue += rValue.asFloat();
+            else if (rDue.asDate() >= referenceDate_)
+                toFallDue += rValue.asFloat() - rPaid.asFloat();
+            else
+                overdue += rValue.asFloat() - rPaid.asFloat();
+            CS_Receber.append();
+            copy.copy();
+            fCd.setAsString(rCd.asString().isEmpty() ? branchName : rCd.asString());
+            fDb.setAsString(branchDb);
+            CS_Receber.post();
+            pump.tick();
+        }
+    }
+    CS_Receber.first();
+
+    const QString money = QStringLiteral("#,###,###,##0.00");
+    ui_.LVencer->setText(formatFloat(money, toFallDue));
+    if (settled) {
+        ui_.LTotal->setText(QStringLiteral("Total:"));
+        ui_.LTotal2->hide();
+        ui_.LVencido->hide();
+    } else {
+        ui_.LTotal->setText(QStringLiteral("Total Vencer:"));
+        ui_.LTotal2->show();
+        ui_.LVencido->show();
+        ui_.LVencido->setText(formatFloat(money, overdue));
+    }
+}
+
+void ReceivablesPage::showPayments(const AnalysisContext &context)
+{
+    const BranchAccess &access = context.branch;
+    const int client = CS_Receber.fieldByName(QStringLiteral("CODIGO_CLIENTE")).asInteger();
+    const QString document = CS_Receber.fieldByName(QStringLiteral("DOCUMENTO")).asString();
+    ConnectBranch(access.DB1, CS_Receber.fieldByName(QStringLiteral("DB")).asString(), *context.MainDb);
+
+    Qry_Pagamentos.Close();
+    Qry_Pagamentos.setDatabase(&access.DB1);
+    Qry_Pagamentos.setTransaction(&Tr_Pagamentos);
+    Tr_Pagamentos.setDefaultDatabase(&access.DB1);
+    Tr_Pagamentos.setActive(false);
+    Tr_Pagamentos.setActive(true);
+    Qry_Pagamentos.SQL().clear();
+    Qry_Pagamentos.SQL().add(PaymentsSql());
+    Qry_Pagamentos.ParamByName(QStringLiteral("xcliente")).setAsInteger(client);
+    Qry_Pagamentos.ParamByName(QStringLiteral("xdocumento")).setAsString(document);
+    GridReload reload(*ui_.Grade5);
+    Qry_Pagamentos.Open();
+    ApplyGridColumns(*ui_.Grade5, payments);
 }
 
 } // namespace crivex

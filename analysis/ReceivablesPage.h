@@ -5,12 +5,14 @@
 #include "grid/GridColumns.h"
 #include "platform/ClientDataSet.h"
 
+#include <QDate>
 #include <QWidget>
 
 #include <span>
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace crivex {
@@ -34,6 +36,7 @@ public:
         QPushButton *BtAtualizarReceber;
         DataGrid *Grade2;
         DataGrid *Grade5;
+        QProgressBar *PProgresso;
     };
 
     // owner: the analysis window, which names the grids in the saved settings.
@@ -46,10 +49,13 @@ public:
     TKovaIBTransaction Tr_Pagamentos;
     TKovaIBQuery Qry_Pagamentos;
 
-    // The window loads the page when it is shown while this holds.
-    bool isEmpty() const { return CS_Receber.recordCount() == 0; }
-    // The receivables of the client in every active branch ("Atualizar").
+    // The window loads the page when it is shown while this holds (and no load runs).
+    bool isEmpty() const { return !loading_ && CS_Receber.recordCount() == 0; }
+    // The receivables of the client in every active branch of the branch register, open or
+    // settled as CBaixado says, with the totals ("Atualizar", a click on CBaixado).
     void load(const AnalysisContext &context);
+    // The payments of the current receivable, from its branch, through the window's DB1.
+    void showPayments(const AnalysisContext &context);
 
     // The fields of CS_Receber (stored, then calculated), the columns of Grade2, and the titles
     // of the payments Qry_Pagamentos brings, in Grade5's order.
@@ -58,7 +64,11 @@ public:
     static std::span<const GridColumn> paymentColumns();
 
 private:
+    void calcFields(ClientDataSet &row);
+
     Ui ui_;
+    QDate referenceDate_;
+    bool loading_ = false;
 };
 
 } // namespace crivex

@@ -22,6 +22,7 @@
 #include "platform/Formats.h"
 #include "supervision/SupervisionRecord.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -154,6 +155,10 @@ void TFormAnalise::buildControls()
             GuardedSlot(this, [this](int index) { AdvOfficePager1Change(index); }));
     connect(receivables.BtAtualizarReceber, &QPushButton::clicked, this,
             GuardedSlot(this, [this] { BtAtualizarReceberClick(); }));
+    connect(receivables.CBaixado, &QComboBox::activated, this, GuardedSlot(this, [this] { CBaixadoClick(); }));
+    connect(receivables.BtPagamentos, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtPagamentosClick(); }));
+    connect(receivables.Grade2, &QAbstractItemView::doubleClicked, this,
+            GuardedSlot(this, [this] { BtPagamentosClick(); }));
     connect(history.BtHistorico, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtHistoricoClick(); }));
     connect(history.BtProdutosPedido, &QPushButton::clicked, this,
             GuardedSlot(this, [this] { BtProdutosPedidoClick(); }));
@@ -194,6 +199,7 @@ QWidget *TFormAnalise::buildHeader()
     ui_.LPgtoStr = MakeValueLabel(panel, "LPgtoStr", QString(), scale);
     ui_.LPrest = MakeValueLabel(panel, "LPrest", QStringLiteral("CLIQUE PARA MOSTRAR"), scale);
     ui_.LPrest->setCursor(Qt::PointingHandCursor);
+    ui_.LPrest->installEventFilter(this);
 
     // Two rows of caption over value: the order and its people, then how it is paid and loaded.
     grid->addWidget(captionLabel(panel, QStringLiteral("PEDIDO")), 0, 0);
@@ -347,17 +353,24 @@ void TFormAnalise::showHeader()
 
 void TFormAnalise::showLot(const QString &codDH)
 {
-    QString sql;
     if (OrderNo > 0)
-        sql = LotByOrderNumberSql(OrderNo);
+        showLotOf(LotByOrderNumberSql(OrderNo));
     else if (codDH.size() > 7)
-        sql = LotByGroupSql(codDH);
-    else
-        return;
+        showLotOf(LotByGroupSql(codDH));
+}
+
+void TFormAnalise::showLotOf(const QString &sql)
+{
     branchAccess().prepareGeral(sql).Open();
     Qry_Geral.first();
     ui_.LPrest->setText(Qry_Geral.fieldByName(QStringLiteral("CARREGAMENTO")).asString() + QStringLiteral(" / ") +
                         Qry_Geral.fieldByName(QStringLiteral("NUMERO")).asString());
+}
+
+void TFormAnalise::LPrestClick()
+{
+    branchAccess().connectBranch(OrderBranchDb, *MainDb);
+    showLotOf(OrderNo < 1 ? LotByGroupSql(ui_.LPedido->text().left(18)) : LotByOrderNumberSql(OrderNo));
 }
 
 void TFormAnalise::WriteSerasaBack(const QString &cpfCnpj)
@@ -445,22 +458,40 @@ void TFormAnalise::AdvOfficePager1Change(int index)
     }
 }
 
+void TFormAnalise::runPageLoad(const std::function<void()> &load)
+{
+    try {
+        load();
+    } catch (...) {
+        HandleGuardedError(this, std::current_exception());
+    }
+    // Nothing may go on saying that a load still runs.
+    ui_.PAguarde1->hide();
+}
+
 void TFormAnalise::BtAtualizarReceberClick()
 {
+    runPageLoad([this] { ui_.contasReceber->load(context()); });
+}
+
+void TFormAnalise::CBaixadoClick()
+{
     ui_.contasReceber->load(context());
-    ui_.PAguarde1->hide();
+}
+
+void TFormAnalise::BtPagamentosClick()
+{
+    ui_.contasReceber->showPayments(context());
 }
 
 void TFormAnalise::BtHistoricoClick()
 {
-    ui_.historico->load(context());
-    ui_.PAguarde1->hide();
+    runPageLoad([this] { ui_.historico->load(context()); });
 }
 
 void TFormAnalise::BtAtualizarCancelamentosClick()
 {
-    ui_.cancelamentos->load(context());
-    ui_.PAguarde1->hide();
+    runPageLoad([this] { ui_.cancelamentos->load(context()); });
 }
 
 void TFormAnalise::BtFecharClick()
@@ -496,6 +527,15 @@ void TFormAnalise::placeWaitPanel()
 {
     const QRect pages = ui_.AdvOfficePager1->geometry();
     ui_.PAguarde1->move(pages.center() - QPoint(ui_.PAguarde1->width() / 2, ui_.PAguarde1->height() / 2));
+}
+
+bool TFormAnalise::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui_.LPrest && event->type() == QEvent::MouseButtonRelease) {
+        Guarded(this, [this] { LPrestClick(); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormAnalise::showEvent(QShowEvent *event)

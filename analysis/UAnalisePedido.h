@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -93,8 +94,14 @@ public:
     // A page became active: pages 3, 4 and 6 load when they hold nothing.
     void AdvOfficePager1Change(int index);
     void BtAtualizarReceberClick();
+    // A choice in "Baixado:" loads the receivables again, without the wait panel.
+    void CBaixadoClick();
+    // "Visualizar Pagamentos" and a double click on Grade2: the current receivable's payments.
+    void BtPagamentosClick();
     void BtHistoricoClick();
     void BtAtualizarCancelamentosClick();
+    // A click on the lot label reads the order's load and lot again from its branch.
+    void LPrestClick();
     void BtFecharClick();
     // "Dados Adicionais da Supervisão": the client's supervision record, from the support
     // database and the order's branch.
@@ -107,6 +114,7 @@ public:
     void showWaitPanel();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -116,6 +124,10 @@ private:
     QWidget *buildTotals();
     void showHeader();
     void showLot(const QString &codDH);
+    void showLotOf(const QString &sql);
+    // Runs a page's load and hides the wait panel however it ended; a failure is shown by the
+    // application-wide handler first.
+    void runPageLoad(const std::function<void()> &load);
     void showTotals(const ItemTotals &totals);
     void placeWaitPanel();
 

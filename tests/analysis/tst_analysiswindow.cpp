@@ -15,6 +15,7 @@
 #include "grid/TextUtils.h"
 #include "platform/Errors.h"
 #include "platform/Formats.h"
+#include "tests/analysis/support_analysis.h"
 #include "tests/support/Digits.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/demo/DemoDatabases.h"
@@ -33,29 +34,6 @@ using namespace crivex;
 using namespace crivex::test;
 
 namespace {
-
-// The order list's three connections as the analysis borrows them: the main and support
-// databases, and DB1 pointed at the order's branch.
-struct Connections {
-    TKovaIBDatabase support;
-    TKovaIBDatabase main;
-    TKovaIBDatabase order;
-
-    explicit Connections(const QString &orderBranch = Demo().branches[0].database)
-    {
-        const QStringList params{QStringLiteral("user_name=") + demoUser,
-                                 QStringLiteral("password=") + demoPassword};
-        for (TKovaIBDatabase *db : {&support, &main, &order}) {
-            db->setLoginPrompt(false);
-            db->setParams(params);
-        }
-        main.setDatabaseName(Demo().mainDatabase);
-        support.setDatabaseName(Demo().supportDatabase);
-        order.setDatabaseName(orderBranch);
-        for (TKovaIBDatabase *db : {&support, &main, &order})
-            db->setConnected(true);
-    }
-};
 
 QString money(double value)
 {
@@ -133,17 +111,6 @@ void makeBorderGroup()
                                "codigo_referencia, nome, quantidade, valor_original, valor_unitario, pgto) "
                                "values (?, ?, ?, '2', ?, 'ITEM DE BORDA', ?, ?, ?, '30 DD')"),
                 {BorderOrder, item.code, item.sequence, item.code, item.quantity, item.listPrice, item.unitPrice});
-}
-
-// A window whose branch list is loaded, as set-up leaves it, without a header.
-std::unique_ptr<TFormAnalise> bareWindow(Connections &c)
-{
-    auto form = std::make_unique<TFormAnalise>();
-    ReplaceBranchList(LoadCacheFile(ZELConsts::BranchesFile));
-    form->SupportDb = &c.support;
-    form->MainDb = &c.main;
-    form->OrderDb = &c.order;
-    return form;
 }
 
 QStringList columnOf(ClientDataSet &data, const QString &field)

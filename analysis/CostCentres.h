@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace crivex {
+
+class TKovaIBQuery;
+
+// The cost-centre names of the receivables: the name of every cost centre under the
+// receivables root, read from the support database at the first receivables load and kept for
+// the library's life.
+class CostCentreNames {
+public:
+    // Whether the list was read in this library's life.
+    static bool exists();
+    // Builds the list from the rows of an opened cost-centre query (CODIGO, DESCRICAO), in row
+    // order; the first row of a code gives its name.
+    static void create(TKovaIBQuery &rows);
+    // The name of the code, or the code itself when the list has none for it.
+    static QString nameOf(const QString &code);
+};
+
+} // namespace crivex

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/FilterLock.h"
+#include "data/BranchFanOut.h"
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class QProgressBar;
+class QWidget;
+
+namespace crivex {
+
+class TIBDatabase;
+
+// One load of a page while it lets events in: the controls that would start another load are
+// locked, busy says a load runs (a page change must not start a second one inside it), and the
+// progress bar counts the branches that answered. Everything comes back however the load ends.
+class PageLoad {
+public:
+    PageLoad(bool &busy, QProgressBar *progress, std::initializer_list<QWidget *> locked);
+    ~PageLoad();
+    PageLoad(const PageLoad &) = delete;
+    PageLoad &operator=(const PageLoad &) = delete;
+
+    // Moves the progress bar as branches answer.
+    FanOutOptions fanOut() const;
+
+private:
+    bool &busy_;
+    QProgressBar *progress_;
+    FilterLock lock_;
+};
+
+// A page's progress bar: hidden until a load shows it.
+QProgressBar *MakePageProgress(QWidget *parent, const char *name);
+
+// A branch's answer to a client load: its session, and the client's code there (0 when the
+// branch has no client with the document, and then the session holds no rows).
+struct ClientBranch {
+    std::unique_ptr<BranchSession> session;
+    int clientCode = 0;
+};
+
+// The load of every branch at once (RunOnBranches) for the client with the document's digits:
+// each branch first finds the client (FindClientInBranch, on the branch's own connection), and
+// work runs only where it is, with its code. The branches come back in list order; failures
+// are RunOnBranches' own.
+std::vector<ClientBranch> RunOnClientBranches(const std::vector<BranchTarget> &branches,
+                                              const TIBDatabase &mainDatabase, const QString &document,
+                                              const std::function<void(BranchSession &, int clientCode)> &work,
+                                              const FanOutOptions &options);
+
+} // namespace crivex

@@ -1,0 +1,33 @@
+#include "tests/analysis/support_analysis.h"
+
+#include "data/BranchList.h"
+#include "data/Utils.h"
+#include "data/ZELConsts.h"
+
+namespace crivex::test {
+
+Connections::Connections(const QString &orderBranch)
+{
+    const QStringList params{QStringLiteral("user_name=") + demoUser, QStringLiteral("password=") + demoPassword};
+    for (TKovaIBDatabase *db : {&support, &main, &order}) {
+        db->setLoginPrompt(false);
+        db->setParams(params);
+    }
+    main.setDatabaseName(Demo().mainDatabase);
+    support.setDatabaseName(Demo().supportDatabase);
+    order.setDatabaseName(orderBranch);
+    for (TKovaIBDatabase *db : {&support, &main, &order})
+        db->setConnected(true);
+}
+
+std::unique_ptr<TFormAnalise> bareWindow(Connections &c)
+{
+    auto form = std::make_unique<TFormAnalise>();
+    ReplaceBranchList(LoadCacheFile(ZELConsts::BranchesFile));
+    form->SupportDb = &c.support;
+    form->MainDb = &c.main;
+    form->OrderDb = &c.order;
+    return form;
+}
+
+} // namespace crivex::test
