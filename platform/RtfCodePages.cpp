@@ -13,11 +13,6 @@ constexpr std::array<char16_t, 32> windows1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool isDroppedControl(char16_t unit)
-{
-    return (unit < 0x20 && unit != u'\t') || unit == 0x7F || (unit >= 0x80 && unit < 0xA0);
-}
-
 const char *icuName(int codePage)
 {
     switch (codePage) {
@@ -32,6 +27,11 @@ const char *icuName(int codePage)
 }
 
 } // namespace
+
+bool isDroppedControl(char16_t unit)
+{
+    return (unit < 0x20 && unit != u'\t') || unit == 0x7F || (unit >= 0x80 && unit < 0xA0);
+}
 
 int codePageOfCharset(int charset)
 {

@@ -14,6 +14,9 @@ constexpr int WindowsLatin1 = 1252;
 // symbol sets and unknown ones, whose text follows the document's own code page.
 int codePageOfCharset(int charset);
 
+// The control characters no document text keeps (all but tab).
+bool isDroppedControl(char16_t unit);
+
 // The Windows-1252 byte of a UTF-16 unit, or -1 when the code page has none for it.
 int windows1252Byte(char16_t unit);
 

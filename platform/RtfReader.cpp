@@ -354,6 +354,8 @@ private:
 
     void unit(char16_t u)
     {
+        if (isDroppedControl(u))
+            return;
         if (top().destination == Destination::Body) {
             beginBodyText();
             decodeRunBytes();

@@ -41,7 +41,8 @@ public:
     {
         // The tables come first in RTF, so the formats are looked at once before the text.
         for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
-            formatOf(block.charFormat());
+            if (block.length() <= 1)
+                formatOf(block.charFormat());
             for (auto it = block.begin(); !it.atEnd(); ++it)
                 formatOf(it.fragment().charFormat());
         }

@@ -141,6 +141,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void writesWindowsLatin1AndUnicode();
+    void namesOnlyTheFontsOfItsText();
     void readsRichEditDocuments_data();
     void readsRichEditDocuments();
     void readsOfficeDocuments_data();
@@ -205,6 +206,23 @@ void TestRtf::writesWindowsLatin1AndUnicode()
     QVERIFY2(rtf.contains("\\'e9\\'80\\u-10179?\\u-8704?\\u1046?"), rtf.constData());
     for (const char c : rtf)
         QVERIFY(uchar(c) < 0x80);
+}
+
+void TestRtf::namesOnlyTheFontsOfItsText()
+{
+    // A paragraph's own format shows only where the paragraph has no text.
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("a"), fmt("f=Tahoma"));
+    cursor.insertBlock(QTextBlockFormat(), fmt("f=Unused"));
+    cursor.insertText(QStringLiteral("b"), fmt("f=Tahoma"));
+    cursor.insertBlock(QTextBlockFormat(), fmt("f=Empty Line,pt=20"));
+    const QByteArray rtf = writeRtf(document);
+    QVERIFY2(!rtf.contains("Unused") && rtf.contains("Empty Line"), rtf.constData());
+    QTextDocument read;
+    readRtf(rtf, read);
+    QCOMPARE(read.lastBlock().charFormat().fontPointSize(), 20.0);
+    QCOMPARE(writeRtf(read), rtf);
 }
 
 void TestRtf::readsRichEditDocuments_data()
@@ -319,6 +337,10 @@ void TestRtf::readsOfficeDocuments()
     QTextDocument document;
     readRtf(dataFile(file), document);
     QCOMPARE(describe(document), expected);
+    // What we write of it reads back to the same RTF.
+    QTextDocument again;
+    readRtf(writeRtf(document), again);
+    QCOMPARE(writeRtf(again), writeRtf(document));
 }
 
 void TestRtf::officeReadsWhatWeWrite()
@@ -420,6 +442,7 @@ void TestRtf::hostileDocuments_data()
         << "{\\rtf1{\\colortbl" + repeat(";", 1000000) + "}{\\fonttbl" + repeat("\\f1 x;", 200000) + "}ok}" << "ok";
     QTest::newRow("closing braces beyond the first") << QByteArray("{\\rtf1 a}}}} b") << "a";
     QTest::newRow("NUL bytes") << QByteArray("{\\rtf1 a\0b\\'00c}", 16) << "abc";
+    QTest::newRow("control characters by number") << QByteArray("{\\rtf1\\uc0 a\\u0 b\\u5 c\\u9 d\\u127 e\\u150 f}") << "abc\tdef";
     QTest::newRow("100 000 paragraphs") << "{\\rtf1 " + repeat("\\par ", 100000) + "}"
                                         << QString(99999, u'\n');
 }
