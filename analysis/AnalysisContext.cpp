@@ -6,9 +6,10 @@
 
 namespace crivex {
 
-void BranchAccess::connectBranch(const QString &branchDb, const TIBDatabase &credentials) const
+void BranchAccess::connectBranch(const QString &branchDb, const TIBDatabase &credentials,
+                                 const QString &branchName) const
 {
-    ConnectBranch(DB1, branchDb, credentials);
+    ConnectBranch(DB1, branchDb, credentials, branchName);
     Qry_Geral.Close();
     Qry_Geral.setDatabase(&DB1);
     Qry_Geral.setTransaction(&Tr_Geral);

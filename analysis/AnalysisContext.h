@@ -24,7 +24,8 @@ struct BranchAccess {
 
     // Points DB1 at the branch with the credentials' parameter list, and Qry_Geral and
     // Tr_Geral at DB1.
-    void connectBranch(const QString &branchDb, const TIBDatabase &credentials) const;
+    void connectBranch(const QString &branchDb, const TIBDatabase &credentials,
+                       const QString &branchName = {}) const;
     // Restarts Tr_Geral and gives the closed Qry_Geral the statement; the caller sets its
     // parameters and opens it.
     TKovaIBQuery &prepareGeral(const QString &sql) const;

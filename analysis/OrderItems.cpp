@@ -132,7 +132,7 @@ ItemTotals LoadItemsOfGroup(ClientDataSet &items, const BranchAccess &access,
     for (branches.first(); !branches.eof(); branches.next()) {
         const QString branchDb = bDb.asString();
         const QString branchName = bNome.asString();
-        access.connectBranch(branchDb, credentials);
+        access.connectBranch(branchDb, credentials, branchName);
         TKovaIBQuery &query = access.prepareGeral(statement);
         query.ParamByName(QStringLiteral("xCODDH")).setAsString(pattern);
         query.Open();

@@ -377,10 +377,11 @@ void TFormAnalise::WriteSerasaBack(const QString &cpfCnpj)
 {
     const QString statement = SerasaUpdateSql(ui_.dadosPessoais->ui().CSerasa->currentText(), cpfCnpj);
     ClientDataSet &branches = BranchList();
+    const Field &bNome = branches.fieldByName(ZELConsts::BranchNameField);
     const Field &bDb = branches.fieldByName(ZELConsts::BranchDbField);
     const BranchAccess access = branchAccess();
     for (branches.first(); !branches.eof(); branches.next()) {
-        access.connectBranch(bDb.asString(), *MainDb);
+        access.connectBranch(bDb.asString(), *MainDb, bNome.asString());
         TransactionScope transaction(Tr_Geral);
         Qry_Geral.SQL().clear();
         Qry_Geral.SQL().add(statement);

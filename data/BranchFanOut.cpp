@@ -104,7 +104,7 @@ BranchSession::~BranchSession()
 void BranchSession::connect()
 {
     // The session's own parameter list stands for the main database's.
-    ConnectBranch(database_, branch_.database, database_);
+    ConnectBranch(database_, branch_.database, database_, branch_.name);
 }
 
 void BranchSession::disconnect() noexcept

@@ -141,14 +141,27 @@ PrivateConnection::~PrivateConnection()
 
 // ---- branch connection -------------------------------------------------------------------------
 
+void ConnectNamed(TIBDatabase &component, const QString &whichDatabase)
+{
+    const QString lead = QStringLiteral("Não foi possível conectar %1.\n").arg(whichDatabase);
+    try {
+        component.setConnected(true);
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(lead + e.message(), e.code(), e.sqlState(), e.statement(), e.connectionLost());
+    } catch (const HttpError &e) {
+        throw HttpError(lead + e.message(), e.status());
+    }
+}
+
 void ConnectBranch(TIBDatabase &component, const QString &branchDb,
-                   const TIBDatabase &mainDatabase)
+                   const TIBDatabase &mainDatabase, const QString &branchName)
 {
     const QStringList params = mainDatabase.Params(); // the main database may be the component
     component.setConnected(false);
     component.setDatabaseName(branchDb);
     component.setParams(params);
-    component.setConnected(true);
+    ConnectNamed(component, branchName.isEmpty() ? QStringLiteral("ao banco do CD %1").arg(branchDb)
+                                                 : QStringLiteral("ao CD %1").arg(branchName));
 }
 
 // ---- scalar queries ----------------------------------------------------------------------------

@@ -91,11 +91,17 @@ private:
 
 // ---- branch connection -------------------------------------------------------------------------
 
+// Connects the component. A failure says first which database failed, as in "Não foi possível
+// conectar ao banco de suporte.", then gives the error's own text on the next line; the error
+// keeps its kind, code and SQLSTATE.
+void ConnectNamed(TIBDatabase &component, const QString &whichDatabase);
+
 // Points a component at a branch database: disconnect, connection string := branchDb, parameter
-// list := a copy of the main database's, connect. The queries and transactions of the window are
-// pointed at the component by the caller.
+// list := a copy of the main database's, connect. A failure names the branch (by branchName, or
+// by branchDb when no name is given). The queries and transactions of the window are pointed at
+// the component by the caller.
 void ConnectBranch(TIBDatabase &component, const QString &branchDb,
-                   const TIBDatabase &mainDatabase);
+                   const TIBDatabase &mainDatabase, const QString &branchName = {});
 
 // ---- scalar queries ----------------------------------------------------------------------------
 

@@ -87,9 +87,8 @@ bool TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait)
         {"p", password_},
         {"q", sql},
     };
+    // The client waits up to 600 s for each answer (its default), before the first packed one too.
     const QByteArray body = http_->postForm(url_ + u'/' + webServer_ + QStringLiteral("/sql"), fields);
-    if (compressed)
-        http_->setReadTimeout(600000);
     waitWindow.reset();
 
     // The server sends its error page as it is, compressed request or not.

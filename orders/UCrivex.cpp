@@ -670,7 +670,8 @@ void TFormPrincipal::connectSelectedBranch()
     ClientDataSet &branches = BranchList();
     branches.first();
     branches.locate(ZELConsts::BranchNameField, CCDs->currentText());
-    ConnectBranch(DB1, branches.fieldByName(ZELConsts::BranchDbField).asString(), AIBZEL);
+    ConnectBranch(DB1, branches.fieldByName(ZELConsts::BranchDbField).asString(), AIBZEL,
+                  branches.fieldByName(ZELConsts::BranchNameField).asString());
 }
 
 void TFormPrincipal::eValorChange()

@@ -115,8 +115,11 @@ void refuseNulBytes(const QString &connectionString, const QString &user, const 
 }
 
 void fillConnectionItems(IXpbBuilder *dpb, Status &status, const QString &connectionString,
-                         const QString &user, const QString &password, const QString &role) {
+                         const QString &user, const QString &password, const QString &role,
+                         int connectTimeoutSeconds) {
     refuseNulBytes(connectionString, user, password, role);
+    if (connectTimeoutSeconds > 0)
+        dpb->insertInt(&status, isc_dpb_connect_timeout, connectTimeoutSeconds);
     if (!user.isEmpty())
         dpb->insertString(&status, isc_dpb_user_name, utf8(user).constData());
     if (!password.isEmpty())
@@ -188,7 +191,7 @@ struct FbAttachment::Private {
 };
 
 FbAttachment::FbAttachment(const QString &connectionString, const QString &user,
-                           const QString &password, const QString &role)
+                           const QString &password, const QString &role, int connectTimeoutSeconds)
     : d(std::make_unique<Private>()) {
     d->connectionString = connectionString;
     d->user = user;
@@ -197,7 +200,8 @@ FbAttachment::FbAttachment(const QString &connectionString, const QString &user,
     guarded({}, [&] {
         Status status;
         XpbBuilder dpb(IXpbBuilder::DPB);
-        fillConnectionItems(dpb.builder, status, connectionString, user, password, role);
+        fillConnectionItems(dpb.builder, status, connectionString, user, password, role,
+                            connectTimeoutSeconds);
         IProvider *provider = fb::master()->getDispatcher();
         const QByteArray path = utf8(connectionString);
         try {
@@ -231,7 +235,8 @@ void FbAttachment::createDatabase(const QString &connectionString, const QString
     guarded({}, [&] {
         Status status;
         XpbBuilder dpb(IXpbBuilder::DPB);
-        fillConnectionItems(dpb.builder, status, connectionString, user, password, {});
+        fillConnectionItems(dpb.builder, status, connectionString, user, password, {},
+                            DefaultConnectTimeoutSeconds);
         dpb.builder->insertInt(&status, isc_dpb_page_size, pageSize);
         dpb.builder->insertString(&status, isc_dpb_set_db_charset, "UTF8");
         IProvider *provider = fb::master()->getDispatcher();

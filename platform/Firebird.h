@@ -43,8 +43,12 @@ bool isRemoteConnection(const QString &connectionString);
 // the embedded engine. Always dialect 3 and character set UTF8.
 class FbAttachment {
 public:
+    // How long an attach through the network may wait for the server (connect and first answer)
+    // before it fails; the client library's own default is 180 s.
+    static constexpr int DefaultConnectTimeoutSeconds = 15;
+
     FbAttachment(const QString &connectionString, const QString &user, const QString &password,
-                 const QString &role = {});
+                 const QString &role = {}, int connectTimeoutSeconds = DefaultConnectTimeoutSeconds);
     ~FbAttachment(); // detaches (rolling back what is still open); never throws
     FbAttachment(const FbAttachment &) = delete;
     FbAttachment &operator=(const FbAttachment &) = delete;

@@ -41,8 +41,12 @@ public:
     // Direct connection; proxies named by the environment (http_proxy, ...) are ignored too.
     void clearProxy();
 
+    // Nothing waits without a limit unless told to.
+    static constexpr int DefaultConnectTimeoutMs = 15000;
+    static constexpr int DefaultReadTimeoutMs = 600000;
+
     // 0 means no limit. The read time-out ends a request when no byte arrives for that long
-    // (libcurl counts it in whole seconds, rounded up).
+    // (libcurl counts it in whole seconds, rounded up), also while waiting for the answer.
     void setConnectTimeout(int milliseconds) { connectTimeoutMs_ = milliseconds; }
     int connectTimeout() const { return connectTimeoutMs_; }
     void setReadTimeout(int milliseconds) { readTimeoutMs_ = milliseconds; }
@@ -65,8 +69,8 @@ private:
     QString proxyUser_;
     QString proxyPassword_;
     bool useProxy_ = false;
-    int connectTimeoutMs_ = 0;
-    int readTimeoutMs_ = 0;
+    int connectTimeoutMs_ = DefaultConnectTimeoutMs;
+    int readTimeoutMs_ = DefaultReadTimeoutMs;
     int lastStatus_ = 0;
 };
 

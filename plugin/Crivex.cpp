@@ -1,6 +1,7 @@
 #include "plugin/Crivex.h"
 
 #include "data/HostIni.h"
+#include "data/Utils.h"
 #include "orders/UCrivex.h"
 #include "platform/Dialogs.h"
 #include "app/ExceptionGuard.h"
@@ -107,7 +108,7 @@ void OpenOrderList(const CallProcArguments &args)
         window->DBSuporte.setConnected(false);
         window->DBSuporte.setDatabaseName(ReadSupportDatabasePath());
         window->DBSuporte.setParams(window->AIBZEL.Params());
-        window->DBSuporte.setConnected(true);
+        ConnectNamed(window->DBSuporte, QStringLiteral("ao banco de suporte"));
 
         // 6.
         window->StartOrderList();

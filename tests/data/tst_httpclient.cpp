@@ -144,6 +144,24 @@ private slots:
         QCOMPARE(proxy.requestCount(), 0);
     }
 
+    // Nothing waits without a limit: a server that takes the connection and never answers ends
+    // as a time-out (the test uses a short one; by default 15 s to connect, 600 s to answer).
+    void silentServerTimesOut()
+    {
+        HttpClient http;
+        QCOMPARE(http.connectTimeout(), 15000);
+        QCOMPARE(http.readTimeout(), 600000);
+        SilentListener silent;
+        QVERIFY(silent.port() > 0);
+        http.setReadTimeout(1000);
+        try {
+            http.postForm(QStringLiteral("http://127.0.0.1:%1/vidaveradudar.dll/sql").arg(silent.port()), {{"q", "select 1"}});
+            QFAIL("no time-out");
+        } catch (const HttpError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("não respondeu a tempo")), qPrintable(error.message()));
+        }
+    }
+
     void readTimeout()
     {
         RecordingServer server;

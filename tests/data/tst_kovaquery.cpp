@@ -376,7 +376,7 @@ private slots:
         w.connection.KovaMultiTierProps().Compressed = true;
         w.server.answerWith(CompressPacket(clientesPacket()));
         w.query.SQL().setText(QStringLiteral("select * from clientes"));
-        QCOMPARE(w.query.httpClient().readTimeout(), 0);
+        QCOMPARE(w.query.httpClient().readTimeout(), 600000); // before the first packed answer too
         w.query.Open();
         QCOMPARE(w.query.recordCount(), 2);
         QVERIFY(w.server.lastRequest().body.startsWith("z=true&db="));

@@ -102,7 +102,7 @@ std::unique_ptr<SequentialLoad> loadOneAfterAnother(TFormPrincipal &form, const 
     query.setTransaction(&transaction);
     try {
         for (const Branch &b : branches) {
-            ConnectBranch(db, b.database, form.AIBZEL);
+            ConnectBranch(db, b.database, form.AIBZEL, b.name);
             transaction.setActive(false);
             transaction.setActive(true);
             query.SQL().clear();
@@ -217,6 +217,8 @@ private slots:
 
         const QString expected = loadOneAfterAnother(*form, list)->error;
         QVERIFY(expected.contains(QStringLiteral("nao-existe.fdb")));
+        // Which branch failed comes before Firebird's own words.
+        QVERIFY2(expected.startsWith(QStringLiteral("Não foi possível conectar ao CD QUEBRADA.\nI/O error")), qPrintable(expected));
         try {
             form->LoadOrderList();
             QFAIL("the load did not fail");

@@ -2,6 +2,7 @@
 #include "platform/Firebird.h"
 #include "platform/FirebirdRoot.h"
 #include "platform/SqlScript.h"
+#include "tests/support/Ports.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,7 @@ private slots:
 
     void sqlErrorCarriesFirebirdDetails();
     void missingDatabase();
+    void silentServerTimesOut();
     void nulBytesRefused_data();
     void nulBytesRefused();
 
@@ -553,6 +555,21 @@ void TestFirebird::sqlErrorCarriesFirebirdDetails() {
     }
     // The transaction still works after statement errors.
     QCOMPARE(countRows(tr, QStringLiteral("t")), 1);
+}
+
+// A server that takes the connection and never answers: the attach fails after the time-out
+// given instead of waiting for the client library's 180 s.
+void TestFirebird::silentServerTimesOut() {
+    test::SilentListener silent;
+    QVERIFY(silent.port() > 0);
+    try {
+        FbAttachment attachment(QStringLiteral("127.0.0.1/%1:/dados/suporte.fdb").arg(silent.port()), user, secret,
+                                {}, 1);
+        QFAIL("attached to a server that never answers");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QLatin1String("connection rejected")), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(secret));
+    }
 }
 
 // Each of these was cut at the NUL and attached as the shorter text.

@@ -153,15 +153,18 @@ void TestCallProc::opensWithTheHostsCredentials()
 void TestCallProc::failures_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::newRow("branch cache missing") << QStringLiteral("seg07");
-    QTest::newRow("support database unreachable") << QStringLiteral("support");
-    QTest::newRow("default support server unreachable") << QStringLiteral("default-support");
-    QTest::newRow("main database missing") << QStringLiteral("main");
+    QTest::addColumn<QString>("lead"); // how the message begins
+    const QString support = QStringLiteral("Não foi possível conectar ao banco de suporte.\n");
+    QTest::newRow("branch cache missing") << QStringLiteral("seg07") << QString();
+    QTest::newRow("support database unreachable") << QStringLiteral("support") << support + "I/O error";
+    QTest::newRow("default support server unreachable") << QStringLiteral("default-support") << support;
+    QTest::newRow("main database missing") << QStringLiteral("main") << QString();
 }
 
 void TestCallProc::failures()
 {
     QFETCH(QString, failure);
+    QFETCH(QString, lead);
     DemoHost host;
     ScriptedDialogs dialogs;
     QWidget parent;
@@ -185,6 +188,7 @@ void TestCallProc::failures()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(dialogs.shown().size(), size_t(1));
     QVERIFY(!shown.first().isEmpty());
+    QVERIFY2(shown.first().startsWith(lead), qPrintable(shown.first()));
     QVERIFY(!shown.first().contains(args.password));
     // Released at once, and the host heard of the close as it heard of the open.
     QVERIFY(!CurrentOrderList());

@@ -4,6 +4,7 @@
 // and the error its sequential loop would have given.
 
 #include "data/BranchFanOut.h"
+#include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -32,10 +33,9 @@ QStringList mainParams()
 }
 
 // The error a branch's own sequential loop gives: its connection, then the statement.
-QString sequentialFailure(const QString &database)
+QString sequentialFailure(const QString &name, const QString &database)
 {
     TKovaIBDatabase connection;
-    connection.setDatabaseName(database);
     connection.setParams(mainParams());
     TKovaIBTransaction transaction;
     transaction.setDefaultDatabase(&connection);
@@ -43,7 +43,7 @@ QString sequentialFailure(const QString &database)
     query.setDatabase(&connection);
     query.setTransaction(&transaction);
     try {
-        connection.setConnected(true);
+        ConnectBranch(connection, database, connection, name);
         transaction.setActive(false);
         transaction.setActive(true);
         query.SQL().setText(statement);
@@ -202,7 +202,7 @@ private slots:
         QString expectedError;
         {
             ScriptedDialogs sequential;
-            expectedError = sequentialFailure(firstBad);
+            expectedError = sequentialFailure(QStringLiteral("RUIM1"), firstBad);
             expectedBoxes = sequential.texts();
         }
         QVERIFY(!expectedError.isEmpty());
