@@ -46,6 +46,7 @@ struct GroupState {
     CharState chars;
     Destination destination = Destination::Body;
     int fallbackLength = 1; // \ucN: characters that stand in for each \uN
+    Qt::Alignment alignment = Qt::AlignLeft;
 };
 
 enum class Word : quint8 {
@@ -54,6 +55,7 @@ enum class Word : quint8 {
     F, FCharset, Cpg, Red, Green, Blue,
     Plain, Bold, Italic, Underline, UnderlineStyle, UnderlineNone, Strike, FontSize, Colour,
     Par, Line, Tab, Character,
+    ParagraphDefaults, AlignLeft, AlignRight, AlignCentre, AlignJustify,
 };
 
 struct WordInfo {
@@ -70,6 +72,8 @@ const std::unordered_map<std::string_view, WordInfo> &wordTable()
             {"u", {Word::U}}, {"fonttbl", {Word::FontTable}}, {"colortbl", {Word::ColorTable}},
             {"f", {Word::F}}, {"fcharset", {Word::FCharset}}, {"cpg", {Word::Cpg}},
             {"red", {Word::Red}}, {"green", {Word::Green}}, {"blue", {Word::Blue}},
+            {"pard", {Word::ParagraphDefaults}}, {"ql", {Word::AlignLeft}}, {"qr", {Word::AlignRight}},
+            {"qc", {Word::AlignCentre}}, {"qj", {Word::AlignJustify}},
             {"plain", {Word::Plain}}, {"b", {Word::Bold}}, {"i", {Word::Italic}},
             {"ul", {Word::Underline}}, {"ulnone", {Word::UnderlineNone}},
             {"strike", {Word::Strike}}, {"striked", {Word::Strike}},
@@ -298,6 +302,11 @@ private:
                 chars.font = std::max(0, param);
             break;
         case Word::Colour: chars.colour = std::max(0, param); break;
+        case Word::ParagraphDefaults:
+        case Word::AlignLeft: group.alignment = Qt::AlignLeft; break;
+        case Word::AlignRight: group.alignment = Qt::AlignRight; break;
+        case Word::AlignCentre: group.alignment = Qt::AlignHCenter; break;
+        case Word::AlignJustify: group.alignment = Qt::AlignJustify; break;
         default: break;
         }
     }
@@ -369,17 +378,27 @@ private:
     }
 
     // A paragraph's block is made when text follows it, so that the \par ending the last
-    // paragraph opens no empty one; an empty paragraph takes the format its own \par has.
+    // paragraph opens no empty one; a paragraph takes the alignment its own \par has, an empty
+    // one its character format too.
     void paragraph()
     {
         if (top().destination != Destination::Body)
             return;
         if (paragraphPending_) {
-            cursor_.insertBlock(QTextBlockFormat(), formatOf(top().chars));
+            cursor_.insertBlock(blockFormat(top().alignment), formatOf(top().chars));
         } else {
             flushRun();
+            cursor_.setBlockFormat(blockFormat(top().alignment));
             paragraphPending_ = true;
         }
+    }
+
+    static QTextBlockFormat blockFormat(Qt::Alignment alignment)
+    {
+        QTextBlockFormat format;
+        if (alignment != Qt::AlignLeft)
+            format.setAlignment(alignment);
+        return format;
     }
 
     int fontCodePage(int entryCodePage) const { return entryCodePage > 0 ? entryCodePage : codePage_; }
@@ -395,6 +414,7 @@ private:
     void beginBodyText()
     {
         const CharState &chars = top().chars;
+        textAlignment_ = top().alignment;
         if (paragraphPending_) {
             cursor_.insertBlock(QTextBlockFormat(), formatOf(chars));
             paragraphPending_ = false;
@@ -483,9 +503,12 @@ private:
         cachedState_.reset();
     }
 
+    // A last paragraph without its \par keeps the alignment its text had.
     void finish()
     {
         flushRun();
+        if (!paragraphPending_)
+            cursor_.setBlockFormat(blockFormat(textAlignment_));
         commitFont();
     }
 
@@ -511,6 +534,7 @@ private:
     CodePageDecoder decoder_;
 
     bool paragraphPending_ = false;
+    Qt::Alignment textAlignment_ = Qt::AlignLeft;
     CharState runState_;
     int runCodePage_ = WindowsLatin1;
     QByteArray runBytes_;

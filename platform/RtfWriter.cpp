@@ -49,6 +49,7 @@ public:
         out_.reserve(document_.characterCount() + 1024);
         header();
         for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
+            align(block.blockFormat().alignment());
             if (block.length() <= 1)
                 switchTo(formatOf(block.charFormat()));
             for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -151,6 +152,20 @@ private:
         current_ = run;
     }
 
+    void align(Qt::Alignment alignment)
+    {
+        const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+        const char *word = horizontal & Qt::AlignHCenter     ? "qc"
+                           : horizontal & Qt::AlignJustify   ? "qj"
+                           : horizontal & (Qt::AlignRight | Qt::AlignTrailing) ? "qr"
+                                                                  : "ql";
+        if (qstrcmp(word, alignmentWord_) != 0) {
+            out_.append('\\').append(word);
+            alignmentWord_ = word;
+            pendingSpace_ = true;
+        }
+    }
+
     // The blank that ends a control word before text that could be read as part of it.
     void endWord()
     {
@@ -198,6 +213,7 @@ private:
     QList<QRgb> colours_;
     QHash<QRgb, int> colourIndex_;
     RunFormat current_;
+    const char *alignmentWord_ = "ql";
     bool pendingSpace_ = false;
     QByteArray out_;
 };

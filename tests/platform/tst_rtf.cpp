@@ -88,9 +88,26 @@ QStringList describe(const QTextDocument &document)
                 runs << text + format;
             lastFormat = format;
         }
-        paragraphs << runs.join(QStringLiteral(" + "));
+        const Qt::Alignment alignment = block.blockFormat().alignment();
+        const QString aligned = alignment & Qt::AlignHCenter ? QStringLiteral("[centro] ")
+                                : alignment & Qt::AlignRight ? QStringLiteral("[direita] ")
+                                : alignment & Qt::AlignJustify ? QStringLiteral("[justificado] ")
+                                                               : QString();
+        paragraphs << aligned + runs.join(QStringLiteral(" + "));
     }
     return paragraphs;
+}
+
+// The same document with its paragraphs aligned in turn left, centred, right and justified.
+void alignInTurn(QTextDocument &document)
+{
+    const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+    int i = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next(), ++i) {
+        QTextBlockFormat format;
+        format.setAlignment(alignments[i % 4]);
+        QTextCursor(block).setBlockFormat(format);
+    }
 }
 
 QStringList texts(const QTextDocument &document)
@@ -140,6 +157,7 @@ class TestRtf : public QObject {
 private slots:
     void roundTrip_data();
     void roundTrip();
+    void alignmentsRoundTrip();
     void writesWindowsLatin1AndUnicode();
     void namesOnlyTheFontsOfItsText();
     void readsRichEditDocuments_data();
@@ -194,6 +212,17 @@ void TestRtf::roundTrip()
     readRtf(writeRtf(original), read);
     QCOMPARE(describe(read), describe(original));
     // What we write, we read back to the same RTF.
+    QCOMPARE(writeRtf(read), writeRtf(original));
+}
+
+void TestRtf::alignmentsRoundTrip()
+{
+    QTextDocument original;
+    build(original, mixedFormats());
+    alignInTurn(original);
+    QTextDocument read;
+    readRtf(writeRtf(original), read);
+    QCOMPARE(describe(read), describe(original));
     QCOMPARE(writeRtf(read), writeRtf(original));
 }
 
@@ -285,6 +314,11 @@ void TestRtf::readsRichEditDocuments_data()
     QTest::newRow("paragraph breaks") << QByteArray("{\\rtf1 a\\par b\\line c\\\r\nd\\sect e\\page f\\par\\par}")
                                       << QStringList{"a", "b\u2028c", "d", "e", "f", ""};
     QTest::newRow("text after the last group is not read") << QByteArray("{\\rtf1 a}b{c}") << QStringList{"a"};
+    QTest::newRow("alignment by the paragraph's end")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}}\\pard\\qc T\\'edtulo\\par\\pard Texto\\par\\qr direita\\par"
+                      "\\qj{\\ql \\par}{\\qc vazio}\\par\\qc fim}")
+        << QStringList{"[centro] Título [A 12]", "Texto [A 12]", "[direita] direita [A 12]", "", "[justificado] vazio [A 12]",
+                       "[centro] fim [A 12]"};
 }
 
 void TestRtf::readsRichEditDocuments()
@@ -352,6 +386,7 @@ void TestRtf::officeReadsWhatWeWrite()
     QTextDocument original;
     original.setDefaultFont(QFont(QStringLiteral("Liberation Sans"), 11));
     build(original, mixedFormats());
+    alignInTurn(original);
     QFile ours(dir.filePath(QStringLiteral("ours.rtf")));
     QVERIFY(ours.open(QIODevice::WriteOnly));
     ours.write(writeRtf(original));
