@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
@@ -36,6 +37,7 @@ public:
         QCheckBox *CPgto;
         QPushButton *BtHistorico;
         QPushButton *BtProdutosPedido;
+        QProgressBar *PProgresso;
     };
 
     // owner: the analysis window, which names the grid in the saved settings.
@@ -46,9 +48,10 @@ public:
 
     ClientDataSet CS_Pedidos;
 
-    // The window loads the page when it is shown while this holds.
-    bool isEmpty() const { return CS_Pedidos.recordCount() == 0; }
-    // The client's orders of the period in every branch ("Consultar").
+    // The window loads the page when it is shown while this holds (and no load runs).
+    bool isEmpty() const { return !loading_ && CS_Pedidos.recordCount() == 0; }
+    // The client's orders of the last SAnos years in every branch of the branch list, with the
+    // open, settled and payment-form totals, latest first ("Consultar").
     void load(const AnalysisContext &context);
 
     static std::span<const GridColumn> historyColumns();
@@ -56,6 +59,7 @@ public:
 
 private:
     Ui ui_;
+    bool loading_ = false;
 };
 
 } // namespace crivex

@@ -2,12 +2,21 @@
 
 #include "analysis/AnalysisColours.h"
 #include "analysis/AnalysisContext.h"
+#include "analysis/PageLoad.h"
 #include "analysis/PageParts.h"
+#include "analysis/PageSql.h"
+#include "analysis/RowCopy.h"
+#include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
+#include "grid/GridReload.h"
+#include "grid/Sorting.h"
+#include "platform/EventPump.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace crivex {
@@ -19,8 +28,8 @@ constexpr char16_t Money[] = u"#,###,###,##0.00";
 constexpr GridColumn cancellations[] = {
     {"DATA", FieldType::Date, 0, u"Data", 10},
     {"CODDH", FieldType::String, 20, u"Cód DH", 18},
-    {"COD_VENDEDOR", FieldType::Integer, 0, u"Cód Vendedor", 8},
-    {"NOME_VENDEDOR", FieldType::String, 50, u"Nome Vendedor", 26},
+    {"COD_VENDEDOR", FieldType::Integer, 0, u"Cód Vendedor", 11},
+    {"NOME_VENDEDOR", FieldType::String, 50, u"Nome Vendedor", 40},
     {"TOTAL", FieldType::Float, 0, u"Total", 11, Money},
 };
 
@@ -28,12 +37,12 @@ constexpr GridColumn returns[] = {
     {"NUM_LOTE", FieldType::Integer, 0, u"Lote", 7},
     {"PEDIDO", FieldType::Integer, 0, u"Pedido", 7},
     {"CODIGO", FieldType::Integer, 0, u"Código", 8},
-    {"NOME", FieldType::String, 30, u"Nome", 24},
-    {"FABRICANTE", FieldType::String, 30, u"Fabricante", 14},
-    {"TIPO", FieldType::String, 30, u"Tipo", 12},
+    {"NOME", FieldType::String, 30, u"Nome", 32},
+    {"FABRICANTE", FieldType::String, 30, u"Fabricante", 20},
+    {"TIPO", FieldType::String, 30, u"Tipo", 16},
     {"COR", FieldType::String, 3, u"Cor", 4},
     {"TOTAL", FieldType::Float, 0, u"Total", 10, Money},
-    {"VOLTAR_ESTOQUE", FieldType::String, 3, u"V. Est.", 5},
+    {"VOLTAR_ESTOQUE", FieldType::String, 3, u"V. Est.", 7},
     {"CD", FieldType::String, 20, u"CD", 10},
 };
 
@@ -58,30 +67,32 @@ ReturnsPage::ReturnsPage(QWidget *owner) : QWidget(owner)
     CS_Devolucoes.createDataSet();
 
     ui_.Grade4 = MakePageGrid(owner, "Grade4", &CS_Cancelados, {}, &AnalysisCellColours);
-    // The cancellations keep their order: their titles are not clickable.
-    ui_.Grade4->setSortOnTitleClick(false);
     ui_.Grade6 = MakePageGrid(owner, "Grade6", &CS_Devolucoes, {}, &AnalysisCellColours);
     ApplyGridColumns(*ui_.Grade4, cancellations);
     ApplyGridColumns(*ui_.Grade6, returns);
     ui_.BtAtualizarCancelamentos = MakePageButton(this, QStringLiteral("Atualizar"), "BtAtualizarCancelamentos");
 
-    auto *left = new QVBoxLayout;
-    left->addWidget(MakeGridCaption(this, QStringLiteral("Cancelamentos")));
-    left->addWidget(ui_.Grade4, 1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(MakeGridCaption(this, QStringLiteral("Devoluções")));
-    right->addWidget(ui_.Grade6, 1);
-    auto *grids = new QHBoxLayout;
-    grids->addLayout(left, 2);
-    grids->addLayout(right, 3);
+    // One above the other, so that each grid shows all its columns at 1366 pixels.
+    auto *split = new QSplitter(Qt::Vertical, this);
+    for (auto [caption, grid] : {std::pair{QStringLiteral("Cancelamentos"), ui_.Grade4},
+                                 std::pair{QStringLiteral("Devoluções"), ui_.Grade6}}) {
+        auto *part = new QWidget(split);
+        auto *partLayout = new QVBoxLayout(part);
+        partLayout->setContentsMargins(0, 0, 0, 0);
+        partLayout->addWidget(MakeGridCaption(part, caption));
+        partLayout->addWidget(grid, 1);
+        split->addWidget(part);
+    }
 
+    ui_.PProgresso = MakePageProgress(this, "PProgressoCancelamentos");
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    buttons->addWidget(ui_.PProgresso);
     buttons->addWidget(ui_.BtAtualizarCancelamentos);
 
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(4, 4, 4, 4);
-    box->addLayout(grids, 1);
+    box->addWidget(split, 1);
     box->addLayout(buttons);
 }
 
@@ -91,9 +102,94 @@ ReturnsPage::~ReturnsPage()
     ui_.Grade6->setDataSet(nullptr);
 }
 
-void ReturnsPage::load(const AnalysisContext &)
+void ReturnsPage::load(const AnalysisContext &context)
 {
-    // The cancellations and returns loaders fill both lists here.
+    if (loading_)
+        return;
+    PageLoad running(loading_, ui_.PProgresso, {ui_.BtAtualizarCancelamentos});
+    LoadCancellations(context, running.fanOut());
+    LoadReturns(context, running.fanOut());
+}
+
+namespace {
+
+std::vector<BranchTarget> listedBranches()
+{
+    return BranchTargets(*AnalysisContext::branches(), ZELConsts::BranchNameField, ZELConsts::BranchDbField);
+}
+
+} // namespace
+
+void ReturnsPage::LoadCancellations(const AnalysisContext &context, const FanOutOptions &options)
+{
+    const std::vector<BranchTarget> branches = listedBranches();
+    GridReload reload(*ui_.Grade4);
+    CS_Cancelados.emptyDataSet();
+    // Merged in load order and sorted once at the end.
+    CS_Cancelados.clearIndexDefs();
+    CS_Cancelados.setIndexFieldNames(QString());
+
+    const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
+        [](BranchSession &session, int clientCode) { session.open(CancellationsSql(clientCode)); }, options);
+
+    const QString key = QStringLiteral("CODDH;COD_VENDEDOR");
+    Field &fTotal = CS_Cancelados.fieldByName(QStringLiteral("TOTAL"));
+    EventPump pump;
+    for (const ClientBranch &branch : answered) {
+        if (branch.clientCode <= 0)
+            continue;
+        TKovaIBQuery &rows = branch.session->query();
+        const RowCopy copy(CS_Cancelados, rows,
+                           {{"DATA", "DATA"}, {"CODDH", "CODDH"}, {"COD_VENDEDOR", "CODIGO_VENDEDOR"},
+                            {"NOME_VENDEDOR", "NOME_VENDEDOR"}});
+        const Field &rCode = rows.fieldByName(QStringLiteral("CODDH"));
+        const Field &rRep = rows.fieldByName(QStringLiteral("CODIGO_VENDEDOR"));
+        const Field &rTotal = rows.fieldByName(QStringLiteral("TOTAL"));
+        for (rows.first(); !rows.eof(); rows.next()) {
+            if (CS_Cancelados.locate(key, {rCode.asString(), rRep.asInteger()}))
+                CS_Cancelados.edit();
+            else
+                CS_Cancelados.append();
+            copy.copy();
+            fTotal.setAsFloat(fTotal.asFloat() + rTotal.asFloat());
+            CS_Cancelados.post();
+            pump.tick();
+        }
+    }
+    SortDataSet(CS_Cancelados, QStringLiteral("DATA"), true);
+    CS_Cancelados.first();
+}
+
+void ReturnsPage::LoadReturns(const AnalysisContext &context, const FanOutOptions &options)
+{
+    const std::vector<BranchTarget> branches = listedBranches();
+    GridReload reload(*ui_.Grade6);
+    CS_Devolucoes.emptyDataSet();
+    // The rows keep the order of the branches and of their results.
+    CS_Devolucoes.clearIndexDefs();
+    CS_Devolucoes.setIndexFieldNames(QString());
+
+    const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
+        [](BranchSession &session, int clientCode) { session.open({ReturnsSql(clientCode)}); }, options);
+
+    Field &fCd = CS_Devolucoes.fieldByName(QStringLiteral("CD"));
+    EventPump pump;
+    for (const ClientBranch &branch : answered) {
+        if (branch.clientCode <= 0)
+            continue;
+        TKovaIBQuery &rows = branch.session->query();
+        // NOME holds 30 characters: a longer product name is cut there.
+        const RowCopy copy(CS_Devolucoes, rows,
+                           {"NUM_LOTE", "PEDIDO", "CODIGO", "NOME", "FABRICANTE", "TIPO", "COR", "TOTAL", "VOLTAR_ESTOQUE"});
+        for (rows.first(); !rows.eof(); rows.next()) {
+            CS_Devolucoes.append();
+            copy.copy();
+            fCd.setAsString(branch.session->branch().name);
+            CS_Devolucoes.post();
+            pump.tick();
+        }
+    }
+    CS_Devolucoes.first();
 }
 
 } // namespace crivex

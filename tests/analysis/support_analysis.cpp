@@ -30,4 +30,13 @@ std::unique_ptr<TFormAnalise> bareWindow(Connections &c)
     return form;
 }
 
+QStringList columnOf(ClientDataSet &data, const QString &field)
+{
+    QStringList values;
+    for (data.first(); !data.eof(); data.next())
+        values << data.fieldByName(field).displayText();
+    data.first();
+    return values;
+}
+
 } // namespace crivex::test

@@ -8,6 +8,7 @@
 #include "tests/support/demo/DemoDatabases.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,5 +26,8 @@ struct Connections {
 
 // A window whose branch list is loaded, as set-up leaves it, without a header.
 std::unique_ptr<TFormAnalise> bareWindow(Connections &c);
+
+// The texts of a field in every row, in the data set's order; the data set ends on its first row.
+QStringList columnOf(ClientDataSet &data, const QString &field);
 
 } // namespace crivex::test

@@ -113,15 +113,6 @@ void makeBorderGroup()
                 {BorderOrder, item.code, item.sequence, item.code, item.quantity, item.listPrice, item.unitPrice});
 }
 
-QStringList columnOf(ClientDataSet &data, const QString &field)
-{
-    QStringList values;
-    for (data.first(); !data.eof(); data.next())
-        values << data.fieldByName(field).asString();
-    data.first();
-    return values;
-}
-
 } // namespace
 
 class TestAnalysisWindow : public QObject {

@@ -1,9 +1,13 @@
 // The pages of the analysis window that load on first display, on a demo with two branches and a
 // client of its own in both: the receivables with their totals, colours, days, cost centres and
-// payments; the branch register's inactive branches; a failed load and the wait panel.
+// payments, the branch register's inactive branches, a failed load and the wait panel; the
+// history's periods, totals, options and colours, and the lot label; the cancellations merged
+// across branches and the returns in branch order.
 
 #include "analysis/ClientPage.h"
+#include "analysis/HistoryPage.h"
 #include "analysis/ReceivablesPage.h"
+#include "analysis/ReturnsPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "app/ExceptionGuard.h"
 #include "grid/DataGrid.h"
@@ -12,10 +16,15 @@
 #include "tests/analysis/support_analysis.h"
 #include "tests/support/demo/DemoDatabases.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
+
+#include <tuple>
+#include <vector>
 
 using namespace crivex;
 using namespace crivex::test;
@@ -93,6 +102,113 @@ void makeClient()
                 {880200 + i, ClientCode, QStringLiteral("COBRANÇA %1").arg(i), 10.0 * i});
 }
 
+// The client's orders for the history: today, 300, 700 and 800 days back in the first branch (the
+// main database), 10 days back in the second; one with two payment forms and no handheld code,
+// one in a lot without a load, with two handheld payment texts.
+struct HistoryOrder {
+    int branch;
+    int pedido;
+    const char *coddh;
+    int daysBack;
+    bool settled;
+    std::vector<std::tuple<char, int, double>> items; // payment form, quantity, unit price
+};
+
+const HistoryOrder historyOrders[] = {
+    {0, 880301, "HST000000000000001A", 0, false, {{'2', 3, 100.00}}},
+    {0, 880302, nullptr, 300, true, {{'1', 2, 10.00}, {'3', 1, 5.00}}},
+    {0, 880303, "HST000000000000003A", 700, false, {{'4', 1, 7.00}}},
+    {0, 880304, "HST000000000000004A", 800, false, {{'2', 1, 1000.00}}},
+    {1, 880305, "HST000000000000005A", 10, false, {{'2', 1, 11.00}}},
+};
+
+// The first representative of a branch (the demo gives every branch the same ones).
+int representative(int branch, int place = 0)
+{
+    auto reps = Rows(branchDb(branch), QStringLiteral("select codigo from vendedores order by codigo"));
+    reps->setRecNo(place + 1);
+    return reps->fields(0).asInteger();
+}
+
+void makeHistory()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    for (const HistoryOrder &o : historyOrders) {
+        Execute(branchDb(o.branch),
+                QStringLiteral("insert into pedidos_mestre (pedido, coddh, data, cod_cliente, cod_vendedor, status, baixado) "
+                               "values (?, ?, ?, ?, ?, 'APTO', ?)"),
+                {o.pedido, o.coddh ? QVariant(QString::fromLatin1(o.coddh)) : QVariant(),
+                 QDate::currentDate().addDays(-o.daysBack), ClientCode, representative(o.branch),
+                 o.settled ? QStringLiteral("SIM") : QStringLiteral("NÃO")});
+        int sequence = 0;
+        for (const auto &[form, quantity, price] : o.items)
+            Execute(branchDb(o.branch),
+                    QStringLiteral("insert into pedidos_produtos (cod_pedido, codigo, sequencia, tipo_pagamento, quantidade, "
+                                   "valor_original, valor_unitario) values (?, 10101, ?, ?, ?, ?, ?)"),
+                    {o.pedido, ++sequence, QString(QChar::fromLatin1(form)), quantity, price, price});
+    }
+    Execute(branchDb(0), QStringLiteral("insert into lotes_mestre (numero, carregamento) values (880401, null)"));
+    Execute(branchDb(0), QStringLiteral("insert into lotes_pedidos (num_lote, pedido) values (880401, 880301)"));
+    const std::tuple<int, const char *, const char *, double> texts[] = {
+        {880501, "HST000000000000001A", "A VISTA", 10.00}, {880502, "HST000000000000001B", "30 DD", 50.00}};
+    for (const auto &[pedido, coddh, pgto, total] : texts)
+        Execute(branchDb(0),
+                QStringLiteral("insert into pedidos_palm (pedido, coddh, data, codigo_cliente, codigo_vendedor, status, pgto, total) "
+                               "values (?, ?, ?, ?, ?, 'APTO', ?, ?)"),
+                {pedido, QString::fromLatin1(coddh), Reference, ClientCode, representative(0), QString::fromLatin1(pgto), total});
+}
+
+// Handheld orders marked for exclusion: one group and representative in both branches, one group
+// with two representatives in the first; returned lines of a product whose name is longer than
+// the grid's 30 characters, in both branches.
+struct Cancellation {
+    int branch;
+    int pedido;
+    const char *coddh;
+    int rep; // place among the branch's representatives
+    int daysBack;
+    double total;
+};
+
+const Cancellation cancellations[] = {
+    {0, 880601, "CAN000000000000001A", 0, 30, 10.00},
+    {1, 880602, "CAN000000000000001B", 0, 20, 15.00},
+    {0, 880603, "CAN000000000000002A", 0, 5, 5.00},
+    {0, 880604, "CAN000000000000002B", 1, 5, 6.00},
+};
+
+const QString LongProductName = QStringLiteral("PRODUTO DE TESTE COM UM NOME BEM COMPRIDO");
+
+void insertCancellation(int branch, int pedido, const QString &coddh, int client, int rep, int daysBack, double total)
+{
+    Execute(branchDb(branch),
+            QStringLiteral("insert into pedidos_palm (pedido, coddh, data, codigo_cliente, codigo_vendedor, status, total) "
+                           "values (?, ?, ?, ?, ?, 'EXCLUIR', ?)"),
+            {pedido, coddh, Reference.addDays(-daysBack), client, representative(branch, rep), total});
+}
+
+void makeCancellationsAndReturns()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    for (const Cancellation &c : cancellations)
+        insertCancellation(c.branch, c.pedido, QString::fromLatin1(c.coddh), ClientCode, c.rep, c.daysBack, c.total);
+    for (int branch : {0, 1}) {
+        Execute(branchDb(branch),
+                QStringLiteral("insert into produtos (codigo, nome, fabricante, tipo, cor) values (880701, ?, 'FÁBRICA', 'TESTE', 'AZU')"),
+                {LongProductName.left(40)});
+        Execute(branchDb(branch),
+                QStringLiteral("insert into lotes_devolucoes (num_lote, pedido, codigo, quantidade, valor_unitario, voltar_estoque) "
+                               "values (?, ?, 880701, ?, 12.50, ?)"),
+                {880710 + branch, branch == 0 ? 880601 : 880602, branch + 2, branch == 0 ? QStringLiteral("SIM") : QStringLiteral("NÃO")});
+    }
+}
+
 // The analysis window of the test client, as set-up leaves it.
 struct PagesWindow {
     Connections c;
@@ -156,6 +272,19 @@ private slots:
     void inactiveBranchIsNotSearched();
     void paymentsOfAReceivable();
     void failedLoadHidesTheWaitPanelAfterTheError();
+
+    void historyPeriods_data();
+    void historyPeriods();
+    void historyRows_data();
+    void historyRows();
+    void historyOfAnUnknownClient();
+    void lotLabelReload_data();
+    void lotLabelReload();
+
+    void cancellations_data();
+    void cancellations();
+    void returnsInBranchOrder();
+    void clientWithoutCancellationsIsSearchedAgain();
 };
 
 void TestPages::initTestCase()
@@ -163,6 +292,9 @@ void TestPages::initTestCase()
     QCOMPARE(Demo().branches.size(), size_t(2));
     WriteDemoIni(Demo().branches[0].name);
     makeClient();
+    makeHistory();
+    makeCancellationsAndReturns();
+    QCOMPARE(representative(1, 0), representative(0, 0));
 }
 
 void TestPages::receivables_data()
@@ -321,6 +453,179 @@ void TestPages::failedLoadHidesTheWaitPanelAfterTheError()
     w.form->ui().AdvOfficePager1->setCurrentIndex(TFormAnalise::PageDadosPessoais);
     w.form->ui().AdvOfficePager1->setCurrentIndex(TFormAnalise::PageContasReceber);
     QCOMPARE(w.receivables().CS_Receber.recordCount(), 3);
+}
+
+void TestPages::historyPeriods_data()
+{
+    QTest::addColumn<int>("years");
+    QTest::addColumn<QStringList>("orders");
+    QTest::addColumn<QStringList>("totals");
+
+    // Latest first; the payment-form totals are the main database's (the first branch) only.
+    QTest::newRow("0 years: today on") << 0 << QStringList{"880301"}
+                                       << QStringList{money(300), money(0), money(0), money(300), money(0), money(0)};
+    QTest::newRow("1 year: 360 days back")
+        << 1 << QStringList{"880301", "880305", "880302"}
+        << QStringList{money(311), money(25), money(20), money(300), money(5), money(0)};
+    QTest::newRow("2 years: 720 days back")
+        << 2 << QStringList{"880301", "880305", "880302", "880303"}
+        << QStringList{money(318), money(25), money(20), money(300), money(5), money(7)};
+}
+
+void TestPages::historyPeriods()
+{
+    QFETCH(int, years);
+    QFETCH(QStringList, orders);
+    QFETCH(QStringList, totals);
+
+    PagesWindow w;
+    HistoryPage &page = *w.form->ui().historico;
+    page.ui().SAnos->setValue(years);
+    w.form->BtHistoricoClick();
+    QCOMPARE(columnOf(page.CS_Pedidos, QStringLiteral("PEDIDO")), orders);
+    const HistoryPage::Ui &ui = page.ui();
+    QCOMPARE(ui.LAberto->text(), QStringLiteral(" Total Aberto: ") + totals[0]);
+    QCOMPARE(ui.LBaixado->text(), QStringLiteral("Total Baixado: ") + totals[1]);
+    QCOMPARE(ui.LV1->text(), QStringLiteral("Total à Vista: ") + totals[2]);
+    QCOMPARE(ui.LV2->text(), QStringLiteral("Total 30 Dias: ") + totals[3]);
+    QCOMPARE(ui.LV3->text(), QStringLiteral("   Total 30/60 DD: ") + totals[4]);
+    QCOMPARE(ui.LV4->text(), QStringLiteral("Total 30/60/90 DD: ") + totals[5]);
+}
+
+void TestPages::historyRows_data()
+{
+    QTest::addColumn<QString>("pedido");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("lot");
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("in a lot without a load") << "880301" << money(300) << "0 / 880401" << "30 DD" << QColor(0, 0, 255);
+    QTest::newRow("two payment forms, settled, no handheld code")
+        << "880302" << money(25) << "" << "" << QColor(255, 0, 0);
+    QTest::newRow("second branch, no lot") << "880305" << money(11) << "" << "" << QColor(0, 0, 255);
+}
+
+void TestPages::historyRows()
+{
+    QFETCH(QString, pedido);
+    QFETCH(QString, total);
+    QFETCH(QString, lot);
+    QFETCH(QString, payment);
+    QFETCH(QColor, colour);
+
+    PagesWindow w;
+    HistoryPage &page = *w.form->ui().historico;
+    page.ui().CLotes->setChecked(true);
+    page.ui().CPgto->setChecked(true);
+    w.form->BtHistoricoClick();
+    ClientDataSet &data = page.CS_Pedidos;
+    const int row = rowOf(data, QStringLiteral("PEDIDO"), pedido);
+    QVERIFY(row >= 0);
+    QCOMPARE(data.displayTextAt(row, data.fieldByName(QStringLiteral("TOTAL")).index()), total);
+    QCOMPARE(data.valueAt(row, data.fieldByName(QStringLiteral("CARREGAMENTO")).index()).toString(), lot);
+    QCOMPARE(data.valueAt(row, data.fieldByName(QStringLiteral("PGTO")).index()).toString(), payment);
+    page.ui().Grade3->syncCurrentRow();
+    QCOMPARE(page.ui().Grade3->gridModel().cellColors(row).foreground, colour);
+}
+
+void TestPages::historyOfAnUnknownClient()
+{
+    PagesWindow w(QStringLiteral("99.999.999/0001-91"));
+    HistoryPage &page = *w.form->ui().historico;
+    w.form->BtHistoricoClick();
+    QVERIFY(page.CS_Pedidos.isEmpty());
+    QCOMPARE(page.ui().LAberto->text(), QStringLiteral(" Total Aberto: 0,00"));
+    QCOMPARE(page.ui().LV1->text(), QStringLiteral("Total à Vista: 0,00"));
+    QCOMPARE(page.ui().LV4->text(), QStringLiteral("Total 30/60/90 DD: 0,00"));
+}
+
+void TestPages::lotLabelReload_data()
+{
+    QTest::addColumn<int>("orderNo");
+    QTest::addColumn<QString>("pedido");
+    QTest::addColumn<QString>("lot");
+
+    QTest::newRow("by order number") << 880301 << "Antigo: 880301" << " / 880401";
+    QTest::newRow("by group code") << 0 << "HST000000000000001" << " / 880401";
+    QTest::newRow("no lot") << 880302 << "Antigo: 880302" << " / ";
+}
+
+void TestPages::lotLabelReload()
+{
+    QFETCH(int, orderNo);
+    QFETCH(QString, pedido);
+    QFETCH(QString, lot);
+
+    PagesWindow w;
+    w.form->OrderNo = orderNo;
+    w.form->OrderBranchDb = branchDb(0);
+    w.form->ui().LPedido->setText(pedido);
+    w.form->LPrestClick();
+    QCOMPARE(w.form->ui().LPrest->text(), lot);
+}
+
+void TestPages::cancellations_data()
+{
+    QTest::addColumn<QString>("coddh");
+    QTest::addColumn<int>("rep");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QDate>("date");
+
+    QTest::newRow("one representative in two branches: summed, the later branch's date")
+        << "CAN000000000000001" << 0 << money(25) << Reference.addDays(-20);
+    QTest::newRow("two representatives: the first") << "CAN000000000000002" << 0 << money(5) << Reference.addDays(-5);
+    QTest::newRow("two representatives: the second") << "CAN000000000000002" << 1 << money(6) << Reference.addDays(-5);
+}
+
+void TestPages::cancellations()
+{
+    QFETCH(QString, coddh);
+    QFETCH(int, rep);
+    QFETCH(QString, total);
+    QFETCH(QDate, date);
+
+    PagesWindow w;
+    ReturnsPage &page = *w.form->ui().cancelamentos;
+    w.form->BtAtualizarCancelamentosClick();
+    ClientDataSet &data = page.CS_Cancelados;
+    QCOMPARE(data.recordCount(), 3);
+    QVERIFY(data.locate(QStringLiteral("CODDH;COD_VENDEDOR"), {coddh, representative(0, rep)}));
+    QCOMPARE(data.fieldByName(QStringLiteral("TOTAL")).displayText(), total);
+    QCOMPARE(data.fieldByName(QStringLiteral("DATA")).asDate(), date);
+    // Latest first, and the titles sort as the other grids' do.
+    QCOMPARE(columnOf(data, QStringLiteral("CODDH")).first(), QStringLiteral("CAN000000000000002"));
+    QVERIFY(page.ui().Grade4->sortOnTitleClick());
+}
+
+void TestPages::returnsInBranchOrder()
+{
+    PagesWindow w;
+    ReturnsPage &page = *w.form->ui().cancelamentos;
+    w.form->BtAtualizarCancelamentosClick();
+    ClientDataSet &data = page.CS_Devolucoes;
+    QCOMPARE(columnOf(data, QStringLiteral("CD")), (QStringList{branchName(0), branchName(1)}));
+    QCOMPARE(columnOf(data, QStringLiteral("NOME")), QStringList(2, LongProductName.left(30)));
+    QCOMPARE(columnOf(data, QStringLiteral("TOTAL")), (QStringList{money(25), money(37.5)}));
+    QCOMPARE(columnOf(data, QStringLiteral("VOLTAR_ESTOQUE")), (QStringList{QStringLiteral("SIM"), QStringLiteral("NÃO")}));
+}
+
+void TestPages::clientWithoutCancellationsIsSearchedAgain()
+{
+    const QString document = QStringLiteral("22.333.444/0001-05");
+    constexpr int client = 880009;
+    Execute(branchDb(0), QStringLiteral("insert into clientes (codigo, nome_razao, cpf_cnpj) values (?, 'SEM HISTÓRICO', ?)"),
+            {client, document});
+    PagesWindow w(document);
+    QTabWidget *pager = w.form->ui().AdvOfficePager1;
+    ReturnsPage &page = *w.form->ui().cancelamentos;
+    pager->setCurrentIndex(TFormAnalise::PageCancelamentos);
+    QVERIFY(page.isEmpty());
+    insertCancellation(0, 880609, QStringLiteral("CAN000000000000009A"), client, 0, 1, 9.00);
+    pager->setCurrentIndex(TFormAnalise::PageDadosPessoais);
+    pager->setCurrentIndex(TFormAnalise::PageCancelamentos);
+    QCOMPARE(page.CS_Cancelados.recordCount(), 1);
+    QVERIFY(page.CS_Devolucoes.isEmpty());
 }
 
 QTEST_MAIN(TestPages)
