@@ -256,6 +256,23 @@ private slots:
         QVERIFY(client.closed());
     }
 
+    // A client that waits for "100 Continue" before it sends its body gets it, then its answer.
+    void continueBeforeTheBody()
+    {
+        Memo memo;
+        Client client(memo.port());
+        const QByteArray request = loadRequest("HTTP/1.1", "Expect: 100-continue\r\nConnection: close\r\n");
+        const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
+        QVERIFY(client.send(request.left(headEnd)));
+        QByteArray interim;
+        const QDeadlineTimer bound(20000);
+        while (interim.size() < 25 && !bound.hasExpired() && !client.closed())
+            interim += client.readUntilClosed(100);
+        QCOMPARE(interim, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+        QVERIFY(client.send(request.mid(headEnd)));
+        QCOMPARE(statusOf(client.readUntilClosed()), 200);
+    }
+
     // Connections beyond the limits are answered 503 at once; other addresses and the
     // connections within the limits are served.
     void connectionLimits()
