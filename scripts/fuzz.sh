@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of fuzz/ (clang's libFuzzer with the address and undefined-behaviour
 # sanitizers) in build-fuzz/ and runs every target for SECONDS (default 60), all at the same
-# time, each on its seeds from fuzz/corpus/<target> plus what earlier runs kept.
+# time, each on its seeds from fuzz/corpus/<target> plus what earlier runs kept. Target names
+# after SECONDS (packet, filter, ...) run only those.
 # Ends with status 0 only when no target found a crash, a hang, a leak or a sanitizer report;
 # what a target found is in build-fuzz/findings/, its output in build-fuzz/logs/.
 set -euo pipefail
@@ -13,8 +14,10 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j"$(nproc)" --target fuzzers
 
 mkdir -p build-fuzz/logs build-fuzz/findings
-targets=()
-for seeds in fuzz/corpus/*/; do targets+=("$(basename "$seeds")"); done
+targets=("${@:2}")
+if [ ${#targets[@]} -eq 0 ]; then
+  for seeds in fuzz/corpus/*/; do targets+=("$(basename "$seeds")"); done
+fi
 
 pids=()
 for t in "${targets[@]}"; do
