@@ -13,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <dlfcn.h>
+#include <firebird/Interface.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +22,6 @@ namespace crivex {
 
 namespace {
 
-const char *const installedRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 const char *const configName = "firebird.conf";
 const char *const aliasesName = "databases.conf";
 // The last line of our firebird.conf; a root whose configuration ends so is complete.
@@ -89,7 +90,7 @@ void buildRoot(const QString &root, const RootSettings &settings) {
     const QString scratch = QFile::decodeName(scratchName);
     auto discardScratch = [&] { QDir(scratch).removeRecursively(); };
 
-    const QDir installed(QString::fromLatin1(installedRoot));
+    const QDir installed(installedFirebirdRoot());
     const QStringList entries = installed.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     if (!entries.contains(QLatin1String(configName))) {
         discardScratch();
@@ -215,6 +216,19 @@ void UseConfinedFirebirdRoot(const QStringList &databaseFolders) {
         qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
     }
     qputenv("FIREBIRD", QFile::encodeName(root));
+}
+
+QString installedFirebirdRoot() {
+    // Where the dynamic loader found fbclient, asked without calling into it: the first call
+    // must wait until FIREBIRD is set.
+    Dl_info library{};
+    if (dladdr(reinterpret_cast<void *>(&Firebird::fb_get_master_interface), &library) == 0 || !library.dli_fname)
+        throw Error(QStringLiteral("Não foi possível saber de onde a biblioteca do Firebird foi carregada."));
+    const QString root = QFileInfo(QFile::decodeName(library.dli_fname)).canonicalPath()
+                       + QStringLiteral("/firebird/3.0");
+    if (!QFileInfo::exists(root + QLatin1Char('/') + QLatin1String(configName)))
+        throw Error(QStringLiteral("A instalação do Firebird não foi encontrada em %1.").arg(root));
+    return root;
 }
 
 QString firebirdRootFolder() { return qEnvironmentVariable("FIREBIRD"); }

@@ -31,6 +31,11 @@ void UseConfinedFirebirdRoot(const QStringList &databaseFolders);
 // processes doing the same) and checks it; sets no variable. UsePrivateFirebirdRoot uses it.
 void preparePrivateFirebirdRoot(const QString &folder);
 
+// The installed Firebird's root folder (configuration, messages, intl, plugins), found beside
+// the client library this process loaded: Debian keeps it in <that library's folder>/firebird/3.0.
+// An Error when it is not there.
+QString installedFirebirdRoot();
+
 // The root folder the process uses (the FIREBIRD variable), empty when none is set.
 QString firebirdRootFolder();
 

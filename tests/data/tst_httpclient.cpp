@@ -85,7 +85,8 @@ private slots:
         QFETCH(QString, words);
         RecordingServer server;
         server.answerWith("x", status ? status : 200);
-        const QString url = status ? server.url() + "/sql" : QStringLiteral("http://127.0.0.1:%1/sql").arg(freePort());
+        const RefusingPort nobody;
+        const QString url = status ? server.url() + "/sql" : QStringLiteral("http://127.0.0.1:%1/sql").arg(nobody.port());
         HttpClient http;
         try {
             http.postForm(QStringLiteral("http://usuario:segredo@") + url.mid(7), {{"p", "segredo"}});
@@ -136,7 +137,8 @@ private slots:
         HttpClient http;
         http.setProxy(QStringLiteral("127.0.0.1"), proxy.port(), user, password);
         try {
-            http.postForm(QStringLiteral("http://127.0.0.1:%1/sql").arg(freePort()), {});
+            const RefusingPort nobody;
+            http.postForm(QStringLiteral("http://127.0.0.1:%1/sql").arg(nobody.port()), {});
             QFAIL("sent with cut credentials");
         } catch (const HttpError &error) {
             QVERIFY2(error.message().contains(QStringLiteral("caractere nulo")), qPrintable(error.message()));

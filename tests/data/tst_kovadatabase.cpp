@@ -239,7 +239,8 @@ private slots:
         TestHost host;
         RecordingServer server;
         server.answerWith("true", status ? status : 200);
-        const QString url = status ? server.url() : QStringLiteral("http://127.0.0.1:%1").arg(freePort());
+        const RefusingPort nobody;
+        const QString url = status ? server.url() : QStringLiteral("http://127.0.0.1:%1").arg(nobody.port());
         host.writeIni({{"WebServerActive", "1"}, {"URLBase", url}});
         TKovaIBDatabase connection;
         pointAt(connection);

@@ -498,8 +498,9 @@ private slots:
         TestHost host;
         Web w(*db);
         w.connection.KovaMultiTierProps().ShowWait = true;
+        const RefusingPort nobody;
         if (!reachable)
-            w.connection.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
+            w.connection.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:%1").arg(nobody.port());
         w.server.answerWith(clientesPacket());
         ShowRecorder shows;
         w.query.SQL().setText(QStringLiteral("select * from clientes"));

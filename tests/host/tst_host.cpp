@@ -270,10 +270,13 @@ void TestHost::cacheFiles()
     for (const QString &file : {QStringLiteral("seg00.data"), QStringLiteral("seg05.data"), QStringLiteral("seg07.data")})
         QVERIFY(QFile::remove(demo.cache(file)));
 
+    const QDate dayBefore = QDate::currentDate();
     WriteHostCaches(settingsFor(demo));
 
     const auto seg00 = loadCache(demo.cache(QStringLiteral("seg00.data")));
-    QCOMPARE(seg00->fieldByName(QStringLiteral("CURRENT_DATE")).value().toDate(), QDate::currentDate());
+    // The day the caches were written, also when midnight passed while they were.
+    const QDate written = seg00->fieldByName(QStringLiteral("CURRENT_DATE")).value().toDate();
+    QVERIFY2(written == dayBefore || written == QDate::currentDate(), qPrintable(written.toString(Qt::ISODate)));
     const auto seg05 = loadCache(demo.cache(QStringLiteral("seg05.data")));
     QCOMPARE(seg05->fieldByName(QStringLiteral("caminho_memo")).asString(), QStringLiteral("/srv/zel/memos"));
     const auto cached = loadCache(demo.cache(QStringLiteral("seg07.data")));

@@ -178,11 +178,12 @@ void TestClientSearch::webModeSearchesOnlyOnEnter()
             errors << e.message();
         }
     });
+    const RefusingPort nobody;
     TKovaIBDatabase web;
     web.setLoginPrompt(false);
     web.setUseRegProps(false);
     web.KovaMultiTierProps().Active = true;
-    web.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
+    web.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:%1").arg(nobody.port());
     web.setDatabaseName(Demo().mainDatabase);
     web.setConnected(true);
     TFormCliente search;

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 using namespace crivex;
@@ -608,7 +610,8 @@ void TestFirebird::missingDatabase() {
         QFAIL("attached to a missing file");
     } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(path), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QLatin1String("No such file")), qPrintable(e.message()));
+        // The system's own words for the missing file, in the process's language.
+        QVERIFY2(e.message().contains(QString::fromLocal8Bit(std::strerror(ENOENT))), qPrintable(e.message()));
         QVERIFY(!e.message().contains(secret));
         QCOMPARE(e.code(), long(isc_io_error));
         QVERIFY(!e.connectionLost());
@@ -834,7 +837,7 @@ void TestFirebird::privateRootLayout() {
     QVERIFY(QFileInfo::exists(root + QStringLiteral("/plugins/libEngine12.so")));
     QVERIFY(QFileInfo(qEnvironmentVariable("FIREBIRD_LOCK")).isDir());
     // The system's own configuration is untouched.
-    QFile system(QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/firebird.conf"));
+    QFile system(installedFirebirdRoot() + QStringLiteral("/firebird.conf"));
     QVERIFY(system.open(QIODevice::ReadOnly));
     const QByteArray systemText = system.readAll();
     QVERIFY(!systemText.contains("ServerMode = SuperClassic"));

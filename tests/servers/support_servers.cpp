@@ -1,5 +1,6 @@
 #include "support_servers.h"
 
+#include "platform/FirebirdRoot.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -24,7 +25,6 @@ namespace crivex::test {
 
 namespace {
 
-const char *const installedRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 const char *const securityScript = "/usr/share/firebird/3.0/security.sql";
 const char *const serverProgram = "/usr/sbin/firebird";
 
@@ -291,7 +291,7 @@ FirebirdServer::~FirebirdServer()
 
 void FirebirdServer::writeRoot()
 {
-    const QDir installed(QString::fromLatin1(installedRoot));
+    const QDir installed(installedFirebirdRoot());
     for (const QFileInfo &entry : installed.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         if (entry.fileName() == QLatin1String("firebird.conf") || entry.fileName() == QLatin1String("databases.conf"))
             continue;

@@ -125,7 +125,7 @@ private slots:
         QTest::newRow("port too high") << QStringList{"--storage", "/tmp/x", "--port", "65536"} << 2 << "--port";
         QTest::newRow("unknown flag") << QStringList{"--storage", "/tmp/x", "--depressa"} << 2 << "--depressa";
         QTest::newRow("value missing") << QStringList{"--storage"} << 2 << "--storage";
-        QTest::newRow("storage is a file") << QStringList{"--port", "0", "--storage", "/etc/hostname"} << 1
+        QTest::newRow("storage is a file") << QStringList{"--port", "0", "--storage", QCoreApplication::applicationFilePath()} << 1
                                            << "pasta de memos";
     }
     void commandLine()
@@ -435,11 +435,17 @@ private slots:
                     }
                 });
             }
+            const auto stopWriters = [&] {
+                memo.server->kill();
+                done = true;
+                for (std::thread &writer : writers)
+                    writer.join();
+            };
+            // Also when the wait fails: a joinable thread destroyed would end the test program.
+            auto onFailure = qScopeGuard(stopWriters);
             QTRY_VERIFY_WITH_TIMEOUT(saved >= 3 + cycle * 2, 30000);
-            memo.server->kill();
-            done = true;
-            for (std::thread &writer : writers)
-                writer.join();
+            onFailure.dismiss();
+            stopWriters();
 
             memo.start();
             HttpClient http;

@@ -518,6 +518,14 @@ private slots:
                 answer = error.message().toUtf8();
             }
         });
+        // A failed check below returns with the client still waiting for its answer; a joinable
+        // thread destroyed then would end the whole test program.
+        auto joinClient = qScopeGuard([&] {
+            if (client.joinable()) {
+                stopping->kill();
+                client.join();
+            }
+        });
         // Wait until the statement runs in the server.
         QTRY_COMPARE_WITH_TIMEOUT(db->scalar(QStringLiteral("select count(*) from mon$statements where mon$state = 1 and "
                                                             "mon$attachment_id <> current_connection and mon$sql_text containing '9000000000'"))
@@ -525,6 +533,7 @@ private slots:
                                   1, 20000);
         QCOMPARE(stopping->stop(signal), 0);
         client.join();
+        joinClient.dismiss();
         QVERIFY2(ExtractServerMessage(answer).contains(QStringLiteral("O servidor está sendo encerrado; o comando foi cancelado.")),
                  answer.constData());
         QVERIFY(stopping->errorOutput().endsWith("zel-webserver: parado\n"));

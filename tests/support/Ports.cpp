@@ -33,6 +33,17 @@ int freePort()
     return port;
 }
 
+RefusingPort::RefusingPort()
+{
+    fd_ = boundSocket(port_);
+}
+
+RefusingPort::~RefusingPort()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 SilentListener::SilentListener()
 {
     fd_ = boundSocket(port_);

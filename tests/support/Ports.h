@@ -2,8 +2,26 @@
 
 namespace crivex::test {
 
-// A free TCP port on 127.0.0.1, where nothing listens (bound once and released).
+// A free TCP port on 127.0.0.1, where nothing listens (bound once and released): only for what
+// cannot bind port 0 itself and say which port it got.
 int freePort();
+
+// A port on 127.0.0.1 that refuses every connection while the object lives: bound but never
+// listened on, so no other program can take it meanwhile (a free port that is only looked up
+// may be taken before it is used).
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 // A port on 127.0.0.1 that takes connections (the system completes them) and never answers:
 // a client waits on it until close(), which resets every connection still waiting.
