@@ -1,0 +1,110 @@
+#pragma once
+
+// The order-list benchmarks' databases: five branches of 40 000 orders each (the demo tool's
+// large size) on the embedded engine, made once and kept in a cache folder: CRIVEX_BENCH_CACHE,
+// else $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), in orderlist-5x40000. Also the peak memory
+// of the process, which the benchmarks report.
+
+#include "data/Utils.h"
+#include "platform/ClientDataSet.h"
+#include "platform/Errors.h"
+#include "tools/DemoData.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace crivex::bench {
+
+inline constexpr int orderListBranchCount = 5;
+inline constexpr int orderListOrdersPerBranch = 40000;
+
+struct OrderListData {
+    QString folder;
+    QString mainDatabase;
+    QString supportDatabase;
+    QString hostFolder;
+    QString iniPath;
+    std::vector<QString> branches;
+};
+
+inline QString orderListCacheFolder()
+{
+    QString base = qEnvironmentVariable("CRIVEX_BENCH_CACHE");
+    if (base.isEmpty()) {
+        base = qEnvironmentVariable("XDG_CACHE_HOME");
+        if (base.isEmpty())
+            base = QDir::home().filePath(QStringLiteral(".cache"));
+        base = QDir(base).filePath(QStringLiteral("crivex"));
+    }
+    return QDir(base).filePath(QStringLiteral("orderlist-%1x%2").arg(orderListBranchCount).arg(orderListOrdersPerBranch));
+}
+
+// Makes the databases unless a complete earlier run left them (a run cut short is made again),
+// and points the host folder and ini settings at them.
+inline OrderListData prepareOrderListData()
+{
+    OrderListData d;
+    d.folder = orderListCacheFolder();
+    demo::DemoOptions options;
+    options.outDir = d.folder;
+    options.branches = orderListBranchCount;
+    options.ordersPerBranch = orderListOrdersPerBranch;
+    options.today = QDate(2026, 12, 23);
+    options.replace = true;
+    const QString marker = QDir(d.folder).filePath(QStringLiteral("orderlist-bench.ready"));
+    if (!QFile::exists(marker)) {
+        std::printf("making the benchmark databases in %s (once)...\n", qPrintable(d.folder));
+        std::fflush(stdout);
+        const demo::DemoResult made = demo::makeDemo(options);
+        QFile file(marker);
+        if (!file.open(QIODevice::WriteOnly))
+            throw Error(QStringLiteral("Não foi possível gravar %1").arg(marker));
+        file.write(QStringLiteral("%1 orders, %2 rows, %3 s\n").arg(made.orders).arg(made.totalRows).arg(made.seconds).toUtf8());
+    }
+    // The layout makeDemo gives: DIR/support.fdb, DIR/host, the branches listed in seg07.data.
+    d.supportDatabase = QDir(d.folder).filePath(QStringLiteral("support.fdb"));
+    d.hostFolder = QDir(d.folder).filePath(QStringLiteral("host"));
+    d.iniPath = QDir(d.hostFolder).filePath(QStringLiteral("ZEL.ini"));
+    qputenv("ZEL_HOST_DIR", QFile::encodeName(d.hostFolder));
+    qputenv("ZEL_INI", QFile::encodeName(d.iniPath));
+    const std::unique_ptr<ClientDataSet> branches = LoadCacheFile(QStringLiteral("seg07.data"));
+    for (branches->first(); !branches->eof(); branches->next())
+        d.branches.push_back(branches->fieldByName(QStringLiteral("DB")).asString());
+    if (int(d.branches.size()) != orderListBranchCount)
+        throw Error(QStringLiteral("A pasta %1 não tem %2 CDs").arg(d.folder).arg(orderListBranchCount));
+    d.mainDatabase = d.branches.front();
+    return d;
+}
+
+// The embedded engine checks no password.
+inline QStringList orderListCredentials()
+{
+    return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=")};
+}
+
+// Peak resident memory since the last reset, in MiB (the kernel's high-water mark).
+inline void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+inline double peakMemoryMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+} // namespace crivex::bench
