@@ -8,9 +8,24 @@ namespace crivex {
 
 class TKovaIBDatabase;
 
-// Loads the client's memo from the memo service into the editor and returns the memo message
-// for LMsg. Never lets an error escape. The exchange with the memo service is not built yet:
-// the editor is left empty and the message is empty.
-QString GetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextEdit *editor);
+// How long a memo exchange may wait: a service that takes the connection and never answers
+// would otherwise hold the analyst's window for good.
+struct MemoTimeouts {
+    int connectMs = 5000;
+    // Without a byte of the answer for this long the exchange fails.
+    int readMs = 120000;
+};
+
+// Loads the client's memo (asked for by the document's digits) from the memo service into the
+// editor, through the working file "memo.rtf" in the host folder, and returns the memo message
+// for LMsg: "Memo carregado", or "Memo não carregado: " and the error. Never lets an error escape;
+// a failed exchange leaves the editor and the working file empty.
+QString GetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextEdit *editor,
+                      const MemoTimeouts &timeouts = {});
+
+// Sends the editor's memo as RTF to the memo service under the document as given (punctuation
+// kept) and returns the service's answer unchanged. Errors propagate.
+QString SetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextEdit *editor,
+                      const MemoTimeouts &timeouts = {});
 
 } // namespace crivex

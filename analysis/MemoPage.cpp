@@ -1,16 +1,22 @@
 #include "analysis/MemoPage.h"
 
 #include "analysis/PageParts.h"
+#include "app/ExceptionGuard.h"
+#include "platform/Dialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace crivex {
 
-MemoPage::MemoPage(QWidget *parent) : QWidget(parent)
+const QString MemoPage::Modified = QStringLiteral("Memo modificado");
+
+MemoPage::MemoPage(QWidget *parent)
+    : QWidget(parent), font_(QStringLiteral("MS Sans Serif"), 8)
 {
     setObjectName(QStringLiteral("PageMemo"));
     ui_.BtConsultar = MakePageButton(this, QStringLiteral("Consultar"), "BtConsultar");
@@ -42,6 +48,53 @@ MemoPage::MemoPage(QWidget *parent) : QWidget(parent)
     box->setContentsMargins(4, 4, 4, 4);
     box->addLayout(top);
     box->addWidget(ui_.R1, 1);
+
+    connect(ui_.R1, &QTextEdit::textChanged, this, GuardedSlot(this, [this] { ui_.LMsg->setText(Modified); }));
+}
+
+void MemoPage::load(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
+{
+    ui_.LMsg->setText(GetClientMemo(supportDb, cpfCnpj, ui_.R1, timeouts_));
+}
+
+void MemoPage::save(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
+{
+    ui_.LMsg->setText(SetClientMemo(supportDb, cpfCnpj, ui_.R1, timeouts_));
+}
+
+void MemoPage::chooseFont()
+{
+    const std::optional<QFont> chosen = Dialogs::current().chooseFont(this, font_);
+    if (!chosen)
+        return;
+    font_ = *chosen;
+    QTextCharFormat format;
+    format.setFont(font_, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    ui_.R1->mergeCurrentCharFormat(format);
+}
+
+void MemoPage::appendLines(const QStringList &lines)
+{
+    QTextCursor cursor(ui_.R1->document());
+    cursor.movePosition(QTextCursor::End);
+    // The first line of an empty memo takes its one empty paragraph.
+    bool first = ui_.R1->document()->isEmpty();
+    cursor.beginEditBlock();
+    for (const QString &line : lines) {
+        const QStringList paragraphs = QString(line).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+        for (const QString &paragraph : paragraphs) {
+            if (!first)
+                cursor.insertBlock();
+            first = false;
+            cursor.insertText(paragraph);
+        }
+    }
+    cursor.endEditBlock();
+}
+
+bool MemoPage::unsaved() const
+{
+    return ui_.LMsg->text() == Modified;
 }
 
 } // namespace crivex

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "analysis/ClientMemo.h"
+
+#include <QFont>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -7,6 +11,8 @@ class QPushButton;
 class QTextEdit;
 
 namespace crivex {
+
+class TKovaIBDatabase;
 
 // The page "Memo": the client's memo in a rich-text editor, its status and the memo buttons.
 class MemoPage : public QWidget {
@@ -22,11 +28,30 @@ public:
         QTextEdit *R1;
     };
 
+    // The exact status text that marks changes not saved yet.
+    static const QString Modified;
+
     explicit MemoPage(QWidget *parent);
     const Ui &ui() const { return ui_; }
 
+    // "Abrir": the stored memo replaces the editor's content, unsaved changes or not.
+    void load(TKovaIBDatabase *supportDb, const QString &cpfCnpj);
+    // "Salvar": LMsg gets the service's answer; a failure propagates and leaves LMsg as it was.
+    void save(TKovaIBDatabase *supportDb, const QString &cpfCnpj);
+    // "Fontes": the chosen font for the selection (or the insertion point); the last choice is
+    // where the dialog starts next time.
+    void chooseFont();
+    // Lines at the end of the memo; a line holding CR LF becomes several paragraphs.
+    void appendLines(const QStringList &lines);
+    bool unsaved() const;
+
+    // How long the page's exchanges may wait.
+    void setTimeouts(const MemoTimeouts &timeouts) { timeouts_ = timeouts; }
+
 private:
     Ui ui_;
+    QFont font_;
+    MemoTimeouts timeouts_;
 };
 
 } // namespace crivex

@@ -1,7 +1,6 @@
 #include "analysis/UAnalisePedido.h"
 
 #include "analysis/AnalysisSql.h"
-#include "analysis/ClientMemo.h"
 #include "analysis/ClientPage.h"
 #include "analysis/HistoryPage.h"
 #include "analysis/ItemsPage.h"
@@ -10,6 +9,7 @@
 #include "analysis/ReceivablesPage.h"
 #include "analysis/ReturnsPage.h"
 #include "analysis/SetupWaitWindow.h"
+#include "analysis/UMotivo.h"
 #include "app/ExceptionGuard.h"
 #include "data/BranchList.h"
 #include "data/TransactionScope.h"
@@ -18,6 +18,7 @@
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
 #include "grid/TextUtils.h"
+#include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Formats.h"
 #include "supervision/SupervisionRecord.h"
@@ -168,8 +169,14 @@ void TFormAnalise::buildControls()
     connect(ui_.dadosPessoais->ui().BtSupervisao, &QPushButton::clicked, this,
             GuardedSlot(this, [this] { BtSupervisaoClick(); }));
     // Both decisions end the analysis confirmed, whatever their handler recorded.
+    connect(ui_.BtApto, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtAptoClick(); }));
+    connect(ui_.BtNaoApto, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtNaoAptoClick(); }));
     connect(ui_.BtApto, &QPushButton::clicked, this, GuardedSlot(this, [this] { accept(); }));
     connect(ui_.BtNaoApto, &QPushButton::clicked, this, GuardedSlot(this, [this] { accept(); }));
+    const MemoPage::Ui &memo = ui_.memo->ui();
+    connect(memo.BtSalvar, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtSalvarClick(); }));
+    connect(memo.BtAbrir, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtAbrirClick(); }));
+    connect(memo.BtFontes, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtFontesClick(); }));
     // The window sees Esc before the focused control does.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -319,7 +326,7 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
     if (direct)
         showLot(codDH);
 
-    ui_.memo->ui().LMsg->setText(GetClientMemo(SupportDb, cpfCnpj, ui_.memo->ui().R1));
+    ui_.memo->load(SupportDb, cpfCnpj);
 
     ui_.dadosPessoais->ui().LPerdidos->setText(
         QStringLiteral("Doc. Perd: ") + formatFloat(MoneyFormat, QueryFloat(*OrderDb, LostDocumentsSql(clientCode))));
@@ -503,6 +510,70 @@ void TFormAnalise::BtFecharClick()
 void TFormAnalise::BtSupervisaoClick()
 {
     ShowSupervisionRecord(SupportDb, OrderDb, DigitsOnly(ui_.dadosPessoais->ui().LCnpj->text()), this);
+}
+
+// ---- the decision and the memo ------------------------------------------------------------------
+
+void TFormAnalise::BtAptoClick()
+{
+    TFormMotivo dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Observações"));
+    dialog.ui().LMotivo->setText(QStringLiteral("Observações para Motoristas/Outros"));
+    if (dialog.exec() == QDialog::Accepted)
+        Decide(Decision::Apto, dialog.text(), dialog.sendToMemo());
+}
+
+void TFormAnalise::BtNaoAptoClick()
+{
+    TFormMotivo dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Motivo"));
+    dialog.ui().LMotivo->setText(QStringLiteral("Especifique um Motivo"));
+    if (dialog.exec() == QDialog::Accepted)
+        Decide(Decision::NaoApto, dialog.text(), dialog.sendToMemo());
+}
+
+void TFormAnalise::Decide(Decision decision, const QString &text, bool sendToMemo)
+{
+    if (decision == Decision::NaoApto && IsBlankReason(text)) {
+        Dialogs::current().information(this, QStringLiteral("Motivo não especificado."));
+        return;
+    }
+    const BranchAccess access = branchAccess();
+    for (const QString &entry : QStringList(OrderKeys)) {
+        const OrderKeyParts key = SplitOrderKey(entry);
+        const KeyOutcome outcome = WriteDecision(access, *MainDb, key, decision, OrderStatus, text);
+        if (!outcome.written) {
+            Dialogs::current().information(this, ChangedOrderMessage(key.order, outcome));
+            continue;
+        }
+        if (sendToMemo) {
+            const QString user = ParamListValue(DB1.Params(), QStringLiteral("user_name"));
+            ui_.memo->appendLines(MemoNoteLines(decision, key.order, user, text, QDateTime::currentDateTime()));
+            BtSalvarClick();
+        }
+    }
+}
+
+void TFormAnalise::BtSalvarClick()
+{
+    ui_.memo->save(SupportDb, ui_.dadosPessoais->ui().LCnpj->text());
+}
+
+void TFormAnalise::BtAbrirClick()
+{
+    ui_.memo->load(SupportDb, ui_.dadosPessoais->ui().LCnpj->text());
+}
+
+void TFormAnalise::BtFontesClick()
+{
+    ui_.memo->chooseFont();
+}
+
+void TFormAnalise::done(int result)
+{
+    if (ui_.memo->unsaved() && !Dialogs::current().confirm(this, QStringLiteral("O memo não foi salvo. Continuar?")))
+        return;
+    QDialog::done(result);
 }
 
 AnalysisContext TFormAnalise::context()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/AnalysisContext.h"
+#include "analysis/Decision.h"
 #include "analysis/OrderItems.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
@@ -107,11 +108,28 @@ public:
     // database and the order's branch.
     void BtSupervisaoClick();
 
+    // The decisions: the reason dialog, then Decide. The window ends confirmed afterwards, through
+    // the buttons' own connection.
+    void BtAptoClick();
+    void BtNaoAptoClick();
+    // Writes the decision to every order key, each in its branch; an order another analysis
+    // changed meanwhile is left alone and named to the analyst. A note per written key goes to
+    // the memo and is saved when sendToMemo is set. A blank refusal writes nothing.
+    void Decide(Decision decision, const QString &text, bool sendToMemo);
+
+    // The memo page's buttons.
+    void BtSalvarClick();
+    void BtAbrirClick();
+    void BtFontesClick();
+
     // What the page loaders work with, for one load.
     AnalysisContext context();
     BranchAccess branchAccess();
     // PAguarde1 over the pages, painted at once.
     void showWaitPanel();
+
+    // Every way of closing asks first while the memo holds unsaved changes.
+    void done(int result) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

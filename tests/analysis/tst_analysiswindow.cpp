@@ -337,10 +337,14 @@ void TestAnalysisWindow::serasaWriteBackAfterAConfirmedEnd()
     whenDialogOpens([&](QWidget *dialog) {
         shown = dialog->objectName() == QStringLiteral("FormAnalise");
         dialog->findChild<QComboBox *>(QStringLiteral("CSerasa"))->setCurrentIndex(0);
-        if (ending == QStringLiteral("Esc"))
+        if (ending == QStringLiteral("Esc")) {
             QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
-        else
-            dialog->findChild<QPushButton *>(ending)->click();
+            return;
+        }
+        // A decision asks for its reason first; cancelled, it writes nothing and still ends.
+        if (ending != QStringLiteral("BtFechar"))
+            whenDialogOpens([](QWidget *reason) { reason->findChild<QPushButton *>(QStringLiteral("Button2"))->click(); });
+        dialog->findChild<QPushButton *>(ending)->click();
     });
     // The order list holds the document punctuated or not; the write-back matches its digits.
     ShowOrderAnalysis(&c.support, &c.main, &c.order, facts.splitGroup, facts.starDocument, 0, true);

@@ -1,0 +1,369 @@
+// The decisions on orders made for each case in the demo's two branches: the statuses and
+// authorisation texts, the procedure by the selected branch's setting, the reason dialog, the
+// memo notes through a real zel-memo, a failing statement and two analysts on one order.
+
+#include "analysis/ClientPage.h"
+#include "analysis/Decision.h"
+#include "analysis/MemoPage.h"
+#include "analysis/UAnalisePedido.h"
+#include "analysis/UMotivo.h"
+#include "data/Utils.h"
+#include "data/ZELConsts.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "tests/analysis/support_analysis.h"
+#include "tests/servers/support_servers.h"
+#include "tests/support/ModalDialog.h"
+#include "tests/support/demo/DemoDatabases.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace crivex;
+using namespace crivex::test;
+
+namespace {
+
+const QString &branchDb(int branch)
+{
+    return Demo().branches[size_t(branch)].database;
+}
+
+QString keyOf(int order, int branch)
+{
+    return QString::number(order) + u'|' + branchDb(branch);
+}
+
+// One order in a branch, both headers with the given statuses.
+void makeOrder(int branch, int order, const QString &status, const QString &handheldStatus = QStringLiteral("ANALISE"))
+{
+    const QString db = branchDb(branch);
+    const int client = Rows(db, QStringLiteral("select first 1 codigo from clientes order by codigo"))->fields(0).asInteger();
+    const int rep = Rows(db, QStringLiteral("select first 1 codigo from vendedores order by codigo"))->fields(0).asInteger();
+    const QString coddh = QStringLiteral("88%1").arg(order, 16, 10, QChar(u'0'));
+    Execute(db, QStringLiteral("insert into pedidos_palm (pedido, coddh, data, codigo_cliente, codigo_vendedor, status, lancado) "
+                               "values (?, ?, date '2026-12-20', ?, ?, ?, 'SIM')"),
+            {order, coddh, client, rep, handheldStatus});
+    Execute(db, QStringLiteral("insert into pedidos_mestre (pedido, coddh, data, cod_cliente, cod_vendedor, status) "
+                               "values (?, ?, date '2026-12-20', ?, ?, ?)"),
+            {order, coddh, client, rep, status});
+}
+
+struct OrderState {
+    QString handheld, launched, status, authorisation;
+    bool header = false;
+};
+
+OrderState stateOf(int branch, int order)
+{
+    OrderState state;
+    auto palm = Rows(branchDb(branch), QStringLiteral("select status, lancado from pedidos_palm where pedido = ?"), {order});
+    state.handheld = palm->fieldByName(QStringLiteral("STATUS")).asString();
+    state.launched = palm->fieldByName(QStringLiteral("LANCADO")).asString();
+    auto head = Rows(branchDb(branch), QStringLiteral("select status, autorizacao from pedidos_mestre where pedido = ?"), {order});
+    state.header = !head->isEmpty();
+    if (state.header) {
+        state.status = head->fieldByName(QStringLiteral("STATUS")).asString();
+        state.authorisation = head->fieldByName(QStringLiteral("AUTORIZACAO")).asString();
+    }
+    return state;
+}
+
+std::unique_ptr<TFormAnalise> windowOn(Connections &c, const QStringList &keys, const QString &status)
+{
+    auto form = bareWindow(c);
+    form->OrderKeys = keys;
+    form->OrderStatus = status;
+    return form;
+}
+
+// The selected branch's settings as the order list caches them; -1 removes the file.
+void selectBranchSettings(int branch)
+{
+    QFile::remove(CacheFilePath(ZELConsts::ConfigurationFile));
+    if (branch < 0)
+        return;
+    TKovaIBDatabase db;
+    db.setLoginPrompt(false);
+    db.setParams({QStringLiteral("user_name=") + demoUser, QStringLiteral("password=") + demoPassword});
+    db.setDatabaseName(branchDb(branch));
+    db.setConnected(true);
+    WriteConfigurationCache(db, ZELConsts::ConfigurationFile);
+}
+
+int nextOrder()
+{
+    static int order = 990100;
+    return ++order;
+}
+
+QStringList paragraphs(const QTextEdit *editor)
+{
+    return editor->toPlainText().split(u'\n');
+}
+
+} // namespace
+
+class TestDecision : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void statusesAndAuthorisation_data();
+    void statusesAndAuthorisation();
+    void refusalProcedureBySelectedBranch_data();
+    void refusalProcedureBySelectedBranch();
+    void reasonDialog_data();
+    void reasonDialog();
+    void groupInTwoBranchesWithTwoMemoNotes();
+    void memoUntouchedWhenUnticked();
+    void failingStatementLeavesItsKeyUnchanged();
+    void twoAnalystsOnOneOrder();
+};
+
+void TestDecision::initTestCase()
+{
+    QCOMPARE(Demo().branches.size(), size_t(2));
+    WriteDemoIni(Demo().branches[0].name);
+}
+
+void TestDecision::statusesAndAuthorisation_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("apto");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("handheld");
+    QTest::addColumn<QString>("launched");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("authorisation");
+    QTest::newRow("Apto, empty observation") << "ANALISE" << true << "" << "APTO" << "SIM" << "APTO"
+                                             << "AUTORIZADO POR: SYSDBA |M| ";
+    QTest::newRow("re-approval of a cancelled order") << "CANCELADO" << true << "pago à vista" << "APTO" << "NÃO"
+                                                      << "APTO" << "REAUTORIZADO POR: SYSDBA |M| pago à vista";
+    QTest::newRow("Não Apto on two lines") << "ANALISE" << false << "sem limite\r\ncliente novo" << "EXCLUIR" << "SIM"
+                                           << "CANCELADO" << "sem limite\r\ncliente novo - CANCELADO POR: SYSDBA";
+}
+
+void TestDecision::statusesAndAuthorisation()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, apto);
+    QFETCH(QString, text);
+    QFETCH(QString, handheld);
+    QFETCH(QString, launched);
+    QFETCH(QString, status);
+    QFETCH(QString, authorisation);
+    selectBranchSettings(1); // NÃO: the refused order stays
+    const int order = nextOrder();
+    makeOrder(0, order, before, before == QStringLiteral("CANCELADO") ? QStringLiteral("EXCLUIR") : QStringLiteral("ANALISE"));
+
+    Connections c;
+    auto form = windowOn(c, {keyOf(order, 0)}, before);
+    ScriptedDialogs dialogs;
+    form->Decide(apto ? Decision::Apto : Decision::NaoApto, text, false);
+    QCOMPARE(dialogs.texts(), QStringList());
+    const OrderState state = stateOf(0, order);
+    QCOMPARE(state.handheld, handheld);
+    QCOMPARE(state.launched, launched);
+    QCOMPARE(state.status, status);
+    QCOMPARE(state.authorisation, authorisation);
+}
+
+void TestDecision::refusalProcedureBySelectedBranch_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("removed");
+    // The first demo branch says SIM, the second NÃO; the order lies in the second.
+    QTest::newRow("selected branch says SIM") << 0 << true;
+    QTest::newRow("selected branch says NÃO") << 1 << false;
+    QTest::newRow("no seg06.data") << -1 << false;
+}
+
+void TestDecision::refusalProcedureBySelectedBranch()
+{
+    QFETCH(int, selected);
+    QFETCH(bool, removed);
+    selectBranchSettings(selected);
+    const int order = nextOrder();
+    makeOrder(1, order, QStringLiteral("ANALISE"));
+    Connections c;
+    auto form = windowOn(c, {keyOf(order, 1)}, QStringLiteral("ANALISE"));
+    form->Decide(Decision::NaoApto, QStringLiteral("sem crédito"), false);
+    const OrderState state = stateOf(1, order);
+    QCOMPARE(state.handheld, QStringLiteral("EXCLUIR"));
+    QCOMPARE(state.header, !removed);
+    QCOMPARE(Rows(branchDb(1), QStringLiteral("select count(*) from pedidos_excluidos where pedido = ?"), {order})
+                 ->fields(0).asInteger(),
+             removed ? 1 : 0);
+    if (removed) {
+        QCOMPARE(Rows(branchDb(1), QStringLiteral("select autorizacao from pedidos_excluidos where pedido = ?"), {order})
+                     ->fields(0).asString(),
+                 QStringLiteral("sem crédito - CANCELADO POR: SYSDBA"));
+    }
+}
+
+void TestDecision::reasonDialog_data()
+{
+    QTest::addColumn<bool>("apto");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Não Apto with a blank reason") << false << " \n  \n" << true << "Motivo não especificado." << "ANALISE";
+    QTest::newRow("Não Apto cancelled") << false << "sem crédito" << false << "" << "ANALISE";
+    QTest::newRow("Apto cancelled") << true << "" << false << "" << "ANALISE";
+    QTest::newRow("Apto with an empty observation") << true << "" << true << "" << "APTO";
+}
+
+void TestDecision::reasonDialog()
+{
+    QFETCH(bool, apto);
+    QFETCH(QString, typed);
+    QFETCH(bool, confirm);
+    QFETCH(QString, message);
+    QFETCH(QString, status);
+    selectBranchSettings(1);
+    const int order = nextOrder();
+    makeOrder(0, order, QStringLiteral("ANALISE"));
+    Connections c;
+    auto form = windowOn(c, {keyOf(order, 0)}, QStringLiteral("ANALISE"));
+    ScriptedDialogs dialogs;
+    QString caption, prompt;
+    bool ticked = false, empty = false;
+    whenDialogOpens([&](QWidget *dialog) {
+        auto *motivo = qobject_cast<TFormMotivo *>(dialog);
+        QVERIFY(motivo);
+        caption = motivo->windowTitle();
+        prompt = motivo->ui().LMotivo->text();
+        ticked = motivo->ui().CMemo->isChecked();
+        empty = motivo->ui().MMotivo->toPlainText().isEmpty();
+        motivo->ui().CMemo->setChecked(false);
+        motivo->ui().MMotivo->setPlainText(typed);
+        (confirm ? motivo->ui().Button1 : motivo->ui().Button2)->click();
+    });
+    if (apto)
+        form->BtAptoClick();
+    else
+        form->BtNaoAptoClick();
+    QCOMPARE(caption, apto ? QStringLiteral("Observações") : QStringLiteral("Motivo"));
+    QCOMPARE(prompt, apto ? QStringLiteral("Observações para Motoristas/Outros") : QStringLiteral("Especifique um Motivo"));
+    QVERIFY(ticked);
+    QVERIFY(empty);
+    QCOMPARE(dialogs.lastText(), message);
+    QCOMPARE(stateOf(0, order).status, status);
+}
+
+void TestDecision::groupInTwoBranchesWithTwoMemoNotes()
+{
+    QTemporaryDir storage;
+    ServerProcess memo(programPath(QStringLiteral("zel-memo")),
+                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"), storage.path()});
+    const int order = nextOrder();
+    makeOrder(0, order, QStringLiteral("ANALISE"));
+    makeOrder(1, order, QStringLiteral("ANALISE"));
+    Connections c;
+    c.support.KovaMultiTierProps().URL = memo.url();
+    auto form = windowOn(c, {keyOf(order, 0), keyOf(order, 1)}, QStringLiteral("ANALISE"));
+    const QString document = Demo().facts.starDocument;
+    form->ui().dadosPessoais->ui().LCnpj->setText(document);
+    QTextEdit *r1 = form->ui().memo->ui().R1;
+    r1->setPlainText(QStringLiteral("Cliente antigo."));
+
+    form->Decide(Decision::Apto, QStringLiteral("entregar de manhã\r\nportão azul"), true);
+    for (int branch : {0, 1})
+        QCOMPARE(stateOf(branch, order).status, QStringLiteral("APTO"));
+    const QStringList lines = paragraphs(r1);
+    QCOMPARE(lines.size(), 1 + 2 * 6);
+    QCOMPARE(lines[0], QStringLiteral("Cliente antigo."));
+    for (int note : {0, 1}) {
+        const int at = 1 + note * 6;
+        QCOMPARE(lines[at], QString());
+        QCOMPARE(lines[at + 1], QString());
+        QVERIFY2(lines[at + 2].startsWith(QStringLiteral("OBSERVAÇÕES DA LIBERAÇÃO: PEDIDO: %1 DATA: ").arg(order)),
+                 qPrintable(lines[at + 2]));
+        QCOMPARE(lines[at + 3], QStringLiteral("entregar de manhã"));
+        QCOMPARE(lines[at + 4], QStringLiteral("portão azul"));
+        QCOMPARE(lines[at + 5], QStringLiteral("LIBERADO POR: SYSDBA"));
+    }
+    QVERIFY(!form->ui().memo->unsaved());
+    // What the service holds now is the memo with both notes.
+    r1->clear();
+    form->BtAbrirClick();
+    QCOMPARE(form->ui().memo->ui().LMsg->text(), QStringLiteral("Memo carregado"));
+    QCOMPARE(paragraphs(r1), lines);
+}
+
+void TestDecision::memoUntouchedWhenUnticked()
+{
+    const int order = nextOrder();
+    makeOrder(0, order, QStringLiteral("ANALISE"));
+    Connections c;
+    auto form = windowOn(c, {keyOf(order, 0)}, QStringLiteral("ANALISE"));
+    form->ui().memo->ui().R1->setPlainText(QStringLiteral("Nada a dizer."));
+    form->ui().memo->ui().LMsg->setText(QStringLiteral("Memo carregado"));
+    form->Decide(Decision::Apto, QStringLiteral("ok"), false);
+    QCOMPARE(stateOf(0, order).status, QStringLiteral("APTO"));
+    QCOMPARE(form->ui().memo->ui().R1->toPlainText(), QStringLiteral("Nada a dizer."));
+    QCOMPARE(form->ui().memo->ui().LMsg->text(), QStringLiteral("Memo carregado"));
+}
+
+void TestDecision::failingStatementLeavesItsKeyUnchanged()
+{
+    // The first key is written; the second fails at its order header, after its handheld
+    // header; the third is not reached.
+    const int first = nextOrder(), failing = nextOrder(), third = nextOrder();
+    for (int order : {first, failing, third})
+        makeOrder(0, order, QStringLiteral("ANALISE"));
+    Execute(branchDb(0), QStringLiteral("create exception e_teste_decisao 'falha de teste'"));
+    Execute(branchDb(0), QStringLiteral("create trigger t_teste_decisao for pedidos_mestre before update as begin "
+                                        "if (new.pedido = %1 and new.status <> old.status) then "
+                                        "exception e_teste_decisao; end").arg(failing));
+    Connections c;
+    auto form = windowOn(c, {keyOf(first, 0), keyOf(failing, 0), keyOf(third, 0)}, QStringLiteral("ANALISE"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, form->Decide(Decision::Apto, QStringLiteral("ok"), false));
+    Execute(branchDb(0), QStringLiteral("drop trigger t_teste_decisao"));
+    Execute(branchDb(0), QStringLiteral("drop exception e_teste_decisao"));
+
+    QCOMPARE(stateOf(0, first).status, QStringLiteral("APTO"));
+    const OrderState failed = stateOf(0, failing);
+    QCOMPARE(failed.handheld, QStringLiteral("ANALISE"));
+    QCOMPARE(failed.status, QStringLiteral("ANALISE"));
+    QCOMPARE(stateOf(0, third).handheld, QStringLiteral("ANALISE"));
+}
+
+void TestDecision::twoAnalystsOnOneOrder()
+{
+    selectBranchSettings(1);
+    const int shared = nextOrder(), other = nextOrder();
+    makeOrder(0, shared, QStringLiteral("ANALISE"));
+    makeOrder(1, other, QStringLiteral("ANALISE"));
+    Connections c;
+    auto first = windowOn(c, {keyOf(shared, 0)}, QStringLiteral("ANALISE"));
+    auto second = windowOn(c, {keyOf(shared, 0), keyOf(other, 1)}, QStringLiteral("ANALISE"));
+
+    ScriptedDialogs dialogs;
+    first->Decide(Decision::Apto, QStringLiteral("primeiro"), false);
+    second->Decide(Decision::NaoApto, QStringLiteral("segundo"), false);
+
+    const OrderState state = stateOf(0, shared);
+    QCOMPARE(state.handheld, QStringLiteral("APTO"));
+    QCOMPARE(state.status, QStringLiteral("APTO"));
+    QCOMPARE(state.authorisation, QStringLiteral("AUTORIZADO POR: SYSDBA |M| primeiro"));
+    QCOMPARE(dialogs.texts(),
+             QStringList{QStringLiteral("O pedido %1 foi alterado por outra análise desde que esta foi aberta: está agora "
+                                        "com a situação APTO e a autorização \"AUTORIZADO POR: SYSDBA |M| primeiro\". "
+                                        "Nada foi gravado nesse pedido.").arg(shared)});
+    // The other key of the second window goes on.
+    QCOMPARE(stateOf(1, other).status, QStringLiteral("CANCELADO"));
+}
+
+QTEST_MAIN(TestDecision)
+#include "tst_decision.moc"
