@@ -124,6 +124,7 @@ private slots:
     void handheldOrderHeaderAndClient();
     void oldOrderHeader_data();
     void oldOrderHeader();
+    void multiTierSupportLeavesTheLotLabel();
     void missingOrderIsNotAnalysed();
     void serasaIndicator_data();
     void serasaIndicator();
@@ -181,6 +182,8 @@ void TestAnalysisWindow::handheldOrderHeaderAndClient()
              header->fieldByName(QStringLiteral("DATA_CADASTRO")).asDate().toString(QStringLiteral("dd/MM/yyyy")));
     QCOMPARE(ui.MObs->toPlainText(), header->fieldByName(QStringLiteral("OBS")).asString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QCOMPARE(form.OrderStatus, QStringLiteral("ANALISE"));
+    QCOMPARE(form.ReferenceDate, ReadCachedCurrentDate());
+    QCOMPARE(form.ReferenceDate.date(), Demo().today);
     QCOMPARE(form.OrderBranchDb, branchDb(0));
 
     const double balance = Rows(branchDb(0), QStringLiteral(
@@ -246,6 +249,16 @@ void TestAnalysisWindow::oldOrderHeader()
         "where lp.pedido = ?"), {order});
     QCOMPARE(ui.LPrest->text(), lot->isEmpty() ? QStringLiteral(" / ")
                                                : lot->fields(0).asString() + QStringLiteral(" / ") + lot->fields(1).asString());
+}
+
+void TestAnalysisWindow::multiTierSupportLeavesTheLotLabel()
+{
+    Connections c;
+    c.support.KovaMultiTierProps().Active = true;
+    TFormAnalise form;
+    form.SetUp(&c.support, &c.main, &c.order, Demo().facts.splitGroup, Demo().facts.starDocument, 0, true);
+    QCOMPARE(form.ui().LPrest->text(), QStringLiteral("CLIQUE PARA MOSTRAR"));
+    QCOMPARE(form.ui().LPedido->text(), Demo().facts.splitGroup);
 }
 
 void TestAnalysisWindow::missingOrderIsNotAnalysed()
@@ -316,18 +329,23 @@ void TestAnalysisWindow::decisionControlsFollowAllowDecision()
 void TestAnalysisWindow::serasaWriteBackAfterAConfirmedEnd_data()
 {
     QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("documentDigits");
     QTest::addColumn<bool>("written");
-    QTest::newRow("Apto") << QStringLiteral("BtApto") << true;
-    QTest::newRow("Não Apto") << QStringLiteral("BtNaoApto") << true;
-    QTest::newRow("Fechar") << QStringLiteral("BtFechar") << false;
-    QTest::newRow("Esc") << QStringLiteral("Esc") << false;
+    QTest::newRow("Apto") << QStringLiteral("BtApto") << 0 << true;
+    QTest::newRow("Não Apto") << QStringLiteral("BtNaoApto") << 0 << true;
+    QTest::newRow("Fechar") << QStringLiteral("BtFechar") << 0 << false;
+    QTest::newRow("Esc") << QStringLiteral("Esc") << 0 << false;
+    // Ten digits would still match the client's document, but no such document is written back.
+    QTest::newRow("Apto, document of 10 digits") << QStringLiteral("BtApto") << 10 << false;
 }
 
 void TestAnalysisWindow::serasaWriteBackAfterAConfirmedEnd()
 {
     QFETCH(QString, ending);
+    QFETCH(int, documentDigits);
     QFETCH(bool, written);
     const demo::DemoFacts &facts = Demo().facts;
+    const QString document = documentDigits ? facts.starDocument.left(documentDigits) : facts.starDocument;
     for (int branch : {0, 1})
         Execute(branchDb(branch), QStringLiteral("update clientes set serasa = 'NÃO' where cpf_cnpj like ?"),
                 {DigitPattern(facts.starDocument)});
@@ -347,7 +365,7 @@ void TestAnalysisWindow::serasaWriteBackAfterAConfirmedEnd()
         dialog->findChild<QPushButton *>(ending)->click();
     });
     // The order list holds the document punctuated or not; the write-back matches its digits.
-    ShowOrderAnalysis(&c.support, &c.main, &c.order, facts.splitGroup, facts.starDocument, 0, true);
+    ShowOrderAnalysis(&c.support, &c.main, &c.order, facts.splitGroup, document, 0, true);
     QVERIFY(shown);
     for (int branch : {0, 1})
         QCOMPARE(serasaOf(branch, facts.starDocument), written ? QStringLiteral("SIM") : QStringLiteral("NÃO"));
