@@ -1,8 +1,8 @@
 #include "analysis/SetupWaitWindow.h"
 
-#include <QGuiApplication>
+#include "platform/WindowPlacement.h"
+
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace crivex {
@@ -29,11 +29,8 @@ SetupWaitWindow::SetupWaitWindow(bool show)
     auto *box = new QVBoxLayout(window_.get());
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(panel);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        window_->move(area.center() - QPoint(200, 25));
-    }
     window_->show();
+    CentreOnScreen(*window_);
     window_->repaint();
 }
 

@@ -5,6 +5,7 @@
 // else $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), in orderlist-5x40000. Also the peak memory
 // of the process, which the benchmarks report.
 
+#include "bench/BenchCache.h"
 #include "data/Utils.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
@@ -37,14 +38,7 @@ struct OrderListData {
 
 inline QString orderListCacheFolder()
 {
-    QString base = qEnvironmentVariable("CRIVEX_BENCH_CACHE");
-    if (base.isEmpty()) {
-        base = qEnvironmentVariable("XDG_CACHE_HOME");
-        if (base.isEmpty())
-            base = QDir::home().filePath(QStringLiteral(".cache"));
-        base = QDir(base).filePath(QStringLiteral("crivex"));
-    }
-    return QDir(base).filePath(QStringLiteral("orderlist-%1x%2").arg(orderListBranchCount).arg(orderListOrdersPerBranch));
+    return BenchCacheFolder(QStringLiteral("orderlist-%1x%2").arg(orderListBranchCount).arg(orderListOrdersPerBranch));
 }
 
 // Makes the databases unless a complete earlier run left them (a run cut short is made again),

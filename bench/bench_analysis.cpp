@@ -11,6 +11,7 @@
 // $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), in analysis-5x40000.
 
 #include "analysis/AnalysisSql.h"
+#include "bench/BenchCache.h"
 #include "analysis/UAnalisePedido.h"
 #include "data/BranchList.h"
 #include "data/Utils.h"
@@ -56,18 +57,6 @@ struct BenchData {
 };
 
 BenchData data;
-
-QString cacheFolder()
-{
-    QString base = qEnvironmentVariable("CRIVEX_BENCH_CACHE");
-    if (base.isEmpty()) {
-        base = qEnvironmentVariable("XDG_CACHE_HOME");
-        if (base.isEmpty())
-            base = QDir::home().filePath(QStringLiteral(".cache"));
-        base = QDir(base).filePath(QStringLiteral("crivex"));
-    }
-    return QDir(base).filePath(QStringLiteral("analysis-%1x%2").arg(branchCount).arg(ordersPerBranch));
-}
 
 std::unique_ptr<ClientDataSet> rows(const QString &database, const QString &sql, const QVariantList &params = {})
 {
@@ -119,7 +108,7 @@ void spreadGroupOverEveryBranch(const QString &group)
 // Makes the databases unless a complete earlier run left them; a run cut short is made again.
 void prepareData()
 {
-    data.folder = cacheFolder();
+    data.folder = bench::BenchCacheFolder(QStringLiteral("analysis-%1x%2").arg(branchCount).arg(ordersPerBranch));
     const QString marker = QDir(data.folder).filePath(readyMarker);
     const QString hostFolder = QDir(data.folder).filePath(QStringLiteral("host"));
     qputenv("ZEL_HOST_DIR", QFile::encodeName(hostFolder));
