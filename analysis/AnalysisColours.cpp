@@ -2,16 +2,12 @@
 
 #include "platform/ClientDataSet.h"
 
-#include <QGuiApplication>
-#include <QPalette>
-
 namespace crivex {
 
 QColor AnalysisRowBackground(int rowNumber)
 {
-    if (rowNumber % 2 != 0)
-        return QColor(Qt::white);
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Midlight);
+    // The order list's two colours, each on the other parity.
+    return RowParityColor(rowNumber + 1);
 }
 
 CellColors AnalysisCellColours(int rowNumber, const ClientDataSet &, bool selected)

@@ -462,7 +462,8 @@ void TestAnalysisWindow::itemColours()
     QCOMPARE(odd.foreground, text);
     QCOMPARE(even.foreground, text);
     QCOMPARE(odd.background, QColor(Qt::white));
-    QCOMPARE(even.background, QGuiApplication::palette().color(QPalette::Active, QPalette::Midlight));
+    QCOMPARE(even.background, RowParityColor(1));
+    QVERIFY(even.background != QColor(Qt::white));
     QCOMPARE(Grade1GetCellParams(2, items, true), HighlightColors());
     QCOMPARE(GradeTrocaGetCellParams(1, items, false), (CellColors{RowTextColor(), QColor(Qt::white)}));
     QCOMPARE(GradeTrocaGetCellParams(1, items, true), HighlightColors());
