@@ -45,16 +45,14 @@ QString workingFile()
     return QDir(HostFolder()).filePath(ZELConsts::MemoWorkingFile);
 }
 
-QByteArray post(TKovaIBDatabase *supportDb, const QString &operation, const FormFields &fields,
-                const MemoTimeouts &timeouts)
+QByteArray post(const MemoRequest &request, const MemoTimeouts &timeouts)
 {
-    const QString url = serviceUrl(supportDb, operation);
     HttpClient http;
     // The memo service is reached directly, whatever the proxy settings say.
     http.clearProxy();
     http.setConnectTimeout(timeouts.connectMs);
     http.setReadTimeout(timeouts.readMs);
-    return http.postForm(url, fields);
+    return http.post(request.url, request.body, QByteArrayLiteral("application/x-www-form-urlencoded"));
 }
 
 // Every line followed by CR LF; CR, LF and CR LF each end a line.
@@ -96,15 +94,28 @@ QByteArray readWorkingFile()
 
 } // namespace
 
+MemoRequest MemoLoadRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
+{
+    const FormFields fields{{"path", storagePath()}, {"cnpj", DigitsOnly(cpfCnpj)}};
+    return MemoRequest{serviceUrl(supportDb, ZELConsts::GetMemoOperation), EncodeFormBody(fields)};
+}
+
+MemoRequest MemoSaveRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj, const QByteArray &memo)
+{
+    const FormFields fields{{"path", storagePath()}, {"cnpj", cpfCnpj}, {"memo", QString::fromLatin1(linesWithCrLf(memo))}};
+    return MemoRequest{serviceUrl(supportDb, ZELConsts::SetMemoOperation), EncodeFormBody(fields)};
+}
+
 QString GetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextEdit *editor,
                       const MemoTimeouts &timeouts)
 {
     try {
-        const FormFields fields{{"path", storagePath()}, {"cnpj", DigitsOnly(cpfCnpj)}};
+        // A storage path or an address that cannot be had leaves the editor as it was.
+        const MemoRequest request = MemoLoadRequest(supportDb, cpfCnpj);
         QByteArray received;
         std::exception_ptr failure;
         try {
-            received = post(supportDb, ZELConsts::GetMemoOperation, fields, timeouts);
+            received = post(request, timeouts);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -126,9 +137,7 @@ QString SetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextE
                       const MemoTimeouts &timeouts)
 {
     writeWorkingFile(writeRtf(*editor->document()));
-    const QByteArray memo = linesWithCrLf(readWorkingFile());
-    const FormFields fields{{"path", storagePath()}, {"cnpj", cpfCnpj}, {"memo", QString::fromLatin1(memo)}};
-    return QString::fromUtf8(post(supportDb, ZELConsts::SetMemoOperation, fields, timeouts));
+    return QString::fromUtf8(post(MemoSaveRequest(supportDb, cpfCnpj, readWorkingFile()), timeouts));
 }
 
 } // namespace crivex

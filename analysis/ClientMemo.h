@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QTextEdit;
@@ -16,10 +17,21 @@ struct MemoTimeouts {
     int readMs = 120000;
 };
 
+// An exchange with the memo service as it goes on the wire: the address and the form body.
+struct MemoRequest {
+    QString url;
+    QByteArray body;
+};
+// "getmemo" with the storage path of "seg05.data" and the document's digits.
+MemoRequest MemoLoadRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj);
+// "setmemo" with the storage path, the document as given and the memo's lines, each with CR LF.
+MemoRequest MemoSaveRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj, const QByteArray &memo);
+
 // Loads the client's memo (asked for by the document's digits) from the memo service into the
 // editor, through the working file "memo.rtf" in the host folder, and returns the memo message
 // for LMsg: "Memo carregado", or "Memo não carregado: " and the error. Never lets an error escape;
-// a failed exchange leaves the editor and the working file empty.
+// a failed exchange leaves the editor and the working file empty, a storage path or URL base
+// that cannot be had leaves them as they were.
 QString GetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextEdit *editor,
                       const MemoTimeouts &timeouts = {});
 

@@ -125,6 +125,7 @@ private slots:
     void reasonDialog();
     void groupInTwoBranchesWithTwoMemoNotes();
     void memoUntouchedWhenUnticked();
+    void noKeysForAnOldOrder();
     void failingStatementLeavesItsKeyUnchanged();
     void twoAnalystsOnOneOrder();
 };
@@ -312,6 +313,21 @@ void TestDecision::memoUntouchedWhenUnticked()
     form->Decide(Decision::Apto, QStringLiteral("ok"), false);
     QCOMPARE(stateOf(0, order).status, QStringLiteral("APTO"));
     QCOMPARE(form->ui().memo->ui().R1->toPlainText(), QStringLiteral("Nada a dizer."));
+    QCOMPARE(form->ui().memo->ui().LMsg->text(), QStringLiteral("Memo carregado"));
+}
+
+void TestDecision::noKeysForAnOldOrder()
+{
+    Connections c;
+    auto form = windowOn(c, {}, QStringLiteral("ANALISE"));
+    form->ui().memo->ui().LMsg->setText(QStringLiteral("Memo carregado"));
+    ScriptedDialogs dialogs;
+    // Without a memo service a save would fail: none is tried.
+    c.support.KovaMultiTierProps().URL.clear();
+    form->Decide(Decision::Apto, QStringLiteral("ok"), true);
+    form->Decide(Decision::NaoApto, QStringLiteral("não"), true);
+    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(form->ui().memo->ui().R1->toPlainText(), QString());
     QCOMPARE(form->ui().memo->ui().LMsg->text(), QStringLiteral("Memo carregado"));
 }
 

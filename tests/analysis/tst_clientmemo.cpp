@@ -1,0 +1,313 @@
+// The client memo on the memo page: the exchanges' addresses and bodies, loads and saves
+// through a real zel-memo (a plain-text memo, a refused connection, a service that never
+// answers, a save after a failed load), the font dialog and the close question.
+
+#include "analysis/ClientMemo.h"
+#include "analysis/ClientPage.h"
+#include "analysis/MemoPage.h"
+#include "analysis/UAnalisePedido.h"
+#include "data/Utils.h"
+#include "data/ZELConsts.h"
+#include "platform/ClientDataSet.h"
+#include "platform/Dialogs.h"
+#include "platform/HostPaths.h"
+#include "platform/HttpClient.h"
+#include "tests/analysis/support_analysis.h"
+#include "tests/servers/support_servers.h"
+#include "tests/support/Ports.h"
+#include "tests/support/demo/DemoDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace crivex;
+using namespace crivex::test;
+
+namespace {
+
+const QString Punctuated = QStringLiteral("12.345.678/0001-90");
+
+// "seg05.data" with the storage path, or none at all for a null text.
+void setStoragePath(const QString &path)
+{
+    const QString file = CacheFilePath(ZELConsts::MemoSettingsFile);
+    QFile::remove(file);
+    if (path.isNull())
+        return;
+    ClientDataSet data;
+    data.addField(ZELConsts::CaminhoMemo, FieldType::String, 255);
+    data.createDataSet();
+    data.append();
+    data.fieldByName(ZELConsts::CaminhoMemo).setValue(path);
+    data.post();
+    data.saveToFile(file);
+}
+
+QByteArray workingFile()
+{
+    QFile file(QDir(HostFolder()).filePath(QStringLiteral("memo.rtf")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("(no file)");
+}
+
+struct MemoService {
+    QTemporaryDir storage;
+    ServerProcess server{programPath(QStringLiteral("zel-memo")),
+                         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"), storage.path()}};
+};
+
+} // namespace
+
+class TestClientMemo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void requests_data();
+    void requests();
+    void roundTripThroughTheService();
+    void plainTextMemoShownAsText();
+    void failedLoads_data();
+    void failedLoads();
+    void saveAfterAFailedLoadSendsWhatWasTyped();
+    void fonts();
+    void closeQuestion_data();
+    void closeQuestion();
+};
+
+void TestClientMemo::initTestCase()
+{
+    WriteDemoIni(Demo().branches[0].name);
+}
+
+void TestClientMemo::init()
+{
+    setStoragePath(QStringLiteral("memos"));
+}
+
+void TestClientMemo::requests_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("storagePath");
+    QTest::addColumn<QString>("urlBase");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray memo = "%7B%5Crtf1+%5Cb+N%5C%27e3O%7D%0D%0A%7D%0D%0A";
+    QTest::newRow("load: digits, drive path") << false << "D:\\M" << "http://127.0.0.1:1"
+                                              << "http://127.0.0.1:1/rizividizaravire.exe/getmemo"
+                                              << QByteArray("path=D%3A%5CM&cnpj=12345678000190&");
+    QTest::newRow("save: punctuated") << true << "D:\\M" << "http://127.0.0.1:1"
+                                      << "http://127.0.0.1:1/rizividizaravire.exe/setmemo"
+                                      << "path=D%3A%5CM&cnpj=12%2E345%2E678%2F0001%2D90&memo=" + memo + "&";
+    QTest::newRow("load without seg05.data") << false << QString() << "http://127.0.0.1:1"
+                                             << "http://127.0.0.1:1/rizividizaravire.exe/getmemo"
+                                             << QByteArray("path=&cnpj=12345678000190&");
+    QTest::newRow("URL base with a trailing slash") << true << QString() << "http://127.0.0.1:1/"
+                                                    << "http://127.0.0.1:1/rizividizaravire.exe/setmemo"
+                                                    << "path=&cnpj=12%2E345%2E678%2F0001%2D90&memo=" + memo + "&";
+}
+
+void TestClientMemo::requests()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, storagePath);
+    QFETCH(QString, urlBase);
+    QFETCH(QString, url);
+    QFETCH(QByteArray, body);
+    setStoragePath(storagePath);
+    TKovaIBDatabase support;
+    support.KovaMultiTierProps().URL = urlBase;
+    // Lines ended by LF, CR and CR LF all go as CR LF, the last one too.
+    const MemoRequest request = save ? MemoSaveRequest(&support, Punctuated, "{\\rtf1 \\b N\\'e3O}\r}")
+                                     : MemoLoadRequest(&support, Punctuated);
+    QCOMPARE(request.url, url);
+    QCOMPARE(request.body, body);
+}
+
+void TestClientMemo::roundTripThroughTheService()
+{
+    MemoService service;
+    TKovaIBDatabase support;
+    support.KovaMultiTierProps().URL = service.server.url();
+    QTextEdit editor;
+    QTextCursor cursor(editor.document());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("Cliente pontual, "));
+    cursor.insertText(QStringLiteral("NÃO vender a prazo"), bold);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("segunda linha"));
+
+    const QString answer = SetClientMemo(&support, Punctuated, &editor);
+    QVERIFY2(!answer.isEmpty(), "the service says nothing");
+    QVERIFY(workingFile().startsWith("{\\rtf1"));
+    QTextEdit loaded;
+    // Saved under the punctuated document, loaded by its digits.
+    QCOMPARE(GetClientMemo(&support, Punctuated, &loaded), QStringLiteral("Memo carregado"));
+    QCOMPARE(loaded.toPlainText(), QStringLiteral("Cliente pontual, NÃO vender a prazo\nsegunda linha"));
+    QTextCursor at(loaded.document()->findBlockByNumber(0));
+    at.setPosition(at.position() + 20);
+    QCOMPARE(at.charFormat().fontWeight(), int(QFont::Bold));
+}
+
+void TestClientMemo::plainTextMemoShownAsText()
+{
+    MemoService service;
+    HttpClient http;
+    http.postForm(service.server.url() + QStringLiteral("/rizividizaravire.exe/setmemo"),
+                  {{"path", QStringLiteral("memos")}, {"cnpj", Punctuated}, {"memo", QStringLiteral("pagar\rsó à vista\n")}});
+    TKovaIBDatabase support;
+    support.KovaMultiTierProps().URL = service.server.url();
+    QTextEdit editor;
+    QCOMPARE(GetClientMemo(&support, QStringLiteral("12345678000190"), &editor), QStringLiteral("Memo carregado"));
+    QCOMPARE(editor.toPlainText(), QStringLiteral("pagar\nsó à vista\n"));
+    QCOMPARE(workingFile(), QByteArray("pagar\r\ns\xc3\xb3 \xc3\xa0 vista\r\n"));
+}
+
+void TestClientMemo::failedLoads_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("refused connection") << 0 << true;
+    QTest::newRow("service that never answers") << 1 << true;
+    QTest::newRow("no record in seg05.data") << 2 << false;
+    QTest::newRow("no URL base") << 3 << false;
+}
+
+void TestClientMemo::failedLoads()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, emptied);
+    RefusingPort refusing;
+    SilentListener silent;
+    TKovaIBDatabase support;
+    support.KovaMultiTierProps().URL = kind == 3 ? QString()
+                                                 : QStringLiteral("http://127.0.0.1:%1").arg(kind == 1 ? silent.port() : refusing.port());
+    if (kind == 2) {
+        ClientDataSet data;
+        data.addField(ZELConsts::CaminhoMemo, FieldType::String, 255);
+        data.createDataSet();
+        data.saveToFile(CacheFilePath(ZELConsts::MemoSettingsFile));
+    }
+    QFile old(QDir(HostFolder()).filePath(QStringLiteral("memo.rtf")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("anterior\r\n");
+    old.close();
+    QTextEdit editor;
+    editor.setPlainText(QStringLiteral("o que havia"));
+    const QString message = GetClientMemo(&support, Punctuated, &editor, MemoTimeouts{2000, 1000});
+    QVERIFY2(message.startsWith(QStringLiteral("Memo não carregado: ")) && message.size() > 21, qPrintable(message));
+    QCOMPARE(editor.toPlainText(), emptied ? QString() : QStringLiteral("o que havia"));
+    QCOMPARE(workingFile(), emptied ? QByteArray() : QByteArray("anterior\r\n"));
+}
+
+void TestClientMemo::saveAfterAFailedLoadSendsWhatWasTyped()
+{
+    MemoService service;
+    Connections c;
+    auto form = bareWindow(c);
+    form->ui().dadosPessoais->ui().LCnpj->setText(Punctuated);
+    RefusingPort refusing;
+    c.support.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:%1").arg(refusing.port());
+    const MemoPage::Ui &page = form->ui().memo->ui();
+    page.R1->setPlainText(QStringLiteral("memo de outro momento"));
+    page.BtAbrir->click();
+    QVERIFY(page.LMsg->text().startsWith(QStringLiteral("Memo não carregado: ")));
+    QTest::keyClicks(page.R1, QStringLiteral("novo"));
+    QCOMPARE(page.LMsg->text(), QStringLiteral("Memo modificado"));
+
+    c.support.KovaMultiTierProps().URL = service.server.url();
+    page.BtSalvar->click();
+    QVERIFY(page.LMsg->text() != QStringLiteral("Memo modificado"));
+    page.R1->clear();
+    page.BtAbrir->click();
+    QCOMPARE(page.LMsg->text(), QStringLiteral("Memo carregado"));
+    QCOMPARE(page.R1->toPlainText(), QStringLiteral("novo"));
+}
+
+void TestClientMemo::fonts()
+{
+    Connections c;
+    auto form = bareWindow(c);
+    const MemoPage::Ui &page = form->ui().memo->ui();
+    page.R1->setPlainText(QStringLiteral("vermelho"));
+    QTextCursor all(page.R1->document());
+    all.select(QTextCursor::Document);
+    page.R1->setTextCursor(all);
+    ScriptedDialogs dialogs;
+    QFont chosen(QStringLiteral("Courier New"), 14);
+    chosen.setItalic(true);
+    dialogs.queueFont(chosen);
+    dialogs.queueFont(std::nullopt);
+    page.BtFontes->click();
+    page.BtFontes->click();
+    QCOMPARE(dialogs.fontInitials().size(), size_t(2));
+    QCOMPARE(dialogs.fontInitials()[0].family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(dialogs.fontInitials()[0].pointSize(), 8);
+    QCOMPARE(dialogs.fontInitials()[1].family(), QStringLiteral("Courier New"));
+    QTextCursor inside(page.R1->document());
+    inside.setPosition(3);
+    QCOMPARE(inside.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
+    QCOMPARE(inside.charFormat().fontPointSize(), 14.0);
+    QVERIFY(inside.charFormat().fontItalic());
+}
+
+void TestClientMemo::closeQuestion_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Fechar") << "Fechar";
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Apto") << "Apto";
+}
+
+void TestClientMemo::closeQuestion()
+{
+    QFETCH(QString, way);
+    MemoService service;
+    Connections c;
+    c.support.KovaMultiTierProps().URL = service.server.url();
+    auto form = bareWindow(c);
+    form->ui().dadosPessoais->ui().LCnpj->setText(Punctuated);
+    const MemoPage::Ui &page = form->ui().memo->ui();
+    form->show();
+    auto close = [&] {
+        if (way == QStringLiteral("Fechar"))
+            form->ui().BtFechar->click();
+        else if (way == QStringLiteral("Esc"))
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        else if (way == QStringLiteral("close"))
+            form->close();
+        else
+            form->accept(); // what the decision buttons end with
+    };
+    ScriptedDialogs dialogs;
+    QTest::keyClicks(page.R1, QStringLiteral("devendo"));
+    dialogs.queueConfirm(false);
+    close();
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("O memo não foi salvo. Continuar?")});
+    QVERIFY(form->isVisible());
+
+    // Saved, the window closes without asking: an unanswered question would stop the test.
+    page.BtSalvar->click();
+    close();
+    QVERIFY(!form->isVisible());
+    QCOMPARE(dialogs.texts().size(), 1);
+
+    form->show();
+    QTest::keyClicks(page.R1, QStringLiteral("!"));
+    dialogs.queueConfirm(true);
+    close();
+    QVERIFY(!form->isVisible());
+}
+
+QTEST_MAIN(TestClientMemo)
+#include "tst_clientmemo.moc"
