@@ -33,7 +33,7 @@ namespace {
 constexpr GridColumn history[] = {
     {"DATA", FieldType::Date, 0, u"Data", 10},
     {"CODDH", FieldType::String, 20, u"Cód DH", 18},
-    {"COD_VENDEDOR", FieldType::Integer, 0, u"Cód. Vendedor", 11},
+    {"COD_VENDEDOR", FieldType::Integer, 0, u"Cód. Vendedor", 13},
     {"NOME_VENDEDOR", FieldType::String, 50, u"Nome Vendedor", 30},
     {"TOTAL", FieldType::Float, 0, u"Total", 12, u"#,###,###,##0.00"},
     {"PEDIDO", FieldType::Integer, 0, u"Pedido", 8},

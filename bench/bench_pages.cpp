@@ -1,0 +1,377 @@
+// The three pages of the analysis window that load on first display, for one client with 2 000
+// receivables and 1 000 orders (with their cancellations and returns) spread over 5 branches, in
+// one process on the embedded engine. Each page's load (the window's own loader, every branch
+// asked at once) against the floor: a raw fbclient fetch loop of the same statements, branch
+// after branch, values left in the message buffer. Floor and subject alternate in every
+// repetition; the medians, their ratios and the cost of CLotes and CPgto per history row close
+// the output.
+//
+// The databases are made once and kept in a cache folder: CRIVEX_BENCH_CACHE, else
+// $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), in pages-5x400.
+
+#include "analysis/AnalysisSql.h"
+#include "analysis/ClientPage.h"
+#include "analysis/HistoryPage.h"
+#include "analysis/PageSql.h"
+#include "analysis/ReceivablesPage.h"
+#include "analysis/ReturnsPage.h"
+#include "analysis/UAnalisePedido.h"
+#include "data/BranchList.h"
+#include "data/ZELConsts.h"
+#include "platform/ClientDataSet.h"
+#include "platform/Errors.h"
+#include "platform/Firebird.h"
+#include "platform/FirebirdRoot.h"
+#include "platform/SqlScript.h"
+#include "tools/DemoSchema.h"
+
+#include <firebird/Interface.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace crivex;
+
+namespace {
+
+constexpr int branchCount = 5;
+constexpr int receivablesPerBranch = 400;
+constexpr int ordersPerBranch = 200;
+constexpr int clientCode = 1;
+const QString document = QStringLiteral("11.222.333/0001-81");
+const QString user = QStringLiteral("SYSDBA");
+constexpr int repetitions = 7;
+
+struct BenchData {
+    QString folder;
+    QString support;
+    std::vector<QString> branches;
+};
+
+BenchData &data()
+{
+    static BenchData d;
+    return d;
+}
+
+QString cacheFolder()
+{
+    QString base = qEnvironmentVariable("CRIVEX_BENCH_CACHE");
+    if (base.isEmpty()) {
+        base = qEnvironmentVariable("XDG_CACHE_HOME");
+        if (base.isEmpty())
+            base = QDir::home().filePath(QStringLiteral(".cache"));
+        base = QDir(base).filePath(QStringLiteral("crivex"));
+    }
+    return QDir(base).filePath(QStringLiteral("pages-%1x%2").arg(branchCount).arg(receivablesPerBranch));
+}
+
+// One branch: the client, a representative, a product, 400 receivables (half settled, some
+// with payments), 200 orders of two items each over the last year (every other one settled, in
+// a lot, with a handheld order and its payment text), 100 handheld orders marked for exclusion
+// in 25 groups and 100 returned lines.
+QString branchFill(int branch)
+{
+    return QStringLiteral(R"(
+set term ^ ;
+execute block as
+  declare i integer = 0;
+begin
+  insert into clientes (codigo, nome_razao, cpf_cnpj) values (1, 'CLIENTE DO BENCHMARK', '11.222.333/0001-81');
+  insert into clientes (codigo, nome_razao, cpf_cnpj) values (2, 'OUTRO CLIENTE', '99.888.777/0001-66');
+  insert into vendedores (codigo, nome) values (7, 'REPRESENTANTE');
+  insert into produtos (codigo, nome, fabricante, tipo, cor) values (10101, 'PRODUTO DE NOME BEM COMPRIDO PARA CORTAR', 'FABRICA', 'TIPO', 'AZU');
+  while (i < %1) do
+  begin
+    insert into contas_receber (codigo, codigo_cliente, nome_cliente, documento, historico, data_emissao, vencimento,
+      valor, valor_baixado, data_baixa, baixado, centro_custo, cd, tipo_documento, prest, pedido, vendedor, nome)
+    values (:i, 1, 'CLIENTE DO BENCHMARK', 'DOC' || :i, 'VENDA NF ' || :i, dateadd(-mod(:i, 300) - 30 day to current_date),
+      dateadd(mod(:i, 120) - 60 day to current_date), 100 + mod(:i, 50), iif(mod(:i, 2) = 0, 100, 0),
+      iif(mod(:i, 2) = 0, dateadd(-mod(:i, 90) day to current_date), null), iif(mod(:i, 2) = 0, 'SIM', 'NÃO'),
+      '1.01.00' || mod(:i, 4), '', 'DP', mod(:i, 50), :i, 7, 'REPRESENTANTE');
+    i = i + 1;
+  end
+  i = 0;
+  while (i < %2) do
+  begin
+    insert into pedidos_mestre (pedido, coddh, data, cod_cliente, cod_vendedor, status, baixado)
+    values (:i, lpad(:i, 6, '0') || '%3' || '00000000000X', dateadd(-mod(:i, 350) day to current_date), 1, 7, 'APTO',
+      iif(mod(:i, 2) = 0, 'SIM', 'NÃO'));
+    insert into pedidos_produtos (cod_pedido, codigo, sequencia, tipo_pagamento, quantidade, valor_original, valor_unitario)
+    values (:i, 10101, 1, '2', 3, 10, 10);
+    insert into pedidos_produtos (cod_pedido, codigo, sequencia, tipo_pagamento, quantidade, valor_original, valor_unitario)
+    values (:i, 10101, 2, '3', 1, 25, 25);
+    insert into lotes_mestre (numero, carregamento) values (:i, mod(:i, 10));
+    insert into lotes_pedidos (num_lote, pedido) values (:i, :i);
+    insert into pedidos_palm (pedido, coddh, data, codigo_cliente, codigo_vendedor, status, pgto, total)
+    values (:i, lpad(:i, 6, '0') || '%3' || '00000000000X', current_date, 1, 7, 'APTO', '30/60 DD - BOLETO', 55);
+    i = i + 1;
+  end
+  i = 0;
+  while (i < 100) do
+  begin
+    insert into pedidos_palm (pedido, coddh, data, codigo_cliente, codigo_vendedor, status, total)
+    values (100000 + :i, 'CAN' || lpad(mod(:i, 25), 15, '0') || :i, dateadd(-:i day to current_date), 1, 7, 'EXCLUIR', 10);
+    insert into lotes_devolucoes (num_lote, pedido, codigo, quantidade, valor_unitario, voltar_estoque)
+    values (:i, 100000 + :i, 10101, 2, 12.5, 'SIM');
+    i = i + 1;
+  end
+end^
+set term ; ^
+)").arg(receivablesPerBranch).arg(ordersPerBranch).arg(branch);
+}
+
+void prepareData()
+{
+    BenchData &d = data();
+    d.folder = cacheFolder();
+    d.support = QDir(d.folder).filePath(QStringLiteral("support.fdb"));
+    for (int b = 0; b < branchCount; ++b)
+        d.branches.push_back(QDir(d.folder).filePath(QStringLiteral("CD%1.fdb").arg(b + 1)));
+    const QString marker = QDir(d.folder).filePath(QStringLiteral("pages-bench.ready"));
+    if (QFile::exists(marker))
+        return;
+    std::printf("making the benchmark databases in %s (once)...\n", qPrintable(d.folder));
+    std::fflush(stdout);
+    QDir().mkpath(d.folder);
+    for (const QString &path : d.branches)
+        QFile::remove(path);
+    QFile::remove(d.support);
+    for (int b = 0; b < branchCount; ++b) {
+        demo::createDatabaseFromSchema(d.branches[size_t(b)], demo::Schema::Branch);
+        FbAttachment db(d.branches[size_t(b)], user, QString());
+        RunSqlScript(db, branchFill(b));
+    }
+    demo::createDatabaseFromSchema(d.support, demo::Schema::Support);
+    FbAttachment support(d.support, user, QString());
+    QString fill = QStringLiteral("insert into configuracoes (codigo, raiz_centro_custo_receber) values (1, '1.01');\n"
+                                  "insert into centro_custos (codigo, descricao) values ('1.01.001', 'VENDAS A PRAZO');\n"
+                                  "insert into centro_custos (codigo, descricao) values ('1.01.002', 'CHEQUES');\n");
+    for (int b = 0; b < branchCount; ++b)
+        fill += QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (%1, 'CD%1', '%2', 'SIM');\n")
+                    .arg(b + 1)
+                    .arg(d.branches[size_t(b)]);
+    fill += QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (9, 'FECHADO', '/nao/existe.fdb', 'NÃO');\n");
+    RunSqlScript(support, fill);
+    QFile file(marker);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Não foi possível gravar %1").arg(marker));
+}
+
+// ---- the floor --------------------------------------------------------------------------------
+
+// Prepares, runs and fetches one statement into a single message buffer; the rows it had.
+int rawFetch(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction, const QString &sql)
+{
+    using namespace Firebird;
+    IMaster *master = fb_get_master_interface();
+    IStatus *raw = master->getStatus();
+    ThrowStatusWrapper status(raw);
+    const QByteArray text = sql.toUtf8();
+    IStatement *statement = attachment->prepare(&status, transaction, 0, text.constData(), SQL_DIALECT_V6,
+                                                IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata *meta = statement->getOutputMetadata(&status);
+    std::vector<unsigned char> buffer(meta->getMessageLength(&status));
+    IResultSet *cursor = statement->openCursor(&status, transaction, nullptr, nullptr, meta, 0);
+    int rows = 0;
+    while (cursor->fetchNext(&status, buffer.data()) == IStatus::RESULT_OK)
+        ++rows;
+    cursor->close(&status);
+    meta->release();
+    statement->free(&status);
+    raw->dispose();
+    return rows;
+}
+
+// Every branch in turn: attach, find the client, fetch the page's statements for its code.
+int rawBranchLoop(const std::vector<QString> &branches,
+                  const std::function<std::vector<QString>(int clientCode)> &statements)
+{
+    int rows = 0;
+    for (const QString &path : branches) {
+        FbAttachment db(path, user, QString());
+        FbTransaction tr(db);
+        // The client's code, as the loader finds it.
+        ClientDataSet found;
+        fetchAll(tr, FindClientSql(document), found);
+        found.first();
+        const int code = found.isEmpty() ? 0 : found.fields(0).asInteger();
+        if (code > 0)
+            for (const QString &sql : statements(code))
+                rows += rawFetch(db.handle(), tr.handle(), sql);
+        tr.commit();
+    }
+    return rows;
+}
+
+int floorReceivables()
+{
+    int rows = 0;
+    {
+        FbAttachment support(data().support, user, QString());
+        FbTransaction tr(support);
+        rows += rawFetch(support.handle(), tr.handle(), ActiveBranchesSql());
+        tr.commit();
+    }
+    return rows + rawBranchLoop(data().branches, [](int code) {
+        return std::vector<QString>{ReceivablesSql(QStringLiteral("NÃO"), code)};
+    });
+}
+
+int floorHistory()
+{
+    int lastCode = 0;
+    int rows = rawBranchLoop(data().branches, [&lastCode](int code) {
+        lastCode = code;
+        return std::vector<QString>{HistorySql(HistoryFilterSql(360, code)).join(u'\n')};
+    });
+    FbAttachment main(data().branches.front(), user, QString());
+    FbTransaction tr(main);
+    for (char form : {'1', '2', '3', '4'})
+        rows += rawFetch(main.handle(), tr.handle(), PaymentFormTotalSql(HistoryFilterSql(360, lastCode), form));
+    tr.commit();
+    return rows;
+}
+
+int floorReturns()
+{
+    return rawBranchLoop(data().branches, [](int code) { return std::vector<QString>{CancellationsSql(code).join(u'\n')}; }) +
+           rawBranchLoop(data().branches, [](int code) { return std::vector<QString>{ReturnsSql(code)}; });
+}
+
+// ---- the subject ------------------------------------------------------------------------------
+
+struct Window {
+    TKovaIBDatabase support;
+    TKovaIBDatabase main;
+    std::unique_ptr<TFormAnalise> form;
+
+    Window()
+    {
+        const QStringList params{QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=")};
+        for (TKovaIBDatabase *db : {&support, &main}) {
+            db->setLoginPrompt(false);
+            db->setParams(params);
+        }
+        support.setDatabaseName(data().support);
+        main.setDatabaseName(data().branches.front());
+        support.setConnected(true);
+        main.setConnected(true);
+        auto branches = std::make_unique<ClientDataSet>();
+        branches->addField(ZELConsts::BranchNameField, FieldType::String, 20);
+        branches->addField(ZELConsts::BranchDbField, FieldType::String, 255);
+        branches->createDataSet();
+        for (int b = 0; b < branchCount; ++b) {
+            branches->append();
+            branches->fields(0).setAsString(QStringLiteral("CD%1").arg(b + 1));
+            branches->fields(1).setAsString(data().branches[size_t(b)]);
+            branches->post();
+        }
+        ReplaceBranchList(std::move(branches));
+        form = std::make_unique<TFormAnalise>();
+        form->SupportDb = &support;
+        form->MainDb = &main;
+        form->OrderDb = &main;
+        form->ui().dadosPessoais->ui().LCnpj->setText(document);
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Pair {
+    Pair(const char *n, std::function<int()> f, std::function<int()> s) : name(n), floor(std::move(f)), subject(std::move(s)) {}
+    const char *name;
+    std::function<int()> floor;
+    std::function<int()> subject;
+    std::vector<double> floorMs, subjectMs;
+    int floorRows = 0, subjectRows = 0;
+};
+
+double timeMs(const std::function<int()> &run, int &rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    rows = run();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    UsePrivateFirebirdRoot();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    try {
+        prepareData();
+        // No ini of the host: direct connections, the fan-out's default cap.
+        qputenv("ZEL_HOST_DIR", QFile::encodeName(data().folder));
+        qputenv("ZEL_INI", QFile::encodeName(QDir(data().folder).filePath(QStringLiteral("ZEL.ini"))));
+        Window w;
+        ReceivablesPage &receivables = *w.form->ui().contasReceber;
+        HistoryPage &history = *w.form->ui().historico;
+        ReturnsPage &returns = *w.form->ui().cancelamentos;
+        auto loadHistory = [&](bool lots, bool payments) {
+            history.ui().CLotes->setChecked(lots);
+            history.ui().CPgto->setChecked(payments);
+            history.load(w.form->context());
+            return history.CS_Pedidos.recordCount();
+        };
+        // The cost centres are read once per library life: not in the timed loads.
+        receivables.load(w.form->context());
+
+        std::vector<Pair> pairs;
+        pairs.emplace_back("receivables", floorReceivables, [&] {
+                             receivables.load(w.form->context());
+                             return receivables.CS_Receber.recordCount();
+                         });
+        pairs.emplace_back("history", floorHistory, [&] { return loadHistory(false, false); });
+        pairs.emplace_back("cancellations+returns", floorReturns, [&] {
+                             returns.load(w.form->context());
+                             return returns.CS_Cancelados.recordCount() + returns.CS_Devolucoes.recordCount();
+                         });
+        for (int rep = 0; rep < repetitions; ++rep) {
+            for (Pair &p : pairs) {
+                p.floorMs.push_back(timeMs(p.floor, p.floorRows));
+                p.subjectMs.push_back(timeMs(p.subject, p.subjectRows));
+            }
+        }
+        std::printf("%-24s %10s %10s %8s %8s  %s\n", "page", "floor ms", "load ms", "floor n", "rows", "ratio (goal at most 1.50x)");
+        for (const Pair &p : pairs) {
+            const double f = median(p.floorMs), s = median(p.subjectMs);
+            std::printf("%-24s %10.1f %10.1f %8d %8d  %.2fx %s\n", p.name, f, s, p.floorRows, p.subjectRows, s / f,
+                        s / f <= 1.5 ? "ok" : "MISSED");
+        }
+
+        // The options: each history row costs its one-shot queries on private connections.
+        std::vector<double> off, lots, payments;
+        int rows = 0;
+        for (int rep = 0; rep < 3; ++rep) {
+            off.push_back(timeMs([&] { return loadHistory(false, false); }, rows));
+            lots.push_back(timeMs([&] { return loadHistory(true, false); }, rows));
+            payments.push_back(timeMs([&] { return loadHistory(false, true); }, rows));
+        }
+        std::printf("history options over %d rows: off %.1f ms, CLotes %.1f ms (%.3f ms per row), CPgto %.1f ms (%.3f ms per row)\n",
+                    rows, median(off), median(lots), (median(lots) - median(off)) / rows, median(payments),
+                    (median(payments) - median(off)) / rows);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
