@@ -9,6 +9,7 @@
 #include "tools/DemoPlan.h"
 #include "tools/DemoSchema.h"
 #include "tools/DemoWriter.h"
+#include "tools/PendingFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,14 +82,16 @@ DemoResult makeDemo(const DemoOptions &options)
     for (const BranchPlan &branch : world.branches)
         files << branch.path;
     for (const QString &file : files) {
-        if (!QFileInfo::exists(file))
-            continue;
-        if (!options.replace)
+        if (QFileInfo::exists(file) && !options.replace)
             throw Error(QStringLiteral("O banco %1 já existe. Use --replace para criar a demonstração de novo.")
                             .arg(QDir::toNativeSeparators(file)));
-        if (!QFile::remove(file))
-            throw Error(QStringLiteral("Não foi possível apagar o banco %1").arg(QDir::toNativeSeparators(file)));
     }
+    // Each database is written under a temporary name and takes its own (replacing an earlier
+    // demo's) only when everything is written: a failed or stopped run leaves no half-made one.
+    PendingFiles pending;
+    std::map<QString, QString> pendingPath;
+    for (const QString &file : files)
+        pendingPath[file] = pending.add(file);
 
     UsePrivateFirebirdRoot();
 
@@ -96,10 +99,11 @@ DemoResult makeDemo(const DemoOptions &options)
     schemaText(Schema::Branch);
     std::vector<std::future<DemoBranchResult>> jobs;
     for (size_t b = 0; b < world.branches.size(); ++b) {
-        jobs.push_back(std::async(std::launch::async, [&world, b] {
+        const QString writing = pendingPath[world.branches[b].path];
+        jobs.push_back(std::async(std::launch::async, [&world, b, writing] {
             const BranchPlan &plan = world.branches[b];
-            createDatabaseFromSchema(plan.path, Schema::Branch);
-            FbAttachment attachment(plan.path, kUser, QString());
+            createDatabaseFromSchema(writing, Schema::Branch);
+            FbAttachment attachment(writing, kUser, QString());
             DemoBranchResult branch;
             branch.name = plan.name;
             branch.database = plan.path;
@@ -127,9 +131,9 @@ DemoResult makeDemo(const DemoOptions &options)
         std::rethrow_exception(failure);
     result.mainDatabase = result.branches.front().database;
 
-    createDatabaseFromSchema(result.supportDatabase, Schema::Support);
+    createDatabaseFromSchema(pendingPath[result.supportDatabase], Schema::Support);
     {
-        FbAttachment attachment(result.supportDatabase, kUser, QString());
+        FbAttachment attachment(pendingPath[result.supportDatabase], kUser, QString());
         BulkLoad load(attachment);
         result.supportRows = writeSupport(attachment, world);
         load.finish();
@@ -160,6 +164,11 @@ DemoResult makeDemo(const DemoOptions &options)
         branchLines.emplace_back(branch.name, branch.connectionString +
                                                   (branch.decisionsAllowed ? QString() : QStringLiteral(";NÃO")));
     WriteHostIniValues(result.iniPath, branchLines, QStringLiteral("CDs"));
+
+    // The support database last: its presence marks a whole demo.
+    for (const DemoBranchResult &branch : result.branches)
+        pending.commit(branch.database);
+    pending.commit(result.supportDatabase);
 
     result.facts = world.facts;
     result.facts.memoPath = memoPath;

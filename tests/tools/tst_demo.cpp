@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +133,7 @@ private slots:
     void badOptionsAreRefused_data();
     void badOptionsAreRefused();
     void existingDemoNeedsReplace();
+    void failedRunLeavesNoDatabase();
     void webModeGoesThroughTheUrlBase();
 
 private:
@@ -636,6 +638,34 @@ void TestDemo::existingDemoNeedsReplace()
     ClientDataSet date;
     date.loadFromFile(QDir(again.hostFolder).filePath(QStringLiteral("TempData/seg00.data")));
     QCOMPARE(date.fieldByName(QStringLiteral("CURRENT_DATE")).asDate(), kToday.addDays(1));
+}
+
+// A run that fails after its databases are written (the ini cannot be written here) leaves
+// none of them, and an earlier demo's stay as they were.
+void TestDemo::failedRunLeavesNoDatabase()
+{
+    QTemporaryDir out;
+    QVERIFY(QDir(out.path()).mkpath(QStringLiteral("host/ZEL.ini"))); // a folder where the file goes
+    DemoOptions options;
+    options.outDir = out.path();
+    options.branches = 2;
+    options.ordersPerBranch = 30;
+    QVERIFY_THROWS_EXCEPTION(Error, makeDemo(options));
+    QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.fdb*")}, QDir::Files), QStringList());
+
+    // Over an existing demo with --replace: the old databases are kept whole.
+    const QString earlier = QDir(demo_.outDir).filePath(QStringLiteral("support.fdb"));
+    const QByteArray before = QFileInfo(earlier).lastModified().toString(Qt::ISODateWithMs).toUtf8();
+    options.outDir = demo_.outDir;
+    options.replace = true;
+    const QString ini = QDir(demo_.hostFolder).filePath(QStringLiteral("ZEL.ini"));
+    QVERIFY(QFile::rename(ini, ini + QStringLiteral(".kept")));
+    QVERIFY(QDir(demo_.hostFolder).mkdir(QStringLiteral("ZEL.ini")));
+    QVERIFY_THROWS_EXCEPTION(Error, makeDemo(options));
+    QVERIFY(QDir(demo_.hostFolder).rmdir(QStringLiteral("ZEL.ini")));
+    QVERIFY(QFile::rename(ini + QStringLiteral(".kept"), ini));
+    QCOMPARE(QFileInfo(earlier).lastModified().toString(Qt::ISODateWithMs).toUtf8(), before);
+    QVERIFY(QDir(demo_.outDir).entryList({QStringLiteral("*.incompleto")}, QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDemo)
