@@ -57,11 +57,10 @@ ItemsPage::~ItemsPage()
     ui_.GradeTroca->setDataSet(nullptr);
 }
 
-ItemTotals ItemsPage::loadItems(const BranchAccess &access, const TIBDatabase &credentials,
-                                const QString &codDH, QStringList &orderKeys)
+ItemTotals ItemsPage::loadItems(const TIBDatabase &credentials, const QString &codDH, QStringList &orderKeys)
 {
     GridReload reload(*ui_.Grade1);
-    const ItemTotals totals = LoadItemsOfGroup(CS_Pedidos_Produtos, access, credentials, codDH, orderKeys);
+    const ItemTotals totals = LoadItemsOfGroup(CS_Pedidos_Produtos, credentials, codDH, orderKeys);
     CS_Pedidos_Produtos.first();
     SortDataSet(CS_Pedidos_Produtos, QStringLiteral("PEDIDO"), false);
     return totals;

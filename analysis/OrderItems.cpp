@@ -3,7 +3,7 @@
 #include "analysis/AnalysisContext.h"
 #include "analysis/AnalysisSql.h"
 #include "analysis/PageParts.h"
-#include "data/BranchList.h"
+#include "data/BranchFanOut.h"
 #include "data/ZELConsts.h"
 
 #include <algorithm>
@@ -93,8 +93,7 @@ QString OrderKey(int orderNumber, const QString &branchDb)
     return QString::number(orderNumber) + u'|' + branchDb;
 }
 
-ItemTotals LoadItemsOfGroup(ClientDataSet &items, const BranchAccess &access,
-                            const TIBDatabase &credentials, const QString &codDH,
+ItemTotals LoadItemsOfGroup(ClientDataSet &items, const TIBDatabase &credentials, const QString &codDH,
                             QStringList &orderKeys)
 {
     items.emptyDataSet();
@@ -122,20 +121,20 @@ ItemTotals LoadItemsOfGroup(ClientDataSet &items, const BranchAccess &access,
     Field &fCd = items.fieldByName(QStringLiteral("CD"));
     Field &fCoddh = items.fieldByName(QStringLiteral("CODDH"));
 
-    const std::shared_ptr<ClientDataSet> branchList = AnalysisContext::branches();
-    ClientDataSet &branches = *branchList;
-    const Field &bNome = branches.fieldByName(ZELConsts::BranchNameField);
-    const Field &bDb = branches.fieldByName(ZELConsts::BranchDbField);
+    const std::vector<BranchTarget> branches =
+        BranchTargets(*AnalysisContext::branches(), ZELConsts::BranchNameField, ZELConsts::BranchDbField);
     const QString statement = OrderItemsSql();
     const QString pattern = codDH + u'%';
+    // Every branch at once; the rows are merged here in the branch list's order.
+    const auto answered = RunOnBranches(branches, credentials, [&statement, &pattern](BranchSession &session) {
+        session.prepare({statement}).ParamByName(QStringLiteral("xCODDH")).setAsString(pattern);
+        session.query().Open();
+    });
 
-    for (branches.first(); !branches.eof(); branches.next()) {
-        const QString branchDb = bDb.asString();
-        const QString branchName = bNome.asString();
-        access.connectBranch(branchDb, credentials, branchName);
-        TKovaIBQuery &query = access.prepareGeral(statement);
-        query.ParamByName(QStringLiteral("xCODDH")).setAsString(pattern);
-        query.Open();
+    for (const auto &session : answered) {
+        const QString &branchDb = session->branch().database;
+        const QString &branchName = session->branch().name;
+        TKovaIBQuery &query = session->query();
 
         const Field &rCodigo = query.fieldByName(QStringLiteral("CODIGO"));
         const Field &rReferencia = query.fieldByName(QStringLiteral("CODIGO_REFERENCIA"));

@@ -12,7 +12,6 @@ namespace crivex {
 
 class ClientDataSet;
 class TIBDatabase;
-struct BranchAccess;
 
 // The fields of CS_Pedidos_Produtos, in definition order, and the columns Grade1 shows.
 // The widths let the eighteen columns fit a 1366-pixel screen.
@@ -38,11 +37,11 @@ QString OrderKey(int orderNumber, const QString &branchDb);
 
 // Empties items and fills it with the items of the group's orders of every branch of the
 // branch list, in branch order, each row naming its branch (CD, DBCD) and the group (CODDH);
-// adds each order's key to orderKeys unless it is there. Every branch is connected in turn
-// through access with the credentials' parameter list. Returns the totals; items are left in
-// load order at their last row. An error stops at its branch, the earlier rows kept.
-ItemTotals LoadItemsOfGroup(ClientDataSet &items, const BranchAccess &access,
-                            const TIBDatabase &credentials, const QString &codDH,
+// adds each order's key to orderKeys unless it is there. The branches are asked all at once
+// (RunOnBranches), each on a connection of its own with the credentials' parameter list.
+// Returns the totals; items are left in load order at their last row. A failing branch fails
+// the load with its error, and nothing of it is kept: no rows, no order keys.
+ItemTotals LoadItemsOfGroup(ClientDataSet &items, const TIBDatabase &credentials, const QString &codDH,
                             QStringList &orderKeys);
 
 } // namespace crivex

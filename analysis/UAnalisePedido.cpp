@@ -409,7 +409,7 @@ void TFormAnalise::LoadOrderItems(const TIBDatabase &credentialsDb, const QStrin
     showTotals(ItemTotals{});
     if (DigitsOnly(codDH).isEmpty())
         return;
-    showTotals(ui_.produtos->loadItems(branchAccess(), credentialsDb, codDH, OrderKeys));
+    showTotals(ui_.produtos->loadItems(credentialsDb, codDH, OrderKeys));
     ui_.PAguarde1->hide();
 }
 

@@ -116,7 +116,7 @@ void BranchSession::disconnect() noexcept
     }
 }
 
-void BranchSession::open(const QStringList &lines)
+TKovaIBQuery &BranchSession::prepare(const QStringList &lines)
 {
     query_.Close();
     transaction_.setActive(false);
@@ -124,7 +124,7 @@ void BranchSession::open(const QStringList &lines)
     query_.SQL().clear();
     for (const QString &line : lines)
         query_.SQL().add(line);
-    query_.Open();
+    return query_;
 }
 
 int ParallelBranchesSetting()

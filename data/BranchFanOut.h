@@ -47,9 +47,10 @@ public:
     TKovaIBQuery &query() { return query_; }
 
     // What every branch loop does with its query: restart the transaction (Active false, then
-    // true), set the statement line by line and open it. Parameters are set afterwards through
-    // query().ParamByName and a second open, or by a statement without parameters.
-    void open(const QStringList &lines);
+    // true) and set the statement line by line; the caller gives the parameters their values
+    // and opens it. open does both for a statement without parameters.
+    TKovaIBQuery &prepare(const QStringList &lines);
+    void open(const QStringList &lines) { prepare(lines).Open(); }
 
 private:
     friend class BranchRun;
