@@ -4,8 +4,8 @@
 #include "platform/Errors.h"
 #include "platform/HostPaths.h"
 #include "platform/IniFile.h"
+#include "platform/OptionParser.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -49,58 +49,82 @@ void refusePasswordOption(const QStringList &arguments)
         const QString name = argument.section(u'=', 0, 0);
         if (name == QLatin1String("--password") || name == QLatin1String("-password")
             || name == QLatin1String("--senha") || name == QLatin1String("-senha"))
-            throw Error(QStringLiteral(
+            throw UsageError(QStringLiteral(
                 "A senha não é aceita na linha de comando (ela aparece na lista de processos). "
                 "Use a variável de ambiente ZEL_PASSWORD ou a chave Senha da seção [Host] do ZEL.ini."));
     }
 }
 
+OptionParser hostOptions()
+{
+    OptionParser parser(QStringLiteral("zel-host"),
+                        QStringLiteral("A janela do host que carrega o plug-in libcrivex.so da própria pasta. A senha "
+                                       "do banco vem de ZEL_PASSWORD ou da chave Senha da seção [Host] do ZEL.ini."));
+    parser.addFlag(QStringLiteral("help"), QStringLiteral("mostra esta ajuda e termina"));
+    parser.addOption(QStringLiteral("host-dir"), QStringLiteral("DIR"),
+                     QStringLiteral("pasta do host (ZEL.ini, TempData, ZELError.log); padrão: a pasta do programa"));
+    parser.addOption(QStringLiteral("database"), QStringLiteral("CONN"),
+                     QStringLiteral("banco principal (servidor:caminho ou um caminho); padrão: Banco da seção [Host]"));
+    parser.addOption(QStringLiteral("user"), QStringLiteral("NOME"),
+                     QStringLiteral("usuário do banco; padrão: Usuario da seção [Host], senão SYSDBA"));
+    parser.addFlag(QStringLiteral("open"), QStringLiteral("abre o plug-in ao iniciar"));
+    parser.addOption(QStringLiteral("screenshot"), QStringLiteral("ARQUIVO"),
+                     QStringLiteral("abre o plug-in, grava a imagem da janela (PNG) quando a lista aparece e sai"));
+    parser.addOption(QStringLiteral("analyse"), QStringLiteral("CÓDIGO"),
+                     QStringLiteral("com --screenshot: abre a análise do pedido (número ou Cód DH, como em \"Por "
+                                    "Pedido\") e grava a imagem da janela de análise"));
+    parser.addOption(QStringLiteral("page"), QStringLiteral("N"),
+                     QStringLiteral("com --analyse: mostra antes a página N (0 a 6) da análise"));
+    parser.addFlag(QStringLiteral("supervision"),
+                   QStringLiteral("com --analyse: abre os dados da supervisão do cliente pelo botão da análise e grava "
+                                  "a imagem dessa janela"));
+    return parser;
+}
+
+// The arguments after the program's name, read; a UsageError for what cannot be used.
+OptionParser parsedOptions(const QStringList &arguments)
+{
+    refusePasswordOption(arguments);
+    OptionParser parser = hostOptions();
+    parser.parse(arguments.mid(1));
+    const bool screenshot = !parser.value(QStringLiteral("screenshot")).isEmpty();
+    const bool analyse = parser.isSet(QStringLiteral("analyse"));
+    if (analyse && (parser.value(QStringLiteral("analyse")).trimmed().isEmpty() || !screenshot))
+        throw UsageError(QStringLiteral("--analyse precisa de um pedido e de --screenshot."));
+    if (parser.isSet(QStringLiteral("page"))) {
+        parser.integer(QStringLiteral("page"), 0, 6);
+        if (!analyse)
+            throw UsageError(QStringLiteral("--page precisa de --analyse."));
+    }
+    if (parser.isSet(QStringLiteral("supervision")) && !analyse)
+        throw UsageError(QStringLiteral("--supervision precisa de --analyse."));
+    return parser;
+}
+
 } // namespace
+
+bool HostHelpRequested(const QStringList &arguments, QString *helpText)
+{
+    const OptionParser parser = parsedOptions(arguments);
+    if (!parser.isSet(QStringLiteral("help")))
+        return false;
+    if (helpText)
+        *helpText = parser.helpText();
+    return true;
+}
 
 HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested, QString *helpText)
 {
-    refusePasswordOption(arguments);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "zel-host: a janela do host que carrega o plug-in libcrivex.so da própria pasta. A senha do "
-        "banco vem de ZEL_PASSWORD ou da chave Senha da seção [Host] do ZEL.ini."));
-    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("Mostra esta ajuda."));
-    const QCommandLineOption hostDirOption(
-        QStringLiteral("host-dir"),
-        QStringLiteral("Pasta do host (ZEL.ini, TempData, ZELError.log); padrão: a pasta do programa."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption databaseOption(
-        QStringLiteral("database"),
-        QStringLiteral("Banco principal (servidor:caminho ou um caminho); padrão: Banco da seção [Host]."),
-        QStringLiteral("CONN"));
-    const QCommandLineOption userOption(
-        QStringLiteral("user"),
-        QStringLiteral("Usuário do banco; padrão: Usuario da seção [Host], senão SYSDBA."),
-        QStringLiteral("NAME"));
-    const QCommandLineOption openOption(QStringLiteral("open"), QStringLiteral("Abre o plug-in ao iniciar."));
-    const QCommandLineOption screenshotOption(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Abre o plug-in, grava a imagem da janela (PNG) quando a lista aparece e sai."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption analyseOption(
-        QStringLiteral("analyse"),
-        QStringLiteral("Com --screenshot: abre a análise do pedido (número ou Cód DH, como em \"Por Pedido\") "
-                       "e grava a imagem da janela de análise."),
-        QStringLiteral("CODE"));
-    const QCommandLineOption pageOption(
-        QStringLiteral("page"), QStringLiteral("Com --analyse: mostra antes a página N (0 a 6) da análise."),
-        QStringLiteral("N"));
-    const QCommandLineOption supervisionOption(
-        QStringLiteral("supervision"),
-        QStringLiteral("Com --analyse: abre os dados da supervisão do cliente pelo botão da análise e grava a "
-                       "imagem dessa janela."));
-    parser.addOptions({helpOption, hostDirOption, databaseOption, userOption, openOption, screenshotOption,
-                       analyseOption, pageOption, supervisionOption});
-
-    if (!parser.parse(arguments))
-        throw Error(parser.errorText());
+    const OptionParser parser = parsedOptions(arguments);
+    const QString helpOption = QStringLiteral("help");
+    const QString hostDirOption = QStringLiteral("host-dir");
+    const QString databaseOption = QStringLiteral("database");
+    const QString userOption = QStringLiteral("user");
+    const QString openOption = QStringLiteral("open");
+    const QString screenshotOption = QStringLiteral("screenshot");
+    const QString analyseOption = QStringLiteral("analyse");
+    const QString pageOption = QStringLiteral("page");
+    const QString supervisionOption = QStringLiteral("supervision");
     if (parser.isSet(helpOption)) {
         if (helpRequested)
             *helpRequested = true;
@@ -108,25 +132,12 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
             *helpText = parser.helpText();
         return {};
     }
-    if (!parser.positionalArguments().isEmpty())
-        throw Error(QStringLiteral("Argumento inesperado: %1").arg(parser.positionalArguments().first()));
 
     HostSettings settings;
     settings.screenshot = parser.value(screenshotOption);
     settings.analyse = parser.value(analyseOption);
-    if (parser.isSet(analyseOption) && (settings.analyse.trimmed().isEmpty() || settings.screenshot.isEmpty()))
-        throw Error(QStringLiteral("--analyse precisa de um pedido e de --screenshot."));
-    if (parser.isSet(pageOption)) {
-        bool number = false;
-        settings.page = parser.value(pageOption).toInt(&number);
-        if (!number || settings.page < 0 || settings.page > 6)
-            throw Error(QStringLiteral("--page deve ser um número de 0 a 6."));
-        if (settings.analyse.isEmpty())
-            throw Error(QStringLiteral("--page precisa de --analyse."));
-    }
+    settings.page = parser.isSet(pageOption) ? parser.value(pageOption).toInt() : -1;
     settings.supervision = parser.isSet(supervisionOption);
-    if (settings.supervision && settings.analyse.isEmpty())
-        throw Error(QStringLiteral("--supervision precisa de --analyse."));
     QString folder = parser.value(hostDirOption);
     if (folder.isEmpty())
         folder = qEnvironmentVariable("ZEL_HOST_DIR");

@@ -38,6 +38,11 @@ struct HostSettings {
 // ZEL_PASSWORD wins over Senha.
 // Sets ZEL_HOST_DIR to the host folder so that the plug-in finds the same files. Bad input is
 // an Error in the user's words; helpRequested is set (and nothing else read) for --help.
+// A command line that cannot be used is a UsageError.
 HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested, QString *helpText);
+
+// Whether the command line (program name first) asks for the help, read without the settings
+// and without a display; a UsageError when it cannot be used.
+bool HostHelpRequested(const QStringList &arguments, QString *helpText);
 
 } // namespace crivex::host

@@ -7,6 +7,8 @@
 #include "host/PluginLibrary.h"
 #include "platform/Errors.h"
 #include "platform/FirebirdRoot.h"
+#include "platform/OptionParser.h"
+#include "platform/StopSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +54,23 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // Before any thread and before the embedded engine, which would take Ctrl-C and SIGTERM
+    // over: they reach the event loop below and close the host as its menu does.
+    BlockStopSignals();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    try {
+        QString helpText;
+        if (HostHelpRequested(arguments, &helpText)) { // no display needed for it
+            std::fputs(helpText.toUtf8().constData(), stdout);
+            return 0;
+        }
+    } catch (const UsageError &e) {
+        printError(e.message() + QStringLiteral("\nUse --help para ver as opções."));
+        return 2;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zel-host"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZEL"));
@@ -59,24 +78,33 @@ int main(int argc, char *argv[])
     HostSettings settings;
     PluginLibrary plugin;
     try {
-        bool help = false;
-        QString helpText;
-        settings = ReadHostSettings(QApplication::arguments(), &help, &helpText);
-        if (help) {
-            std::fputs(helpText.toLocal8Bit().constData(), stdout);
-            return 0;
-        }
+        settings = ReadHostSettings(arguments, nullptr, nullptr);
         // Before any Firebird call of the process, the plug-in's included.
         UsePrivateFirebirdRoot();
         plugin.load(PluginLibrary::defaultPath());
+    } catch (const UsageError &e) {
+        printError(e.message() + QStringLiteral("\nUse --help para ver as opções."));
+        return 2;
     } catch (const Error &e) {
         printError(e.message());
-        return 2;
+        return 1;
     }
 
     HostWindow window(plugin, settings);
     window.resize(1366, 768);
     window.show();
+    QObject::connect(&window, &HostWindow::pluginOpened, [] {
+        std::fputs("zel-host: plug-in aberto\n", stdout);
+        std::fflush(stdout);
+    });
+
+    // A stop closes every window (the plug-in tells the host it closed) and leaves every event
+    // loop, a message box's too; the status says which signal ended the program.
+    StopSignalNotifier stopSignals;
+    QObject::connect(&stopSignals, &StopSignalNotifier::stopRequested, [] {
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
 
     if (settings.open) {
         QTimer::singleShot(0, &window, [&] {
@@ -116,5 +144,6 @@ int main(int argc, char *argv[])
             });
         });
     }
-    return app.exec();
+    const int code = app.exec();
+    return stopSignals.received() ? 128 + stopSignals.received() : code;
 }

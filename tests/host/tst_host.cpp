@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace crivex;
 using namespace crivex::host;
 using crivex::test::ScopedEnv;
@@ -122,6 +124,10 @@ private slots:
     void screenshotOfAFailedStart();
     void screenshotOfAnAnalysis_data();
     void screenshotOfAnAnalysis();
+    void stopSignalsEndTheHost_data();
+    void stopSignalsEndTheHost();
+    void commandLineWithoutDisplay_data();
+    void commandLineWithoutDisplay();
 
 private:
     std::unique_ptr<ScopedEnv> hostDir_;
@@ -427,6 +433,75 @@ void TestHost::screenshotOfAnAnalysis()
     QVERIFY2(host.exitCode() == 0, errors.constData());
     const QImage image(picture);
     QCOMPARE(image.size(), supervision ? QSize(690, 453) : QSize(1366, 768));
+}
+
+void TestHost::stopSignalsEndTheHost_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT (Ctrl-C)") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// With the plug-in open (its embedded engine would take the signals over) a stop signal closes
+// the host as its menu does: the plug-in window closes and the program ends on its own.
+void TestHost::stopSignalsEndTheHost()
+{
+    QFETCH(int, signal);
+    Demo demo;
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZEL_PASSWORD"), secret);
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(ZEL_HOST_PROGRAM), demo.hostArguments() << QStringLiteral("--open"));
+    QVERIFY(host.waitForStarted(10000));
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor([&] {
+        host.waitForReadyRead(100);
+        output += host.readAllStandardOutput();
+        return output.contains("zel-host: plug-in aberto") || host.state() == QProcess::NotRunning;
+    }, 120000));
+    QVERIFY2(output.contains("zel-host: plug-in aberto"), output.constData());
+    ::kill(pid_t(host.processId()), signal);
+    const bool ended = host.waitForFinished(60000);
+    if (!ended)
+        host.kill();
+    QVERIFY(ended);
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 128 + signal);
+}
+
+// The help and a command line that cannot be used need no display, and speak Portuguese.
+void TestHost::commandLineWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Uso: zel-host [opções]";
+    QTest::newRow("short help") << QStringList{"-h"} << 0 << "--screenshot ARQUIVO";
+    QTest::newRow("unknown flag") << QStringList{"--janela"} << 2 << "opção desconhecida: --janela";
+    QTest::newRow("missing value") << QStringList{"--database"} << 2 << "falta o valor da opção --database";
+    QTest::newRow("page without analyse")
+        << QStringList{"--screenshot", "x.png", "--page", "2"} << 2 << "--page precisa de --analyse";
+}
+
+void TestHost::commandLineWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, words);
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(ZEL_HOST_PROGRAM), arguments);
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), exitCode);
+    const QString text = QString::fromUtf8(exitCode == 0 ? host.readAllStandardOutput() : host.readAllStandardError());
+    QVERIFY2(text.contains(words), qPrintable(text));
 }
 
 QTEST_MAIN(TestHost)
