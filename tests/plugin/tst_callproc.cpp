@@ -154,17 +154,22 @@ void TestCallProc::failures_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("lead"); // how the message begins
+    QTest::addColumn<QString>("names"); // what the message names
     const QString support = QStringLiteral("Não foi possível conectar ao banco de suporte.\n");
-    QTest::newRow("branch cache missing") << QStringLiteral("seg07") << QString();
-    QTest::newRow("support database unreachable") << QStringLiteral("support") << support + "I/O error";
-    QTest::newRow("default support server unreachable") << QStringLiteral("default-support") << support;
-    QTest::newRow("main database missing") << QStringLiteral("main") << QString();
+    // A missing cache file gives a closed data set; moving in it fails with the data set's words.
+    QTest::newRow("branch cache missing") << QStringLiteral("seg07")
+                                          << QStringLiteral("Operação não permitida: o conjunto de dados está fechado")
+                                          << QString();
+    QTest::newRow("support database unreachable") << QStringLiteral("support") << support + "I/O error" << QStringLiteral("sumiu.fdb");
+    QTest::newRow("default support server unreachable") << QStringLiteral("default-support") << support << QString();
+    QTest::newRow("main database missing") << QStringLiteral("main") << QString() << QStringLiteral("nao-existe.fdb");
 }
 
 void TestCallProc::failures()
 {
     QFETCH(QString, failure);
     QFETCH(QString, lead);
+    QFETCH(QString, names);
     DemoHost host;
     ScriptedDialogs dialogs;
     QWidget parent;
@@ -189,6 +194,7 @@ void TestCallProc::failures()
     QCOMPARE(dialogs.shown().size(), size_t(1));
     QVERIFY(!shown.first().isEmpty());
     QVERIFY2(shown.first().startsWith(lead), qPrintable(shown.first()));
+    QVERIFY2(shown.first().contains(names), qPrintable(shown.first()));
     QVERIFY(!shown.first().contains(args.password));
     // Released at once, and the host heard of the close as it heard of the open.
     QVERIFY(!CurrentOrderList());
