@@ -3,14 +3,17 @@
 #include "analysis/AnalysisSql.h"
 #include "analysis/ClientPage.h"
 #include "analysis/HistoryPage.h"
+#include "analysis/ItemEditing.h"
 #include "analysis/ItemsPage.h"
 #include "analysis/MemoPage.h"
 #include "analysis/PageParts.h"
 #include "analysis/ReceivablesPage.h"
 #include "analysis/ReturnsPage.h"
 #include "analysis/SetupWaitWindow.h"
+#include "analysis/UAlterarQuantidade.h"
 #include "analysis/UMotivo.h"
 #include "app/ExceptionGuard.h"
+#include "controls/SSEdit.h"
 #include "data/BranchList.h"
 #include "data/TransactionScope.h"
 #include "data/Utils.h"
@@ -24,6 +27,7 @@
 #include "supervision/SupervisionRecord.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -165,6 +169,11 @@ void TFormAnalise::buildControls()
             GuardedSlot(this, [this] { BtProdutosPedidoClick(); }));
     connect(returns.BtAtualizarCancelamentos, &QPushButton::clicked, this,
             GuardedSlot(this, [this] { BtAtualizarCancelamentosClick(); }));
+    const ItemsPage::Ui &items = ui_.produtos->ui();
+    connect(items.AlterarQuantidade1, &QAction::triggered, this,
+            GuardedSlot(this, [this] { AlterarQuantidade1Click(); }));
+    connect(items.ExcluirProduto1, &QAction::triggered, this, GuardedSlot(this, [this] { ExcluirProduto1Click(); }));
+    connect(items.Grade1, &QAbstractItemView::doubleClicked, this, GuardedSlot(this, [this] { Grade1DblClick(); }));
     connect(ui_.BtFechar, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtFecharClick(); }));
     connect(ui_.dadosPessoais->ui().BtSupervisao, &QPushButton::clicked, this,
             GuardedSlot(this, [this] { BtSupervisaoClick(); }));
@@ -435,6 +444,42 @@ void TFormAnalise::BtProdutosPedidoClick()
     LoadOrderItems(*OrderDb, code);
     ui_.produtos->setItemEditing(open);
     ui_.AdvOfficePager1->setCurrentIndex(PageProdutosPedido);
+}
+
+void TFormAnalise::AlterarQuantidade1Click()
+{
+    ClientDataSet &items = ui_.produtos->CS_Pedidos_Produtos;
+    if (items.isEmpty())
+        return;
+    const EditedItem item = EditedItem::current(items);
+    TFormAlterar dialog(this, item.quantity);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::optional<qint32> quantity = ReducedQuantity(dialog.ui().EQtd->Value(), item.quantity);
+    if (!quantity) {
+        Dialogs::current().error(this, QStringLiteral("Quantidade inválida"));
+        return;
+    }
+    ChangeItemQuantity(branchAccess(), *MainDb, item, *quantity);
+    LoadOrderItems(*MainDb, item.codDH);
+}
+
+void TFormAnalise::ExcluirProduto1Click()
+{
+    ClientDataSet &items = ui_.produtos->CS_Pedidos_Produtos;
+    if (items.isEmpty())
+        return;
+    const EditedItem item = EditedItem::current(items);
+    if (!Dialogs::current().confirm(this, QStringLiteral("Deseja realmente excluir esse produto?")))
+        return;
+    DeleteItem(branchAccess(), *MainDb, item);
+    LoadOrderItems(*MainDb, item.codDH);
+}
+
+void TFormAnalise::Grade1DblClick()
+{
+    if (ui_.produtos->ui().AlterarQuantidade1->isEnabled())
+        AlterarQuantidade1Click();
 }
 
 // ---- pages --------------------------------------------------------------------------------------

@@ -92,6 +92,11 @@ public:
     void LoadExchanges(TKovaIBDatabase &db, const QString &codDH);
     // The items of the history's current order, editable only while it is not settled.
     void BtProdutosPedidoClick();
+    // The item menu on the current row of Grade1: reduce its quantity, or delete it; both write
+    // to the item's branch and reload the items. The double click reduces, while it may.
+    void AlterarQuantidade1Click();
+    void ExcluirProduto1Click();
+    void Grade1DblClick();
     // A page became active: pages 3, 4 and 6 load when they hold nothing.
     void AdvOfficePager1Change(int index);
     void BtAtualizarReceberClick();

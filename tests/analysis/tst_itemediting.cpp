@@ -1,0 +1,380 @@
+// Item editing on the analysis window over the demo: a reduction of an item's quantity and the
+// deletion of an item, with the stock given back and the order's total and commission
+// recomputed in the item's branch, the quantities refused, and a failure that leaves nothing
+// half done.
+
+#include "analysis/ItemEditing.h"
+#include "analysis/ItemsPage.h"
+#include "analysis/UAlterarQuantidade.h"
+#include "analysis/UAnalisePedido.h"
+#include "controls/SSEdit.h"
+#include "data/BranchList.h"
+#include "data/Utils.h"
+#include "data/ZELConsts.h"
+#include "grid/DataGrid.h"
+#include "platform/Dialogs.h"
+#include "tests/support/ModalDialog.h"
+#include "tests/analysis/support_analysis.h"
+#include "tests/support/demo/DemoDatabases.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <optional>
+
+using namespace crivex;
+using namespace crivex::test;
+
+namespace {
+
+// One order of the second branch with two items; each test puts it back as it was.
+const QString EditGroup = QStringLiteral("888888888888888888");
+constexpr int EditOrder = 990101;
+constexpr int ItemProduct = 7990001;   // the item's CODIGO
+constexpr int ItemReference = 7990000; // its CODIGO_REFERENCIA
+constexpr int OtherProduct = 7990002;
+constexpr int StartStock = 100;
+
+const QString &branchDb()
+{
+    return Demo().branches[1].database;
+}
+
+int scalarInt(const QString &sql, const QVariantList &params = {})
+{
+    return Rows(branchDb(), sql, params)->fields(0).asInteger();
+}
+
+void resetEditOrder(int quantity)
+{
+    Execute(branchDb(), QStringLiteral("delete from pedidos_produtos where cod_pedido = ?"), {EditOrder});
+    Execute(branchDb(), QStringLiteral("delete from pedidos_mestre where pedido = ?"), {EditOrder});
+    Execute(branchDb(), QStringLiteral("delete from produtos where codigo in (?, ?, ?)"),
+            {ItemProduct, ItemReference, OtherProduct});
+    for (int product : {ItemProduct, ItemReference, OtherProduct})
+        Execute(branchDb(), QStringLiteral("insert into produtos (codigo, codigo_referencia, nome, estoque_atual) "
+                                           "values (?, ?, 'PRODUTO DE TESTE', ?)"),
+                {product, ItemReference, StartStock});
+    const int client = scalarInt(QStringLiteral("select first 1 codigo from clientes order by codigo"));
+    const int rep = scalarInt(QStringLiteral("select first 1 codigo from vendedores order by codigo"));
+    Execute(branchDb(),
+            QStringLiteral("insert into pedidos_mestre (pedido, coddh, data, cod_cliente, cod_vendedor, status, total, "
+                           "comissao) values (?, ?, date '2026-12-20', ?, ?, 'ANALISE', 1, 1)"),
+            {EditOrder, EditGroup + u'2', client, rep});
+    const auto item = [&](int product, int sequence, int qty, double price, double commission) {
+        Execute(branchDb(),
+                QStringLiteral("insert into pedidos_produtos (cod_pedido, codigo, sequencia, tipo_pagamento, "
+                               "codigo_referencia, nome, quantidade, valor_original, valor_unitario, comissao, pgto) "
+                               "values (?, ?, ?, '3', ?, 'PRODUTO DE TESTE', ?, ?, ?, ?, '30/60 DIAS')"),
+                {EditOrder, product, sequence, ItemReference, qty, price, price, commission});
+    };
+    item(ItemProduct, 1, quantity, 10.00, 5.0);
+    item(OtherProduct, 2, 2, 7.50, 10.0);
+}
+
+struct OrderState {
+    std::optional<int> quantity; // of the edited item; nothing when it is gone
+    int itemStock;
+    int referenceStock;
+    QVariant total;
+    QVariant commission;
+};
+
+OrderState orderState()
+{
+    OrderState state;
+    auto qty = Rows(branchDb(), QStringLiteral("select quantidade from pedidos_produtos where cod_pedido = ? and codigo = ?"),
+                    {EditOrder, ItemProduct});
+    if (!qty->isEmpty())
+        state.quantity = qty->fields(0).asInteger();
+    state.itemStock = scalarInt(QStringLiteral("select estoque_atual from produtos where codigo = ?"), {ItemProduct});
+    state.referenceStock = scalarInt(QStringLiteral("select estoque_atual from produtos where codigo = ?"), {ItemReference});
+    auto header = Rows(branchDb(), QStringLiteral("select total, comissao from pedidos_mestre where pedido = ?"), {EditOrder});
+    state.total = header->fields(0).value();
+    state.commission = header->fields(1).value();
+    return state;
+}
+
+// The window with the group's items, the edited item current.
+std::unique_ptr<TFormAnalise> windowOnItem(Connections &c, bool allowEditing = true)
+{
+    auto form = std::make_unique<TFormAnalise>();
+    ReplaceBranchList(LoadCacheFile(ZELConsts::BranchesFile));
+    form->SupportDb = &c.support;
+    form->MainDb = &c.main;
+    form->OrderDb = &c.order;
+    form->LoadOrderItems(c.main, EditGroup);
+    form->ui().produtos->setItemEditing(allowEditing);
+    ClientDataSet &items = form->ui().produtos->CS_Pedidos_Produtos;
+    if (!items.locate(QStringLiteral("CODIGO"), QVariantList{ItemProduct}))
+        qFatal("the edited item was not loaded");
+    return form;
+}
+
+// Answers the quantity dialog: types text into its edit and presses OK, or closes it.
+void answerQuantity(const std::optional<QString> &typed, QString *shownAtStart = nullptr)
+{
+    whenDialogOpens([typed, shownAtStart](QWidget *dialog) {
+        auto *edit = dialog->findChild<TEditCurrencyXP *>(QStringLiteral("EQtd"));
+        if (shownAtStart)
+            *shownAtStart = edit->text();
+        if (!typed) {
+            dialog->close();
+            return;
+        }
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, *typed);
+        dialog->findChild<QPushButton *>(QStringLiteral("BtOk"))->click();
+    });
+}
+
+double money(const QVariant &value)
+{
+    return qRound(value.toDouble() * 100) / 100.0;
+}
+
+} // namespace
+
+class TestItemEditing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void reducedQuantity_data();
+    void reducedQuantity();
+    void changeQuantity_data();
+    void changeQuantity();
+    void closingTheQuantityDialogWritesNothing();
+    void deleteItem();
+    void deletingTheLastItemLeavesNullTotals();
+    void answeringNoDeletesNothing();
+    void doubleClickOnlyWhileEditingIsAllowed_data();
+    void doubleClickOnlyWhileEditingIsAllowed();
+    void aFailingStatementLeavesNothingHalfDone();
+};
+
+void TestItemEditing::initTestCase()
+{
+    WriteDemoIni(Demo().branches[0].name);
+}
+
+void TestItemEditing::reducedQuantity_data()
+{
+    QTest::addColumn<qint64>("scaled");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("expected"); // -1: refused
+    QTest::newRow("5 to 3") << qint64(30000) << 5 << 3;
+    QTest::newRow("2,5 to the even 2") << qint64(25000) << 3 << 2;
+    QTest::newRow("1,5 to the even 2") << qint64(15000) << 3 << 2;
+    QTest::newRow("2,5001 up") << qint64(25001) << 3 << 3;
+    QTest::newRow("0,4 passes and gives 0") << qint64(4000) << 3 << 0;
+    QTest::newRow("the same") << qint64(30000) << 3 << -1;
+    QTest::newRow("more") << qint64(40000) << 3 << -1;
+    QTest::newRow("2,9999 is less") << qint64(29999) << 3 << 3;
+    QTest::newRow("zero") << qint64(0) << 3 << -1;
+    QTest::newRow("negative") << qint64(-10000) << 3 << -1;
+}
+
+void TestItemEditing::reducedQuantity()
+{
+    QFETCH(qint64, scaled);
+    QFETCH(int, current);
+    QFETCH(int, expected);
+    const std::optional<qint32> got = ReducedQuantity(Currency::fromScaled(scaled), current);
+    QCOMPARE(got.has_value(), expected >= 0);
+    if (got)
+        QCOMPARE(*got, expected);
+}
+
+void TestItemEditing::changeQuantity_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored"); // -1: "Quantidade inválida", nothing written
+    QTest::newRow("5 to 3") << 5 << QStringLiteral("3") << 3;
+    QTest::newRow("3 to 2,5") << 3 << QStringLiteral("2,5") << 2;
+    QTest::newRow("3 to 0,4") << 3 << QStringLiteral("0,4") << 0;
+    QTest::newRow("the same") << 3 << QStringLiteral("3") << -1;
+    QTest::newRow("larger") << 3 << QStringLiteral("7") << -1;
+    QTest::newRow("zero") << 3 << QStringLiteral("0") << -1;
+    QTest::newRow("negative") << 3 << QStringLiteral("-2") << -1;
+}
+
+void TestItemEditing::changeQuantity()
+{
+    QFETCH(int, current);
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    resetEditOrder(current);
+    const OrderState before = orderState();
+    Connections c;
+    auto form = windowOnItem(c);
+    ScriptedDialogs dialogs;
+    QString shown;
+    answerQuantity(typed, &shown);
+    form->ui().produtos->ui().AlterarQuantidade1->trigger();
+    QCOMPARE(shown, QString::number(current));
+
+    const OrderState after = orderState();
+    if (stored < 0) {
+        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{QStringLiteral("Quantidade inválida")});
+        QCOMPARE(after.quantity, before.quantity);
+        QCOMPARE(after.referenceStock, StartStock);
+        QCOMPARE(after.total, before.total);
+        return;
+    }
+    QVERIFY(dialogs.shown().empty());
+    QCOMPARE(after.quantity, std::optional<int>(stored));
+    // The stock goes back under the reference code, not the item's own.
+    QCOMPARE(after.referenceStock, StartStock + current - stored);
+    QCOMPARE(after.itemStock, StartStock);
+    QCOMPARE(money(after.total), stored * 10.00 + 2 * 7.50);
+    QCOMPARE(money(after.commission), money(stored * 10.00 * 0.05 + 2 * 7.50 * 0.10));
+    // The grid shows the reloaded items.
+    ClientDataSet &items = form->ui().produtos->CS_Pedidos_Produtos;
+    QVERIFY(items.locate(QStringLiteral("CODIGO"), QVariantList{ItemProduct}));
+    QCOMPARE(items.fieldByName(QStringLiteral("QUANTIDADE")).asInteger(), stored);
+}
+
+void TestItemEditing::closingTheQuantityDialogWritesNothing()
+{
+    resetEditOrder(5);
+    const OrderState before = orderState();
+    Connections c;
+    auto form = windowOnItem(c);
+    ScriptedDialogs dialogs;
+    answerQuantity(std::nullopt);
+    form->ui().produtos->ui().AlterarQuantidade1->trigger();
+    QVERIFY(dialogs.shown().empty());
+    const OrderState after = orderState();
+    QCOMPARE(after.quantity, before.quantity);
+    QCOMPARE(after.referenceStock, StartStock);
+    QCOMPARE(after.total, before.total);
+}
+
+void TestItemEditing::deleteItem()
+{
+    resetEditOrder(4);
+    Connections c;
+    auto form = windowOnItem(c);
+    ScriptedDialogs dialogs;
+    dialogs.queueConfirm(true);
+    form->ui().produtos->ui().ExcluirProduto1->trigger();
+    QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Confirm),
+             QStringList{QStringLiteral("Deseja realmente excluir esse produto?")});
+
+    const OrderState after = orderState();
+    QVERIFY(!after.quantity);
+    // The deletion gives the stock back under the item's own code.
+    QCOMPARE(after.itemStock, StartStock + 4);
+    QCOMPARE(after.referenceStock, StartStock);
+    QCOMPARE(money(after.total), 2 * 7.50);
+    QCOMPARE(money(after.commission), money(2 * 7.50 * 0.10));
+    ClientDataSet &items = form->ui().produtos->CS_Pedidos_Produtos;
+    QCOMPARE(items.recordCount(), 1);
+    QCOMPARE(form->ui().LTotalPedidoUnitario->text(), QStringLiteral("15,00"));
+}
+
+void TestItemEditing::deletingTheLastItemLeavesNullTotals()
+{
+    resetEditOrder(4);
+    Execute(branchDb(), QStringLiteral("delete from pedidos_produtos where cod_pedido = ? and codigo = ?"),
+            {EditOrder, OtherProduct});
+    Connections c;
+    auto form = windowOnItem(c);
+    ScriptedDialogs dialogs;
+    dialogs.queueConfirm(true);
+    form->ui().produtos->ui().ExcluirProduto1->trigger();
+    const OrderState after = orderState();
+    QVERIFY(!after.quantity);
+    QVERIFY(after.total.isNull());
+    QVERIFY(after.commission.isNull());
+    QVERIFY(form->ui().produtos->CS_Pedidos_Produtos.isEmpty());
+}
+
+void TestItemEditing::answeringNoDeletesNothing()
+{
+    resetEditOrder(4);
+    const OrderState before = orderState();
+    Connections c;
+    auto form = windowOnItem(c);
+    ScriptedDialogs dialogs;
+    dialogs.queueConfirm(false);
+    form->ui().produtos->ui().ExcluirProduto1->trigger();
+    const OrderState after = orderState();
+    QCOMPARE(after.quantity, before.quantity);
+    QCOMPARE(after.itemStock, StartStock);
+    QCOMPARE(after.total, before.total);
+}
+
+void TestItemEditing::doubleClickOnlyWhileEditingIsAllowed_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("allowed") << true;
+    QTest::newRow("not allowed") << false;
+}
+
+void TestItemEditing::doubleClickOnlyWhileEditingIsAllowed()
+{
+    QFETCH(bool, allowed);
+    resetEditOrder(5);
+    Connections c;
+    auto form = windowOnItem(c, allowed);
+    ScriptedDialogs dialogs;
+    bool opened = false;
+    QTimer *answer = whenDialogOpens([&](QWidget *dialog) {
+        opened = true;
+        dialog->close();
+    });
+    form->Grade1DblClick();
+    QCOMPARE(opened, allowed);
+    if (!allowed)
+        delete answer;
+}
+
+void TestItemEditing::aFailingStatementLeavesNothingHalfDone()
+{
+    resetEditOrder(5);
+    const OrderState before = orderState();
+    // The stock update, the second statement of an edit, fails in this branch.
+    Execute(branchDb(), QStringLiteral("create exception e_item_test 'estoque bloqueado'"));
+    Execute(branchDb(), QStringLiteral("create trigger t_item_test for produtos before update as "
+                                       "begin exception e_item_test; end"));
+    Connections c;
+    auto form = windowOnItem(c);
+    bool failed = false;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.queueConfirm(true);
+        answerQuantity(QStringLiteral("3"));
+        try {
+            form->AlterarQuantidade1Click();
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        failed = false;
+        try {
+            form->ExcluirProduto1Click();
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+    }
+    Execute(branchDb(), QStringLiteral("drop trigger t_item_test"));
+    Execute(branchDb(), QStringLiteral("drop exception e_item_test"));
+
+    const OrderState after = orderState();
+    QCOMPARE(after.quantity, before.quantity);
+    QCOMPARE(after.itemStock, StartStock);
+    QCOMPARE(after.referenceStock, StartStock);
+    QCOMPARE(after.total, before.total);
+    QCOMPARE(after.commission, before.commission);
+}
+
+QTEST_MAIN(TestItemEditing)
+#include "tst_itemediting.moc"
