@@ -40,6 +40,10 @@ else
 fi
 service_pid=$!
 trap 'kill -TERM "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT
+# Ctrl-C or a TERM sent to the script itself end it through the EXIT trap, so the service goes
+# too (a background job of a script ignores Ctrl-C; zel-host and crivex-demo end on it).
+trap 'exit 130' INT
+trap 'exit 143' TERM
 for _ in $(seq 1 100); do
   grep -q '^listening on ' "$service_out" && break
   if ! kill -0 "$service_pid" 2>/dev/null; then
