@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <tuple>
 
 namespace crivex::demo {
 
@@ -107,6 +108,7 @@ public:
         makeFixedOrders();
         for (size_t b = 0; b < world_.branches.size(); ++b)
             makeRandomOrders(int(b));
+        makeRegularBuyer();
         numberOrders();
         resolveFacts();
         return std::move(world_);
@@ -650,6 +652,28 @@ private:
         return reserved + std::min(a, b);
     }
 
+    // The star client also buys twice a month in the first two branches, so that its
+    // receivables with their payments, its history, cancellations and returns fill their pages.
+    // Planned after every other order with a generator of its own: the rest stays as it was.
+    void makeRegularBuyer()
+    {
+        const bool two = world_.branches.size() >= 2;
+        const Random kept = random_;
+        Random r = Random::forKey(world_.seed, 95);
+        for (int i = 0; i < 36; ++i) {
+            const int branch = two && i % 3 == 1 ? 1 : 0;
+            const int client = branch == 0 ? Star : registrations_[Star][1];
+            const bool cancelled = i % 7 == 3;
+            OrderPlan &o = addOrder(branch, client, world_.today.addDays(-(6 + 15 * i)),
+                                    cancelled ? OrderStatus::Cancelado : OrderStatus::Apto, true);
+            o.settled = !cancelled && i >= 3;
+            finishOrder(o, r);
+            o.returns = o.lot && i % 6 == 5;
+            o.numberedLast = true;
+        }
+        random_ = kept;
+    }
+
     void makeRandomOrders(int b)
     {
         BranchPlan &branch = world_.branches[size_t(b)];
@@ -734,8 +758,11 @@ private:
             auto &orders = world_.branches[b].orders;
             std::vector<int> order(orders.size());
             std::iota(order.begin(), order.end(), 0);
+            // The regular buyer's orders come after the others, so the others keep their numbers.
             std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-                return orders[size_t(x)].date < orders[size_t(y)].date;
+                const OrderPlan &a = orders[size_t(x)];
+                const OrderPlan &b = orders[size_t(y)];
+                return std::tie(a.numberedLast, a.date) < std::tie(b.numberedLast, b.date);
             });
             std::vector<OrderPlan> sorted;
             sorted.reserve(orders.size());

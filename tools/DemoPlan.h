@@ -103,6 +103,7 @@ struct OrderPlan {
     bool exchange = false;
     bool returns = false;
     bool lot = false;
+    bool numberedLast = false; // numbered after the branch's other orders
     QString tipoPedido;
     QString autorizacao;
     QString obs;
