@@ -57,6 +57,15 @@ if ! grep -q '^listening on ' "$service_out"; then
   echo "O serviço não respondeu a tempo (log: $service_log)" >&2
   exit 1
 fi
+# A storage without memos gets the demo's own (crivex-demo wrote them to demo-memos/).
+if [ -d "$demo_dir/demo-memos" ] && ! find "$demo_dir/memo-store" -name '*.rtf' 2>/dev/null | grep -q .; then
+  memo_path=$(cat "$demo_dir/demo-memos/path")
+  for memo in "$demo_dir"/demo-memos/*.rtf; do
+    curl -sS --fail --noproxy '*' --max-time 30 -o /dev/null \
+      --data-urlencode "path=$memo_path" --data-urlencode "cnpj=$(basename "$memo" .rtf)" \
+      --data-urlencode "memo@$memo" "$service_url/rizividizaravire.exe/setmemo"
+  done
+fi
 if [ "$web" = 1 ]; then
   echo "Servidor multicamadas e de memos: $service_url (log: $service_log)"
 else

@@ -11,7 +11,7 @@ packages=(
   firebird3.0-server
   libcurl4-openssl-dev libcpp-httplib-dev libboost-dev zlib1g-dev
   libbenchmark-dev libqt6sql6-ibase
-  xvfb xauth
+  xvfb xauth curl
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libfuzzer-14-dev)

@@ -1,4 +1,5 @@
 #include "tools/DemoData.h"
+#include "tools/DemoMemos.h"
 
 #include "data/HostFiles.h"
 #include "data/ZELConsts.h"
@@ -172,6 +173,7 @@ DemoResult makeDemo(const DemoOptions &options)
 
     result.facts = world.facts;
     result.facts.memoPath = memoPath;
+    WriteDemoMemos(QDir(result.outDir).filePath(QStringLiteral("demo-memos")), result.facts);
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
     return result;
 }

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Firebird.h"
 #include "platform/IniFile.h"
+#include "platform/Rtf.h"
 #include "tests/support/Digits.h"
 #include "tools/DemoData.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 
 #include <memory>
@@ -135,6 +137,7 @@ private slots:
     void existingDemoNeedsReplace();
     void failedRunLeavesNoDatabase();
     void webModeGoesThroughTheUrlBase();
+    void memosForTheService();
 
 private:
     QTemporaryDir dir_;
@@ -669,6 +672,22 @@ void TestDemo::failedRunLeavesNoDatabase()
 }
 
 QTEST_GUILESS_MAIN(TestDemo)
+void TestDemo::memosForTheService()
+{
+    const QDir memos(QDir(demo_.outDir).filePath(QStringLiteral("demo-memos")));
+    QFile path(memos.filePath(QStringLiteral("path")));
+    QVERIFY(path.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(path.readAll()), demo_.facts.memoPath);
+    QFile star(memos.filePath(demo_.facts.starDocument + QStringLiteral(".rtf")));
+    QVERIFY(star.open(QIODevice::ReadOnly));
+    const QByteArray rtf = star.readAll();
+    QVERIFY(rtf.startsWith("{\\rtf1"));
+    QTextDocument document;
+    readRtf(rtf, document);
+    QVERIFY2(document.toPlainText().startsWith(QStringLiteral("CLIENTE ANTIGO - COMPRA TODO MÊS\n")),
+             qPrintable(document.toPlainText()));
+}
+
 #include "tst_demo.moc"
 
 // In web mode the ini turns the multi-tier way on, towards the one URL base; it needs that URL.
