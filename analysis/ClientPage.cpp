@@ -1,6 +1,7 @@
 #include "analysis/ClientPage.h"
 
 #include "analysis/AnalysisColours.h"
+#include "analysis/ExposurePanel.h"
 #include "analysis/PageParts.h"
 #include "app/ExceptionGuard.h"
 #include "platform/ClientDataSet.h"
@@ -123,6 +124,9 @@ ClientPage::ClientPage(QWidget *parent) : QWidget(parent)
     creditBox->addSpacing(8);
     creditBox->addWidget(ui_.LSaldo);
     creditBox->addWidget(ui_.LPerdidos);
+    creditBox->addSpacing(8);
+    ui_.PExposicao = new ExposurePanel(credit);
+    creditBox->addWidget(ui_.PExposicao);
     creditBox->addStretch(1);
 
     ui_.BtSupervisao = new QPushButton(QStringLiteral("Dados Adicionais da Supervisão"), this);

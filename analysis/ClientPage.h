@@ -10,6 +10,7 @@ class QPushButton;
 namespace crivex {
 
 class ClientDataSet;
+class ExposurePanel;
 
 // The page "Dados Pessoais": the client's registration as the order header read it, the Serasa
 // flag, the balance and the lost documents, and the way to the supervision record.
@@ -27,6 +28,7 @@ public:
         QLabel *LPerdidos;
         QPushButton *BtSupervisao;
         QPushButton *BtConsultarCNPJ;
+        ExposurePanel *PExposicao;
     };
 
     explicit ClientPage(QWidget *parent);

@@ -4,6 +4,7 @@
 #include "data/ZELConsts.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "platform/EventPump.h"
 #include "platform/HostPaths.h"
 #include "platform/IniFile.h"
@@ -60,6 +61,19 @@ private:
 
     std::vector<std::function<void(Dialogs &)>> shown_;
 };
+
+QString failureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+}
 
 // What one branch's worker leaves for the calling thread.
 struct BranchOutcome {
@@ -141,8 +155,8 @@ int ParallelBranchesSetting()
 class BranchRun {
 public:
     BranchRun(const std::vector<BranchTarget> &branches, const TIBDatabase &mainDatabase,
-              const std::function<void(BranchSession &)> &work)
-        : work_(work), outcomes_(branches.size())
+              const std::function<void(BranchSession &)> &work, bool keepGoing)
+        : work_(work), keepGoing_(keepGoing), outcomes_(branches.size())
     {
         sessions_.reserve(branches.size());
         for (size_t i = 0; i < branches.size(); ++i)
@@ -204,6 +218,8 @@ public:
     std::vector<std::unique_ptr<BranchSession>> outcome()
     {
         for (BranchOutcome &o : outcomes_) {
+            if (keepGoing_ && o.error)
+                continue;
             o.dialogs.showOn(Dialogs::current());
             if (o.error)
                 std::rethrow_exception(o.error);
@@ -253,6 +269,8 @@ private:
             work_(session);
         } catch (...) {
             outcome.error = std::current_exception();
+            if (keepGoing_)
+                session.failure_ = failureText(outcome.error);
         }
         session.disconnect();
         Dialogs::installForThisThread(nullptr);
@@ -260,12 +278,13 @@ private:
         std::lock_guard lock(mutex_);
         ++finished_;
         // The branches after a failing one would not have run one after another.
-        if (outcome.error)
+        if (outcome.error && !keepGoing_)
             stopAfter_ = std::min(stopAfter_, index);
         changed_.notify_all();
     }
 
     const std::function<void(BranchSession &)> &work_;
+    const bool keepGoing_;
     std::vector<std::unique_ptr<BranchSession>> sessions_;
     std::vector<BranchOutcome> outcomes_;
     std::vector<std::thread> threads_;
@@ -284,7 +303,7 @@ RunOnBranches(const std::vector<BranchTarget> &branches, const TIBDatabase &main
     if (branches.empty())
         return {};
     const int cap = options.maxConcurrent > 0 ? options.maxConcurrent : ParallelBranchesSetting();
-    BranchRun run(branches, mainDatabase, work);
+    BranchRun run(branches, mainDatabase, work, options.keepGoing);
     run.start(std::min(cap, int(branches.size())));
     run.wait(options.progress);
     return run.outcome();

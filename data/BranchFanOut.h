@@ -41,6 +41,8 @@ public:
     const BranchTarget &branch() const { return branch_; }
     // The branch's place in the list given to RunOnBranches.
     int index() const { return index_; }
+    // With FanOutOptions::keepGoing: the error that ended this branch's work, empty when none.
+    const QString &failure() const { return failure_; }
 
     TKovaIBDatabase &database() { return database_; }
     TKovaIBTransaction &transaction() { return transaction_; }
@@ -59,6 +61,7 @@ private:
 
     BranchTarget branch_;
     int index_;
+    QString failure_;
     // Destroyed in reverse: the query, then the transaction, then the connection they use.
     TKovaIBDatabase database_;
     TKovaIBTransaction transaction_;
@@ -74,6 +77,10 @@ struct FanOutOptions {
     int maxConcurrent = 0;
     // Called on the calling thread as branches finish: how many have, of how many.
     std::function<void(int finished, int total)> progress;
+    // A failing branch neither stops the others nor throws: its session comes back with
+    // failure() set, and the boxes its components kept are dropped. For the summaries that must
+    // say which branches did not answer rather than stop at the first.
+    bool keepGoing = false;
 };
 
 // Runs one branch loop's work on every branch at once and hands back the branches' sessions in

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace crivex {
+
+// The client's open receivables of a branch in one row: to fall due, overdue, then the four
+// ageing bands (:xcliente, the reference date and the first days of the bands 1-30, 31-60
+// and 61-90, each named once per use).
+QString ExposureReceivablesSql();
+// The items of the client's approved, unsettled orders of a branch (:xcliente), leaving out
+// the orders :xpedido0 to :xpedidoN-1 given by ownOrders.
+QString ApprovedOrdersSql(int ownOrders);
+// The items of the orders :xpedido0 to :xpedidoN-1 (N at least 1).
+QString OrdersTotalSql(int orders);
+// Whether the supervision record of :xcpf_cnpj holds a limit, and the limit.
+QString HasSalesLimitSql();
+QString SalesLimitSql();
+
+} // namespace crivex
