@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <future>
+#include <mutex>
 
 namespace crivex::demo {
 
@@ -96,14 +97,19 @@ DemoResult makeDemo(const DemoOptions &options)
 
     UsePrivateFirebirdRoot();
 
-    // Every branch has a database of its own, so they are written side by side.
+    // Every branch has a database of its own, so they are written side by side; only their
+    // creation takes turns, since the embedded engine was seen to hang creating two at once.
     schemaText(Schema::Branch);
+    std::mutex creating;
     std::vector<std::future<DemoBranchResult>> jobs;
     for (size_t b = 0; b < world.branches.size(); ++b) {
         const QString writing = pendingPath[world.branches[b].path];
-        jobs.push_back(std::async(std::launch::async, [&world, b, writing] {
+        jobs.push_back(std::async(std::launch::async, [&world, &creating, b, writing] {
             const BranchPlan &plan = world.branches[b];
-            createDatabaseFromSchema(writing, Schema::Branch);
+            {
+                const std::lock_guard<std::mutex> turn(creating);
+                createDatabaseFromSchema(writing, Schema::Branch);
+            }
             FbAttachment attachment(writing, kUser, QString());
             DemoBranchResult branch;
             branch.name = plan.name;
