@@ -23,42 +23,6 @@ using namespace crivex::test;
 
 namespace {
 
-struct Branch {
-    QString name;
-    QString database;
-};
-
-// The demo's two branches again and again, each time under another spelling of the file's path,
-// so that every branch tells its rows apart by DBCD.
-QList<Branch> branches(int count)
-{
-    QList<Branch> out;
-    const auto &demo = Demo().branches;
-    for (int i = 0; i < count; ++i) {
-        const QFileInfo file(demo[size_t(i) % demo.size()].database);
-        QString folder = file.path();
-        for (int round = i / int(demo.size()); round > 0; --round)
-            folder += QStringLiteral("/.");
-        out << Branch{QStringLiteral("CD%1").arg(i), folder + u'/' + file.fileName()};
-    }
-    return out;
-}
-
-void useBranchList(const QList<Branch> &list)
-{
-    auto data = std::make_unique<ClientDataSet>();
-    data->addField(ZELConsts::BranchNameField, FieldType::String, 40);
-    data->addField(ZELConsts::BranchDbField, FieldType::String, 200);
-    data->createDataSet();
-    for (const Branch &b : list) {
-        data->append();
-        data->fields(0).setValue(b.name);
-        data->fields(1).setValue(b.database);
-        data->post();
-    }
-    ReplaceBranchList(std::move(data));
-}
-
 TKovaIBDatabase &credentials()
 {
     static TKovaIBDatabase db;
@@ -115,15 +79,15 @@ private slots:
         WriteDemoIni(Demo().branches[0].name);
         if (!cap.isNull())
             WriteHostIniValues(Demo().iniPath, {{ZELConsts::ParallelBranchesKey, cap}});
-        const QList<Branch> list = branches(count);
-        useBranchList(list);
+        const QList<DemoBranch> list = RepeatedDemoBranches(count);
+        UseBranchList(list);
         const QString group = Demo().facts.splitGroup;
 
         // One branch after another, from the plain rows of each.
         QStringList expected;
         QStringList expectedKeys{QStringLiteral("1|existing")};
         double total = 0;
-        for (const Branch &b : list) {
+        for (const DemoBranch &b : list) {
             auto rows = Rows(b.database, rewriteNamedParameters(OrderItemsSql()).sql, {group + u'%'});
             for (; !rows->eof(); rows->next()) {
                 QStringList values{b.name, b.database};
@@ -150,9 +114,9 @@ private slots:
     {
         WriteDemoIni(Demo().branches[0].name);
         QTemporaryDir dir;
-        QList<Branch> list = branches(4);
-        list.insert(2, Branch{QStringLiteral("QUEBRADA"), dir.filePath(QStringLiteral("nao-existe.fdb"))});
-        useBranchList(list);
+        QList<DemoBranch> list = RepeatedDemoBranches(4);
+        list.insert(2, DemoBranch{QStringLiteral("QUEBRADA"), dir.filePath(QStringLiteral("nao-existe.fdb"))});
+        UseBranchList(list);
 
         QString expected;
         try {

@@ -35,52 +35,6 @@ using namespace crivex::test;
 
 namespace {
 
-struct Branch {
-    QString name;
-    QString database;
-};
-
-// The same database file under another spelling of its path, so that a branch list can hold
-// more branches than the demo has while every row still tells its branch by DB.
-QString respelled(const QString &database, int times)
-{
-    const QFileInfo file(database);
-    QString folder = file.path();
-    for (int i = 0; i < times; ++i)
-        folder += QStringLiteral("/.");
-    return folder + u'/' + file.fileName();
-}
-
-void useBranchList(const QList<Branch> &branches)
-{
-    auto list = std::make_unique<ClientDataSet>();
-    list->addField(ZELConsts::BranchNameField, FieldType::String, 40);
-    list->addField(ZELConsts::BranchDbField, FieldType::String, 200);
-    list->addField(ZELConsts::AnalisarPedido, FieldType::String, 3);
-    list->createDataSet();
-    for (const Branch &b : branches) {
-        list->append();
-        list->fields(0).setValue(b.name);
-        list->fields(1).setValue(b.database);
-        list->fields(2).setValue(QStringLiteral("SIM"));
-        list->post();
-    }
-    ReplaceBranchList(std::move(list));
-}
-
-QList<Branch> demoBranches(int count)
-{
-    QList<Branch> out;
-    const auto &demo = Demo().branches;
-    for (int i = 0; i < count; ++i) {
-        const auto &b = demo[size_t(i) % demo.size()];
-        const int round = i / int(demo.size());
-        out << Branch{round == 0 ? b.name : QStringLiteral("%1-%2").arg(b.name).arg(round),
-                      round == 0 ? b.database : respelled(b.database, round)};
-    }
-    return out;
-}
-
 // One branch after another on one connection, merged as the window merges: the list, its label.
 struct SequentialLoad {
     ClientDataSet list;
@@ -88,7 +42,7 @@ struct SequentialLoad {
     QString error;
 };
 
-std::unique_ptr<SequentialLoad> loadOneAfterAnother(TFormPrincipal &form, const QList<Branch> &branches)
+std::unique_ptr<SequentialLoad> loadOneAfterAnother(TFormPrincipal &form, const QList<DemoBranch> &branches)
 {
     auto result = std::make_unique<SequentialLoad>();
     result->list.copyFrom(form.CS_Pedidos);
@@ -101,7 +55,7 @@ std::unique_ptr<SequentialLoad> loadOneAfterAnother(TFormPrincipal &form, const 
     query.setDatabase(&db);
     query.setTransaction(&transaction);
     try {
-        for (const Branch &b : branches) {
+        for (const DemoBranch &b : branches) {
             ConnectBranch(db, b.database, form.AIBZEL, b.name);
             transaction.setActive(false);
             transaction.setActive(true);
@@ -172,9 +126,9 @@ private slots:
             setParallelBranches(cap);
         auto form = ConnectedForm();
         form->StartOrderList();
-        const QList<Branch> list = demoBranches(branches);
-        useBranchList(list);
-        QList<Branch> asked = list;
+        const QList<DemoBranch> list = RepeatedDemoBranches(branches);
+        UseBranchList(list);
+        QList<DemoBranch> asked = list;
         if (all) {
             form->CAgrupado->setChecked(true);
         } else {
@@ -210,9 +164,9 @@ private slots:
         form->StartOrderList();
         QVERIFY(!form->CS_Pedidos.isEmpty());
         QTemporaryDir dir;
-        QList<Branch> list = demoBranches(4);
-        list.insert(2, Branch{QStringLiteral("QUEBRADA"), dir.filePath(QStringLiteral("nao-existe.fdb"))});
-        useBranchList(list);
+        QList<DemoBranch> list = RepeatedDemoBranches(4);
+        list.insert(2, DemoBranch{QStringLiteral("QUEBRADA"), dir.filePath(QStringLiteral("nao-existe.fdb"))});
+        UseBranchList(list);
         form->CAgrupado->setChecked(true);
 
         const QString expected = loadOneAfterAnother(*form, list)->error;
@@ -253,9 +207,9 @@ private slots:
         QTemporaryDir dir;
         // The support database connects but has no representatives.
         const QString bad = connects ? Demo().supportDatabase : dir.filePath(QStringLiteral("nao-existe.fdb"));
-        QList<Branch> list = demoBranches(1);
-        list << Branch{QStringLiteral("QUEBRADA"), bad};
-        useBranchList(list);
+        QList<DemoBranch> list = RepeatedDemoBranches(1);
+        list << DemoBranch{QStringLiteral("QUEBRADA"), bad};
+        UseBranchList(list);
         form->CCDs->addItem(QStringLiteral("QUEBRADA"));
         form->CCDs->setCurrentIndex(form->CCDs->count() - 1);
 
@@ -280,10 +234,10 @@ private slots:
         // second window has started.
         SilentListener holding;
         QVERIFY(holding.port() > 0);
-        QList<Branch> list = demoBranches(2);
-        list.insert(1, Branch{QStringLiteral("LENTA"),
+        QList<DemoBranch> list = RepeatedDemoBranches(2);
+        list.insert(1, DemoBranch{QStringLiteral("LENTA"),
                               QStringLiteral("127.0.0.1/%1:/lenta.fdb").arg(holding.port())});
-        useBranchList(list);
+        UseBranchList(list);
         first->CAgrupado->setChecked(true);
 
         std::unique_ptr<TFormPrincipal> second;
@@ -302,7 +256,7 @@ private slots:
         second->CAgrupado->setChecked(true);
         second->LoadOrderList();
         QCOMPARE(everyRow(first->CS_Pedidos), everyRow(second->CS_Pedidos));
-        QCOMPARE(everyRow(first->CS_Pedidos), everyRow(loadOneAfterAnother(*first, demoBranches(2))->list));
+        QCOMPARE(everyRow(first->CS_Pedidos), everyRow(loadOneAfterAnother(*first, RepeatedDemoBranches(2))->list));
     }
 };
 

@@ -1,10 +1,12 @@
 #include "tests/support/demo/DemoDatabases.h"
 
+#include "data/BranchList.h"
 #include "data/HostFiles.h"
 #include "data/ZELConsts.h"
 #include "platform/Firebird.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -84,6 +86,40 @@ void Execute(const QString &database, const QString &sql, const QVariantList &pa
     FbTransaction transaction(attachment);
     executeSql(transaction, sql, params);
     transaction.commit();
+}
+
+QList<DemoBranch> RepeatedDemoBranches(int count)
+{
+    QList<DemoBranch> out;
+    const auto &demo = Demo().branches;
+    for (int i = 0; i < count; ++i) {
+        const auto &b = demo[size_t(i) % demo.size()];
+        const int round = i / int(demo.size());
+        const QFileInfo file(b.database);
+        QString folder = file.path();
+        for (int r = 0; r < round; ++r)
+            folder += QStringLiteral("/.");
+        out << DemoBranch{round == 0 ? b.name : QStringLiteral("%1-%2").arg(b.name).arg(round),
+                          round == 0 ? b.database : folder + u'/' + file.fileName()};
+    }
+    return out;
+}
+
+void UseBranchList(const QList<DemoBranch> &branches)
+{
+    auto list = std::make_unique<ClientDataSet>();
+    list->addField(ZELConsts::BranchNameField, FieldType::String, 40);
+    list->addField(ZELConsts::BranchDbField, FieldType::String, 200);
+    list->addField(ZELConsts::AnalisarPedido, FieldType::String, 3);
+    list->createDataSet();
+    for (const DemoBranch &b : branches) {
+        list->append();
+        list->fields(0).setValue(b.name);
+        list->fields(1).setValue(b.database);
+        list->fields(2).setValue(QStringLiteral("SIM"));
+        list->post();
+    }
+    ReplaceBranchList(std::move(list));
 }
 
 } // namespace crivex::test

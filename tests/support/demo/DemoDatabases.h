@@ -7,6 +7,7 @@
 #include "platform/ClientDataSet.h"
 #include "tools/DemoData.h"
 
+#include <QList>
 #include <QString>
 #include <QVariantList>
 
@@ -29,5 +30,17 @@ void WriteDemoIni(const QString &storeDefault);
 std::unique_ptr<ClientDataSet> Rows(const QString &database, const QString &sql,
                                     const QVariantList &params = {});
 void Execute(const QString &database, const QString &sql, const QVariantList &params = {});
+
+// A branch of a branch list made by a test.
+struct DemoBranch {
+    QString name;
+    QString database;
+};
+
+// The demo's branches again and again up to count; each further round names them "<name>-<round>"
+// and spells the file's path another way, so that every branch tells its rows apart.
+QList<DemoBranch> RepeatedDemoBranches(int count);
+// Replaces the process-wide branch list by these (NOME, DB, analisar_pedido "SIM").
+void UseBranchList(const QList<DemoBranch> &branches);
 
 } // namespace crivex::test
