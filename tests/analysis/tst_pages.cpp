@@ -130,6 +130,15 @@ int representative(int branch, int place = 0)
     return reps->fields(0).asInteger();
 }
 
+// Dates the history's orders back from the day: the history's periods count back from the
+// engine's current date.
+void dateHistory(const QDate &day)
+{
+    for (const HistoryOrder &o : historyOrders)
+        Execute(branchDb(o.branch), QStringLiteral("update pedidos_mestre set data = ? where pedido = ?"),
+                {day.addDays(-o.daysBack), o.pedido});
+}
+
 void makeHistory()
 {
     static bool made = false;
@@ -481,7 +490,12 @@ void TestPages::historyPeriods()
     PagesWindow w;
     HistoryPage &page = *w.form->ui().historico;
     page.ui().SAnos->setValue(years);
-    w.form->BtHistoricoClick();
+    // Loaded again when midnight passed during the load, the orders dated from the new day.
+    for (QDate day; day != QDate::currentDate();) {
+        day = QDate::currentDate();
+        dateHistory(day);
+        w.form->BtHistoricoClick();
+    }
     QCOMPARE(columnOf(page.CS_Pedidos, QStringLiteral("PEDIDO")), orders);
     const HistoryPage::Ui &ui = page.ui();
     QCOMPARE(ui.LAberto->text(), QStringLiteral(" Total Aberto: ") + totals[0]);

@@ -10,6 +10,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/Today.h"
 #include "tools/DemoData.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 using namespace crivex;
 using namespace crivex::host;
 using crivex::test::ScopedEnv;
+using crivex::test::StampedDay;
 
 namespace {
 
@@ -282,7 +284,7 @@ void TestHost::cacheFiles()
     const auto seg00 = loadCache(demo.cache(QStringLiteral("seg00.data")));
     // The day the caches were written, also when midnight passed while they were.
     const QDate written = seg00->fieldByName(QStringLiteral("CURRENT_DATE")).value().toDate();
-    QVERIFY2(written == dayBefore || written == QDate::currentDate(), qPrintable(written.toString(Qt::ISODate)));
+    QCOMPARE(written, StampedDay(dayBefore, written));
     const auto seg05 = loadCache(demo.cache(QStringLiteral("seg05.data")));
     QCOMPARE(seg05->fieldByName(QStringLiteral("caminho_memo")).asString(), QStringLiteral("/srv/zel/memos"));
     const auto cached = loadCache(demo.cache(QStringLiteral("seg07.data")));

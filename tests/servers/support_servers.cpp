@@ -272,7 +272,8 @@ FirebirdServer::FirebirdServer()
     QDir().mkpath(data_);
     QDir().mkpath(dir_.filePath(QStringLiteral("lock")));
     password_ = QStringLiteral("Srv") + QString::number(QRandomGenerator::system()->generate64(), 36);
-    port_ = freePort();
+    if (port_.port() == 0)
+        fail(QStringLiteral("no port for the Firebird server"));
     writeRoot();
     createSecurityDatabase();
     start();
@@ -309,7 +310,7 @@ void FirebirdServer::writeRoot()
     config.write(installedConfig.readAll());
     config.write(QStringLiteral("\n# The tests' own server\nRemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\n"
                                 "SecurityDatabase = %2\nServerMode = Super\n")
-                     .arg(port_).arg(security).toUtf8());
+                     .arg(port()).arg(security).toUtf8());
     databases.write(QStringLiteral("security.db = %1\n").arg(security).toUtf8());
 }
 
@@ -376,10 +377,10 @@ void FirebirdServer::start()
     if (!process_.waitForStarted(10000))
         fail(QStringLiteral("the Firebird server did not start"));
     const QDeadlineTimer deadline(30000);
-    while (!canConnect(port_)) {
+    while (!canConnect(port())) {
         if (process_.state() == QProcess::NotRunning || deadline.hasExpired())
             fail(QStringLiteral("the Firebird server does not listen on port %1: %2")
-                     .arg(port_).arg(QString::fromUtf8(process_.readAll())));
+                     .arg(port()).arg(QString::fromUtf8(process_.readAll())));
         process_.waitForFinished(50);
     }
 }
@@ -393,7 +394,7 @@ void FirebirdServer::restart()
 
 QString FirebirdServer::connectionString(const QString &file) const
 {
-    return QStringLiteral("127.0.0.1/%1:%2/%3").arg(port_).arg(data_, file);
+    return QStringLiteral("127.0.0.1/%1:%2/%3").arg(port()).arg(data_, file);
 }
 
 QString FirebirdServer::createDatabase(const QString &file)

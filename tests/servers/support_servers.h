@@ -1,6 +1,6 @@
 #pragma once
 
-// Fixtures for the server tests: our programs started for real on 127.0.0.1 with a free port,
+// Fixtures for the server tests: our programs started for real on 127.0.0.1 on a port of their own,
 // raw HTTP exchanges for what our own client never sends, embedded test databases and a real
 // Firebird server with a private configuration.
 
@@ -109,7 +109,7 @@ public:
     FirebirdServer(const FirebirdServer &) = delete;
     FirebirdServer &operator=(const FirebirdServer &) = delete;
 
-    int port() const { return port_; }
+    int port() const { return port_.port(); }
     const QString &sysdbaPassword() const { return password_; }
     // "127.0.0.1/PORT:<folder>/<file>"
     QString connectionString(const QString &file) const;
@@ -129,7 +129,8 @@ private:
     QTemporaryDir dir_;
     QString root_;
     QString data_;
-    int port_ = 0;
+    // Its configuration names the port before it starts, and a restart must find it again.
+    ReservedPort port_;
     QString password_;
     QProcess process_;
 };

@@ -142,11 +142,11 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^listening on http://127\\.0\\.0\\.1:[1-9][0-9]*\\n$"))
                      .match(QString::fromUtf8(memo.server->listeningLine())).hasMatch(),
                  memo.server->listeningLine().constData());
-        const int port = freePort();
+        const ReservedPort port;
         QTemporaryDir other;
         ServerProcess fixed(programPath(QStringLiteral("zel-memo")),
-                            {QStringLiteral("--port"), QString::number(port), QStringLiteral("--storage"), other.path()});
-        QCOMPARE(fixed.url(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+                            {QStringLiteral("--port"), QString::number(port.port()), QStringLiteral("--storage"), other.path()});
+        QCOMPARE(fixed.url(), QStringLiteral("http://127.0.0.1:%1").arg(port.port()));
     }
 
     // The save sends the punctuated document, the load its digits: both reach the same memo,

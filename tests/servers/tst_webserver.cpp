@@ -1,5 +1,6 @@
 #include "data/PacketCompression.h"
 #include "data/ZELAppDataSet.h"
+#include "platform/FirebirdRoot.h"
 #include "platform/HttpClient.h"
 #include "servers/memo/MemoStore.h"
 #include "servers/webserver/SqlService.h"
@@ -124,9 +125,9 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^listening on http://127\\.0\\.0\\.1:[1-9][0-9]*\\n$"))
                      .match(QString::fromUtf8(server->listeningLine())).hasMatch(),
                  server->listeningLine().constData());
-        const int port = freePort();
-        const auto fixed = startServer({QStringLiteral("--port"), QString::number(port)});
-        QCOMPARE(fixed->url(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const ReservedPort port;
+        const auto fixed = startServer({QStringLiteral("--port"), QString::number(port.port())});
+        QCOMPARE(fixed->url(), QStringLiteral("http://127.0.0.1:%1").arg(port.port()));
     }
 
     // A port already taken is an error at start, never a port shared with the other server.
@@ -240,8 +241,9 @@ private slots:
         QTest::newRow("secondary file") << QStringLiteral("alter database add file '%1/segundo.fdb' starting at 100000").arg(outsideFolder)
                                         << "Use of additional database file" << "segundo.fdb";
         QTest::newRow("UDF library")
-            << QStringLiteral("declare external function absoluto integer returns integer by value entry_point 'abs' "
-                              "module_name '/lib/x86_64-linux-gnu/libc.so.6'")
+            << QStringLiteral("declare external function absoluto double precision returns double precision by value "
+                              "entry_point 'IB_UDF_abs' module_name '%1/UDF/ib_udf.so'")
+                   .arg(installedFirebirdRoot())
             << "Use of UDF/BLOB-filter module" << "";
     }
     void statementsStayInsideTheAllowList()

@@ -10,6 +10,7 @@
 #include "supervision/SupervisionRecord.h"
 #include "tests/supervision/support_supervision.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/Today.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +32,9 @@ namespace {
 using E = SupervisionEncoding;
 
 const QString EmptyPhone = QStringLiteral("(  )     -    ");
+const QString DateFormat = QStringLiteral("dd/MM/yyyy");
+// Stands for the day a date was stamped with "today" in what a test expects.
+const QString Today = QStringLiteral("<hoje>");
 
 // What every column of a record holds, as text; dates as dd/MM/yyyy, amounts with two decimals.
 QMap<QString, QString> columnTexts(ClientDataSet &row)
@@ -44,7 +48,7 @@ QMap<QString, QString> columnTexts(ClientDataSet &row)
         else if (c.encoding == E::Amount)
             text = QString::number(f.asFloat(), 'f', 2);
         else if (c.encoding == E::Date)
-            text = f.asDate().toString(QStringLiteral("dd/MM/yyyy"));
+            text = f.asDate().toString(DateFormat);
         else
             text = f.asString();
         texts.insert(QString::fromLatin1(c.field), text);
@@ -56,7 +60,6 @@ QMap<QString, QString> columnTexts(ClientDataSet &row)
 QMap<QString, QString> defaultsOf(const QString &document)
 {
     QMap<QString, QString> texts;
-    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     for (const SupervisionColumn &c : SupervisionColumns()) {
         QString text;
         switch (c.encoding) {
@@ -67,11 +70,21 @@ QMap<QString, QString> defaultsOf(const QString &document)
         case E::Text: case E::Lines: text = QString(); break;
         case E::Option: case E::Integer: text = QStringLiteral("0"); break;
         case E::Amount: text = QStringLiteral("0.00"); break;
-        case E::Date: text = today; break;
+        case E::Date: text = Today; break;
         }
         texts.insert(QString::fromLatin1(c.field), text);
     }
     return texts;
+}
+
+// The expected texts with each Today replaced by the day the column holds when the action that
+// began on `before` could have stamped it (see StampedDay).
+QMap<QString, QString> withToday(QMap<QString, QString> expected, const QMap<QString, QString> &stored, const QDate &before)
+{
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        if (it.value() == Today)
+            it.value() = StampedDay(before, QDate::fromString(stored.value(it.key()), DateFormat)).toString(DateFormat);
+    return expected;
 }
 
 // Every column whose text differs, with both texts; "" when none does.
@@ -208,6 +221,7 @@ void TestSupervisionRecord::clientWithoutRecordOpensWithTheDefaults()
 {
     const QString document = Demo().facts.unsupervisedDocument;
     QCOMPARE(StoredRecord(document)->recordCount(), 0);
+    const QDate before = QDate::currentDate();
     auto form = LoadedForm(*c_, document);
     const TFormSupervisao::Ui &ui = form->ui();
 
@@ -231,8 +245,8 @@ void TestSupervisionRecord::clientWithoutRecordOpensWithTheDefaults()
     QCOMPARE(ui.MObs->toPlainText(), QString());
     for (QLineEdit *phone : {ui.ETelFam, ui.ETelViz, ui.ETelOrel})
         QCOMPARE(phone->displayText(), EmptyPhone);
-    QCOMPARE(ui.DVisita1->date(), QDate::currentDate());
-    QCOMPARE(ui.DVisita2->date(), QDate::currentDate());
+    QCOMPARE(ui.DVisita1->date(), StampedDay(before, ui.DVisita1->date()));
+    QCOMPARE(ui.DVisita2->date(), StampedDay(before, ui.DVisita2->date()));
     // The follow-up fields of the fallback answers.
     QVERIFY(!ui.EProprietario->isEnabled());
     QVERIFY(!ui.ECompraQual->isEnabled());
@@ -247,10 +261,12 @@ void TestSupervisionRecord::clientWithoutRecordOpensWithTheDefaults()
 void TestSupervisionRecord::okInsertsTheDefaults()
 {
     const QString document = Demo().facts.unsupervisedDocument;
+    const QDate before = QDate::currentDate();
     showAndClose(*c_, document, Close::Ok);
     auto row = StoredRecord(document);
     QCOMPARE(row->recordCount(), 1);
-    QCOMPARE(differences(columnTexts(*row), defaultsOf(document)), QString());
+    const QMap<QString, QString> stored = columnTexts(*row);
+    QCOMPARE(differences(stored, withToday(defaultsOf(document), stored, before)), QString());
 }
 
 void TestSupervisionRecord::storedValuesOpenAsTheirControls_data()
@@ -265,7 +281,6 @@ void TestSupervisionRecord::storedValuesOpenAsTheirControls_data()
     auto starRow = StoredRecord(star);
     const QDate visit = starRow->fieldByName(QStringLiteral("SUPERVISOR1_DATA")).asDate();
     const QString fam = starRow->fieldByName(QStringLiteral("TELEFONE_FAM")).asString();
-    const QDate today = QDate::currentDate();
 
     QTest::newRow("NÃO in TITULAR_EMPRESA") << star << "CEmpNome" << "text" << QVariant(QStringLiteral("NÃO"));
     QTest::newRow("NÃO enables the owner") << star << "EPropNomePopular" << "enabled" << QVariant(true);
@@ -274,7 +289,7 @@ void TestSupervisionRecord::storedValuesOpenAsTheirControls_data()
     QTest::newRow("OFICINA enables EOutros") << star << "EOutros" << "enabled" << QVariant(true);
     QTest::newRow("OFICINA in EOutros") << star << "EOutros" << "text" << QVariant(QStringLiteral("OFICINA"));
     QTest::newRow("stored date") << star << "DVisita1" << "date" << QVariant(visit);
-    QTest::newRow("null date is today") << star << "DVisita2" << "date" << QVariant(today);
+    QTest::newRow("null date is today") << star << "DVisita2" << "date" << QVariant(Today);
     QTest::newRow("full phone") << star << "ETelFam" << "display" << QVariant(fam);
     QTest::newRow("empty phone") << star << "ETelOrel" << "display" << QVariant(EmptyPhone);
     QTest::newRow("-1 leaves RPorte unset") << star << "RPorte" << "index" << QVariant(-1);
@@ -296,7 +311,7 @@ void TestSupervisionRecord::storedValuesOpenAsTheirControls_data()
     QTest::newRow("-1 leaves RCompraSempre unset") << old << "RCompraSempre" << "index" << QVariant(-1);
     QTest::newRow("-1 leaves RRelacionamento unset") << old << "RRelacionamento" << "index" << QVariant(-1);
     QTest::newRow("null phone is the empty mask") << old << "ETelViz" << "display" << QVariant(EmptyPhone);
-    QTest::newRow("both dates null") << old << "DVisita1" << "date" << QVariant(today);
+    QTest::newRow("both dates null") << old << "DVisita1" << "date" << QVariant(Today);
     QTest::newRow("lower case kept") << old << "ESupervisor1" << "text" << QVariant(QStringLiteral("Carlos (antigo)"));
 }
 
@@ -306,6 +321,7 @@ void TestSupervisionRecord::storedValuesOpenAsTheirControls()
     QFETCH(QString, control);
     QFETCH(QString, what);
     QFETCH(QVariant, expected);
+    const QDate before = QDate::currentDate();
     auto form = LoadedForm(*c_, document);
     QWidget *w = Control<QWidget>(*form, control);
     QVariant actual;
@@ -323,6 +339,8 @@ void TestSupervisionRecord::storedValuesOpenAsTheirControls()
         actual = date->date();
     else if (auto *group = dynamic_cast<RadioGroup *>(w))
         actual = group->itemIndex();
+    if (expected == QVariant(Today))
+        expected = StampedDay(before, actual.toDate());
     QCOMPARE(actual, expected);
 }
 
@@ -331,9 +349,8 @@ void TestSupervisionRecord::storedRecordsAreWrittenBack_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<QVariantMap>("changed"); // column -> text after "OK"; every other column unchanged
 
-    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     QTest::newRow("full record") << Demo().facts.starDocument
-                                 << QVariantMap{{QStringLiteral("SUPERVISOR2_DATA"), today},
+                                 << QVariantMap{{QStringLiteral("SUPERVISOR2_DATA"), Today},
                                                 {QStringLiteral("PRAZOS_ENTREGA_VISTA_DP_PR"), QStringLiteral("1")}};
     const QString area = StoredRecord(Demo().facts.oldSupervisionDocument)
                              ->fieldByName(QStringLiteral("TELEFONE_OREL")).asString().left(2);
@@ -358,8 +375,8 @@ void TestSupervisionRecord::storedRecordsAreWrittenBack_data()
                                        {QStringLiteral("RELAC_CLIENTE_REP_NOTA"), QStringLiteral("0")},
                                        {QStringLiteral("VENDAS_LIMITE"), QStringLiteral("0.00")},
                                        {QStringLiteral("SUPERVISOR2"), QString()},
-                                       {QStringLiteral("SUPERVISOR1_DATA"), today},
-                                       {QStringLiteral("SUPERVISOR2_DATA"), today},
+                                       {QStringLiteral("SUPERVISOR1_DATA"), Today},
+                                       {QStringLiteral("SUPERVISOR2_DATA"), Today},
                                    };
 }
 
@@ -376,13 +393,16 @@ void TestSupervisionRecord::storedRecordsAreWrittenBack()
     for (auto it = changed.begin(); it != changed.end(); ++it)
         expected[it.key()] = it.value().toString();
 
+    const QDate before = QDate::currentDate();
     showAndClose(*c_, document, Close::Ok);
-    QCOMPARE(differences(columnTexts(*StoredRecord(document)), expected), QString());
+    const QMap<QString, QString> stored = columnTexts(*StoredRecord(document));
+    QCOMPARE(differences(stored, withToday(expected, stored, before)), QString());
 }
 
 void TestSupervisionRecord::typedValuesAreStoredEncoded()
 {
     const QString document = NewDocument();
+    const QDate before = QDate::currentDate();
     showAndClose(*c_, document, Close::Ok, [](QWidget &form) {
         auto *phone = Control<QLineEdit>(form, QStringLiteral("ETelViz"));
         phone->setFocus();
@@ -419,7 +439,8 @@ void TestSupervisionRecord::typedValuesAreStoredEncoded()
     expected[QStringLiteral("RELAC_CLIENTE_REP_NOTA")] = QStringLiteral("10");
     expected[QStringLiteral("RELAC_CLIENTE_REP")] = QStringLiteral("2");
     expected[QStringLiteral("SUPERVISOR2_DATA")] = QStringLiteral("28/02/2026");
-    QCOMPARE(differences(columnTexts(*row), expected), QString());
+    const QMap<QString, QString> stored = columnTexts(*row);
+    QCOMPARE(differences(stored, withToday(expected, stored, before)), QString());
 }
 
 void TestSupervisionRecord::closingWithoutOkWritesNothing_data()

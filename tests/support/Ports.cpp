@@ -10,9 +10,12 @@ namespace crivex::test {
 namespace {
 
 // A socket bound to a port of its own on 127.0.0.1; the port is 0 when that failed.
-int boundSocket(int &port)
+int boundSocket(int &port, bool reuseAddress = false)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (reuseAddress)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -26,11 +29,15 @@ int boundSocket(int &port)
 
 } // namespace
 
-int freePort()
+ReservedPort::ReservedPort()
 {
-    int port = 0;
-    ::close(boundSocket(port));
-    return port;
+    fd_ = boundSocket(port_, true);
+}
+
+ReservedPort::~ReservedPort()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 RefusingPort::RefusingPort()

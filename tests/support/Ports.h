@@ -2,9 +2,24 @@
 
 namespace crivex::test {
 
-// A free TCP port on 127.0.0.1, where nothing listens (bound once and released): only for what
-// cannot bind port 0 itself and say which port it got.
-int freePort();
+// A port on 127.0.0.1 kept for a service that must be told its port before it starts (and
+// find it again after a restart): bound with SO_REUSEADDR and never listened on while the object
+// lives, so that a service binding it with SO_REUSEADDR (ours and the Firebird server do) listens
+// there, while no other program is given it meanwhile. Until the service listens, connections
+// to it are refused.
+class ReservedPort {
+public:
+    ReservedPort();
+    ~ReservedPort();
+    ReservedPort(const ReservedPort &) = delete;
+    ReservedPort &operator=(const ReservedPort &) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 // A port on 127.0.0.1 that refuses every connection while the object lives: bound but never
 // listened on, so no other program can take it meanwhile (a free port that is only looked up
