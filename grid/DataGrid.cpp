@@ -59,11 +59,6 @@ void DataGrid::fitColumnsToFields()
     const ClientDataSet *ds = model_->dataSet();
     if (!ds)
         return;
-    const QFontMetrics cells(font());
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    const QFontMetrics titles(titleFont);
-    const int charWidth = cells.horizontalAdvance(QLatin1Char('0'));
     for (int column = 0; column < model_->columnCount(); ++column) {
         const int field = model_->fieldIndex(column);
         int chars = 10;
@@ -91,11 +86,19 @@ void DataGrid::fitColumnsToFields()
                 break;
             }
         }
-        const int margin = 12;
-        const QString title = model_->headerData(column, Qt::Horizontal).toString();
-        setColumnWidth(column,
-                       std::max(chars * charWidth, titles.horizontalAdvance(title)) + margin);
+        fitColumn(column, chars);
     }
+}
+
+void DataGrid::fitColumn(int column, int digits)
+{
+    const int margin = 12;
+    // Titles are bold (SystemTitleStyle), also before a style is given.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const QString title = model_->headerData(column, Qt::Horizontal).toString();
+    setColumnWidth(column, std::max(digits * fontMetrics().horizontalAdvance(QLatin1Char('0')),
+                                    QFontMetrics(titleFont).horizontalAdvance(title)) + margin);
 }
 
 void DataGrid::onTitleClicked(int column)

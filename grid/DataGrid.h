@@ -47,6 +47,8 @@ public:
     // Each column as wide as its field's values usually are (text size, capped), and at least
     // as wide as its title.
     void fitColumnsToFields();
+    // Sets the column as wide as that many digits, and at least as wide as its title.
+    void fitColumn(int column, int digits);
 
 signals:
     void titleClicked(int column, const QString &fieldName);

@@ -47,11 +47,10 @@ void ApplyGridColumns(DataGrid &grid, std::span<const GridColumn> columns)
         }
     }
     grid.dataSetChanged();
-    const int digit = grid.fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (const GridColumn &c : columns) {
         const int column = grid.gridModel().columnOfField(QString::fromLatin1(c.field));
         if (column >= 0)
-            grid.setColumnWidth(column, c.widthChars * digit + 12);
+            grid.fitColumn(column, c.widthChars);
     }
 }
 

@@ -33,7 +33,7 @@ QStringList GridColumnFields(std::span<const GridColumn> columns);
 
 // Gives the fields of the grid's data set the titles and formats of the table (a query makes its fields
 // anew at every open), resets the grid and sets the columns' widths. Fields the data set does
-// not have are left out.
+// not have are left out; a column is never narrower than its title.
 void ApplyGridColumns(DataGrid &grid, std::span<const GridColumn> columns);
 
 // Gives every column of the grid the system's title look (SystemTitleStyle).

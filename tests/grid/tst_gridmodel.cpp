@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolTip>
 
@@ -147,6 +148,8 @@ private slots:
     void cutTextShowsAsTooltip_data();
     void cutTextShowsAsTooltip();
     void titlesStyledOnEveryColumn();
+    void columnsShowTheirWholeTitle_data();
+    void columnsShowTheirWholeTitle();
     void titleClickSorts();
     void titleClickOnUnsortableColumnShowsError();
     void titleClickWithoutSorting();
@@ -399,6 +402,43 @@ void TestGridModel::titlesStyledOnEveryColumn()
         const int x = header->sectionViewportPosition(c) + header->sectionSize(c) - 4;
         QCOMPARE(QColor(image.pixel(x, 3)).name(), titleBlue.name());
     }
+}
+
+void TestGridModel::columnsShowTheirWholeTitle_data()
+{
+    QTest::addColumn<bool>("fromTable");
+    QTest::newRow("sized from the fields") << false;
+    QTest::newRow("widths from a column table") << true;
+}
+
+// A title longer than its column's values widens the column instead of being cut; a column
+// whose values are wider than its title keeps their width.
+void TestGridModel::columnsShowTheirWholeTitle()
+{
+    QFETCH(bool, fromTable);
+    static constexpr GridColumn columns[] = {
+        {"DATA_EMISSAO", FieldType::Date, 0, u"Data de Emissão", 10},
+        {"VENDEDOR", FieldType::Integer, 0, u"Cód. Vendedor", 6},
+        {"HISTORICO", FieldType::String, 60, u"Histórico", 30},
+    };
+    ClientDataSet ds;
+    AddGridFields(ds, columns);
+    ds.createDataSet();
+    DataGrid grid;
+    grid.setDataSet(&ds, GridColumnFields(columns));
+    StyleGridTitles(grid);
+    if (fromTable)
+        ApplyGridColumns(grid, columns);
+    showGrid(grid);
+    const QHeaderView &header = *grid.horizontalHeader();
+    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    for (int c = 0; c < 3; ++c) {
+        const QFontMetrics title(grid.gridModel().headerData(c, Qt::Horizontal, Qt::FontRole).value<QFont>());
+        const QString text = grid.gridModel().headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(header.sectionSize(c) >= title.horizontalAdvance(text) + margins,
+                 qPrintable(QStringLiteral("%1: %2 px").arg(text).arg(header.sectionSize(c))));
+    }
+    QVERIFY(header.sectionSize(2) >= 30 * grid.fontMetrics().horizontalAdvance(QLatin1Char('0')));
 }
 
 void TestGridModel::titleClickSorts()
