@@ -2,22 +2,23 @@
 
 // The order-list benchmarks' databases: five branches of 40 000 orders each (the demo tool's
 // large size) on the embedded engine, made once and kept in a cache folder: CRIVEX_BENCH_CACHE,
-// else $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), in orderlist-5x40000. Also the peak memory
-// of the process, which the benchmarks report.
+// else $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), in orderlist-5x40000; and the order list
+// window ready to load them.
 
 #include "bench/BenchCache.h"
 #include "data/Utils.h"
+#include "orders/UCrivex.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
 #include "tools/DemoData.h"
 
 #include <QDate>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,21 +85,30 @@ inline QStringList orderListCredentials()
     return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=")};
 }
 
-// Peak resident memory since the last reset, in MiB (the kernel's high-water mark).
-inline void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+// The window as the analyst has it before "Consultar": connected, every branch chosen.
+struct OrderListWindow {
+    TFormPrincipal form{nullptr};
 
-inline double peakMemoryMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+    explicit OrderListWindow(const OrderListData &data)
+    {
+        form.AIBZEL.setDatabaseName(data.mainDatabase);
+        form.AIBZEL.setParams(orderListCredentials());
+        form.AIBZEL.setConnected(true);
+        form.DBSuporte.setDatabaseName(data.supportDatabase);
+        form.DBSuporte.setParams(orderListCredentials());
+        form.DBSuporte.setConnected(true);
+        form.resize(1366, 768);
+        form.show();
+        form.StartOrderList();
+        form.CAgrupado->setChecked(true);
+        form.CAgrupadoClick();
     }
-    return 0;
-}
+    // One "Consultar"; the rows listed.
+    long long load()
+    {
+        form.LoadOrderList();
+        return form.CS_Pedidos.recordCount();
+    }
+};
 
 } // namespace crivex::bench

@@ -1,12 +1,19 @@
 #pragma once
 
 // The large order table the fetch benchmarks read: 200 000 rows of 15 columns of the kinds an
-// order list has, filled on the server side, in an embedded database of its own.
+// order list has, filled on the server side, in an embedded database of its own made once and
+// kept in the benchmarks' cache folder (orders-200000), so that a phase measured in a fresh
+// process finds it made.
 
+#include "bench/BenchCache.h"
+#include "platform/Errors.h"
 #include "platform/Firebird.h"
 #include "platform/SqlScript.h"
 
-#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
 
 #include <string>
 
@@ -54,18 +61,31 @@ end^
 set term ; ^
 )";
 
-// The filled database in a temporary folder that lives as long as the object.
+// The filled database; a run cut short is made again.
 struct OrderDatabase {
-    QTemporaryDir dir;
+    QString folder;
     QString path;
 
     OrderDatabase() {
-        path = dir.filePath(QStringLiteral("bench.fdb"));
+        folder = BenchCacheFolder(QStringLiteral("orders-%1").arg(orderRowCount));
+        path = QDir(folder).filePath(QStringLiteral("bench.fdb"));
         // No ini file: every connect reads the defaults, that is direct mode.
-        qputenv("ZEL_INI", dir.filePath(QStringLiteral("absent.ini")).toUtf8());
+        qputenv("ZEL_INI", QDir(folder).filePath(QStringLiteral("absent.ini")).toUtf8());
+        const QString marker = QDir(folder).filePath(QStringLiteral("orders-bench.ready"));
+        if (QFile::exists(marker))
+            return;
+        std::printf("making the benchmark database %s (once)...\n", qPrintable(path));
+        std::fflush(stdout);
+        QDir().mkpath(folder);
+        QFile::remove(path);
         FbAttachment::createDatabase(path, QStringLiteral("SYSDBA"), {}, 16384);
-        FbAttachment attachment(path, QStringLiteral("SYSDBA"), QString());
-        RunSqlScript(attachment, QString::fromUtf8(orderSchema));
+        {
+            FbAttachment attachment(path, QStringLiteral("SYSDBA"), QString());
+            RunSqlScript(attachment, QString::fromUtf8(orderSchema));
+        }
+        QFile file(marker);
+        if (!file.open(QIODevice::WriteOnly))
+            throw Error(QStringLiteral("Não foi possível gravar %1").arg(marker));
     }
 };
 

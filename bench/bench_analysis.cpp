@@ -4,15 +4,18 @@
 // through fbclient's own API with nothing of ours, on the same kind of connections (the order's
 // branch and the main database already attached, as the order list holds them; a new attachment
 // for each scalar query, as its private connection makes, and for each branch the items are read
-// from). Floor and subject alternate repetition by repetition; the medians and their ratio close
-// the run, with the parts of the set-up timed on their own.
+// from, every branch at once as the window asks them). Floor and subject alternate after a warm-up
+// of each; the medians and their ratio close the run, with the parts of the set-up timed on their
+// own.
 //
 // The databases are made once and kept in a cache folder: CRIVEX_BENCH_CACHE, else
 // $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), in analysis-5x40000.
 
 #include "analysis/AnalysisSql.h"
-#include "bench/BenchCache.h"
 #include "analysis/UAnalisePedido.h"
+#include "bench/BenchCache.h"
+#include "bench/BenchReport.h"
+#include "bench/RawFirebird.h"
 #include "data/BranchList.h"
 #include "data/Utils.h"
 #include "platform/ClientDataSet.h"
@@ -20,9 +23,6 @@
 #include "platform/Firebird.h"
 #include "platform/FirebirdRoot.h"
 #include "tools/DemoData.h"
-
-#include <benchmark/benchmark.h>
-#include <firebird/Interface.h>
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +38,7 @@
 #include <vector>
 
 using namespace crivex;
+using namespace crivex::bench;
 
 namespace {
 
@@ -150,96 +151,23 @@ void prepareData()
 
 // ---- the floor: fbclient's API and nothing else --------------------------------------------------
 
-namespace raw {
-
-using namespace Firebird;
-
-IMaster *master() { return fb_get_master_interface(); }
-
-struct Status {
-    IStatus *status = master()->getStatus();
-    ThrowStatusWrapper wrapper{status};
-    ~Status() { status->dispose(); }
-};
-
-IAttachment *attach(const QString &database)
+// A statement in a transaction of its own, as each of the window's loads runs; a text parameter
+// when given.
+long long fetch(const raw::Attachment &attachment, const QString &sql, const QByteArray *text = nullptr)
 {
-    Status holder;
-    ThrowStatusWrapper *status = &holder.wrapper;
-    IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(status, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(status, isc_dpb_user_name, "SYSDBA");
-    dpb->insertString(status, isc_dpb_lc_ctype, "UTF8");
-    dpb->insertInt(status, isc_dpb_sql_dialect, SQL_DIALECT_V6);
-    dpb->insertString(status, isc_dpb_config, "Providers=Engine12");
-    IProvider *provider = master()->getDispatcher();
-    const QByteArray path = database.toUtf8();
-    IAttachment *attachment = provider->attachDatabase(status, path.constData(), dpb->getBufferLength(status),
-                                                       dpb->getBuffer(status));
-    provider->release();
-    dpb->dispose();
-    return attachment;
-}
-
-void detach(IAttachment *attachment)
-{
-    Status holder;
-    ThrowStatusWrapper *status = &holder.wrapper;
-    attachment->detach(status);
-}
-
-ITransaction *start(IAttachment *attachment)
-{
-    Status holder;
-    ThrowStatusWrapper *status = &holder.wrapper;
-    IXpbBuilder *tpb = master()->getUtilInterface()->getXpbBuilder(status, IXpbBuilder::TPB, nullptr, 0);
-    for (int tag : {isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait, isc_tpb_write})
-        tpb->insertTag(status, tag);
-    ITransaction *transaction = attachment->startTransaction(status, tpb->getBufferLength(status), tpb->getBuffer(status));
-    tpb->dispose();
-    return transaction;
-}
-
-// Fetches every row of the statement into one buffer, in a transaction of its own; a text
-// parameter is bound when given. Returns the rows.
-int fetch(IAttachment *attachment, const QString &sql, const QByteArray *text = nullptr)
-{
-    Status holder;
-    ThrowStatusWrapper *status = &holder.wrapper;
-    ITransaction *transaction = start(attachment);
-    const QByteArray statementText = sql.toUtf8();
-    IStatement *statement = attachment->prepare(status, transaction, 0, statementText.constData(), SQL_DIALECT_V6,
-                                                IStatement::PREPARE_PREFETCH_METADATA);
-    IMessageMetadata *input = statement->getInputMetadata(status);
-    std::vector<unsigned char> inputBuffer(input->getMessageLength(status));
-    if (text) {
-        // A VARCHAR parameter: its length, then its bytes.
-        unsigned char *at = inputBuffer.data() + input->getOffset(status, 0);
-        const ISC_USHORT length = ISC_USHORT(std::min<qsizetype>(text->size(), input->getLength(status, 0)));
-        std::memcpy(at, &length, sizeof length);
-        std::memcpy(at + sizeof length, text->constData(), length);
-        *reinterpret_cast<ISC_SHORT *>(inputBuffer.data() + input->getNullOffset(status, 0)) = 0;
-    }
-    IMessageMetadata *output = statement->getOutputMetadata(status);
-    std::vector<unsigned char> buffer(output->getMessageLength(status));
-    IResultSet *cursor = statement->openCursor(status, transaction, input, inputBuffer.data(), output, 0);
-    int count = 0;
-    while (cursor->fetchNext(status, buffer.data()) == IStatus::RESULT_OK)
-        ++count;
-    cursor->close(status);
-    output->release();
-    input->release();
-    statement->free(status);
-    transaction->commit(status);
-    return count;
+    raw::Transaction transaction(attachment);
+    std::vector<raw::Parameter> parameters;
+    if (text)
+        parameters.push_back(text->toStdString());
+    const long long rows = raw::FetchAll(attachment, transaction, sql.toStdString(), parameters).rows;
+    transaction.commit();
+    return rows;
 }
 
 // A scalar query on a private connection: attach, fetch, detach.
-int fetchOnItsOwn(const QString &database, const QString &sql)
+long long fetchOnItsOwn(const QString &database, const QString &sql)
 {
-    IAttachment *attachment = attach(database);
-    const int count = fetch(attachment, sql);
-    detach(attachment);
-    return count;
+    return fetch(raw::Attachment(database.toStdString()), sql);
 }
 
 QString positional(QString sql)
@@ -249,23 +177,23 @@ QString positional(QString sql)
     return sql;
 }
 
-} // namespace raw
-
 // The statements of the set-up with the same values, on the order's branch and the main database
 // already attached.
-int floorSetUp(raw::IAttachment *order, raw::IAttachment *main, int clientCode)
+long long floorSetUp(const raw::Attachment &order, const raw::Attachment &main, int clientCode)
 {
     const QByteArray pattern = (data.group + u'%').toUtf8();
-    int count = raw::fetch(order, raw::positional(HandheldHeaderSql()), &pattern);
-    count += raw::fetchOnItsOwn(data.branches[0], BalanceSql(clientCode));
-    count += raw::fetch(order, LotByGroupSql(data.group));
-    count += raw::fetchOnItsOwn(data.branches[0], LostDocumentsSql(clientCode));
-    for (const QString &branch : data.branches) {
-        raw::IAttachment *attachment = raw::attach(branch);
-        count += raw::fetch(attachment, raw::positional(OrderItemsSql()), &pattern);
-        raw::detach(attachment);
-    }
-    count += raw::fetch(main, raw::positional(ExchangesSql()), &pattern);
+    long long count = fetch(order, positional(HandheldHeaderSql()), &pattern);
+    count += fetchOnItsOwn(data.branches[0], BalanceSql(clientCode));
+    count += fetch(order, LotByGroupSql(data.group));
+    count += fetchOnItsOwn(data.branches[0], LostDocumentsSql(clientCode));
+    std::vector<std::string> branches;
+    for (const QString &branch : data.branches)
+        branches.push_back(branch.toStdString());
+    const QString items = positional(OrderItemsSql());
+    count += raw::AtOnce(branches, [&](const std::string &branch) {
+        return fetch(raw::Attachment(branch), items, &pattern);
+    });
+    count += fetch(main, positional(ExchangesSql()), &pattern);
     return count;
 }
 
@@ -303,16 +231,11 @@ double milliseconds(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void report(const char *what, const std::vector<double> &times)
 {
-    std::printf("%-44s median %8.2f ms  (min %.2f, max %.2f)\n", what, median(times),
-                *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+    const Side side{what, times, 0};
+    std::printf("%-44s median %8.2f ms  (min %.2f, max %.2f)\n", what, side.median(), side.min(),
+                *std::max_element(times.begin(), times.end()));
 }
 
 } // namespace
@@ -324,27 +247,17 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     UsePrivateFirebirdRoot();
-    benchmark::Initialize(&argc, argv);
     try {
         prepareData(); // before timing anything
         Connections c;
-        raw::IAttachment *order = raw::attach(data.branches[0]);
-        raw::IAttachment *main = raw::attach(data.mainDatabase);
+        const raw::Attachment order(data.branches[0].toStdString());
+        const raw::Attachment main(data.mainDatabase.toStdString());
         const int clientCode = rows(data.branches[0], QStringLiteral(
             "select first 1 cod_cliente from pedidos_mestre where coddh like ?"), {data.group + u'%'})->fields(0).asInteger();
-
-        int keys = 0;
-        int floorRows = 0;
-        std::vector<double> floor, subject;
-        // One pair to warm the caches, then floor and subject in turn.
-        for (int rep = -1; rep < repetitions; ++rep) {
-            const double f = milliseconds([&] { floorRows = floorSetUp(order, main, clientCode); });
-            const double s = milliseconds([&] { keys = subjectSetUp(c); });
-            if (rep >= 0) {
-                floor.push_back(f);
-                subject.push_back(s);
-            }
-        }
+        std::printf("order group %s, %d branches\n", qPrintable(data.group), branchCount);
+        AlternateAndPrint("the analysis window's set-up", repetitions,
+                          {"raw fbclient, same statements", [&] { return floorSetUp(order, main, clientCode); }},
+                          {"TFormAnalise + SetUp (order keys)", [&] { return (long long)subjectSetUp(c); }}, 1.5);
 
         // Where the subject's time goes: its parts on their own, in the same process.
         std::vector<double> window, items, attachOnly;
@@ -356,25 +269,18 @@ int main(int argc, char **argv)
             form.OrderDb = &c.order;
             ReplaceBranchList(LoadCacheFile(QStringLiteral("seg07.data")));
             items.push_back(milliseconds([&] { form.LoadOrderItems(c.main, data.group); }));
-            attachOnly.push_back(milliseconds([] { raw::detach(raw::attach(data.branches[1])); }));
+            attachOnly.push_back(milliseconds([] { const raw::Attachment attached(data.branches[1].toStdString()); }));
         }
-        raw::detach(main);
-        raw::detach(order);
-
-        std::printf("\norder group %s: %d order keys, %d rows fetched by the floor, %d branches\n",
-                    qPrintable(data.group), keys, floorRows, branchCount);
-        report("floor: fbclient, same statements", floor);
-        report("subject: TFormAnalise + SetUp", subject);
+        std::printf("\nwhere the subject's time goes:\n");
         report("  the window's widgets alone", window);
         report("  LoadOrderItems alone (5 branch connects)", items);
         report("  one raw attach and detach", attachOnly);
-        const double ratio = median(subject) / median(floor);
-        std::printf("%-44s ratio %.2fx (goal at most 1.50x) %s\n", "set-up / floor", ratio,
-                    ratio <= 1.5 ? "ok" : "MISSED");
-    } catch (const Error &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+    } catch (const raw::FbException &e) {
+        std::fprintf(stderr, "%s\n", raw::Describe(e).c_str());
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,9 @@
 // The data set against the plain standard containers doing the same work, in one run:
-// sorting 1 000 000 rows, merging 100 000 rows by a three-field key, saving and loading a
-// packet of 1 000 000 rows, and the memory a row takes.
+// sorting 1 000 000 rows by a text, an integer, a date and a float field against std::stable_sort
+// of a contiguous vector of the same values with their row numbers, merging 100 000 rows by a
+// three-field key against an unordered_map, saving and loading a packet of 1 000 000 rows
+// against writing and reading as many bytes raw, and the memory a row takes. Floor and subject
+// alternate after a warm-up of each.
 
 #include "bench/BenchReport.h"
 #include "platform/ClientDataSet.h"
@@ -8,19 +11,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <unordered_map>
 
 using namespace crivex;
+using namespace crivex::bench;
 
 namespace {
 
 constexpr int sortRows = 1000000;
 constexpr int mergeRows = 100000;
+constexpr int repetitions = 7;
 
 const char *const firstNames[] = {"José", "Maria", "João", "Ana", "Antônio", "Francisca", "Carlos", "Paulo",
                                   "Lúcia", "Pedro", "Luiz", "Márcia", "Sebastião", "Raimunda", "Álvaro", "Édson"};
@@ -32,10 +36,23 @@ QString randomName(std::mt19937 &rng) {
            QString::fromUtf8(lastNames[rng() % std::size(lastNames)]) + u' ' + QString::number(rng() % 100000);
 }
 
+// The sort floor's rows: the value where the row is, and the row's number.
+struct TextRow {
+    char16_t text[60];
+    int length;
+    int row;
+};
+template <typename T> struct ValueRow {
+    T value;
+    int row;
+};
+
 struct SortData {
     std::vector<QString> names;
-    std::vector<int> codes;
-    std::vector<QDate> dates;
+    std::vector<TextRow> texts;
+    std::vector<ValueRow<int>> codes;
+    std::vector<ValueRow<qint64>> days;
+    std::vector<ValueRow<double>> totals;
     ClientDataSet ds;
     SortData() {
         std::mt19937 rng(42);
@@ -47,13 +64,17 @@ struct SortData {
         const qint64 base = QDate(2020, 1, 1).toJulianDay();
         for (int i = 0; i < sortRows; ++i) {
             names.push_back(randomName(rng));
-            codes.push_back(int(rng() % 1000000));
-            dates.push_back(QDate::fromJulianDay(base + rng() % 2500));
+            TextRow text{{}, int(std::min<qsizetype>(names.back().size(), 60)), i};
+            std::memcpy(text.text, names.back().utf16(), size_t(text.length) * sizeof(char16_t));
+            texts.push_back(text);
+            codes.push_back({int(rng() % 1000000), i});
+            days.push_back({base + rng() % 2500, i});
+            totals.push_back({double(rng() % 100000) / 100.0, i});
             ds.bulkAddRow();
             ds.bulkSetText(0, names.back());
-            ds.bulkSetInt(1, codes.back());
-            ds.bulkSetDate(2, dates.back().toJulianDay());
-            ds.bulkSetFloat(3, double(rng() % 100000) / 100.0);
+            ds.bulkSetInt(1, codes.back().value);
+            ds.bulkSetDate(2, days.back().value);
+            ds.bulkSetFloat(3, totals.back().value);
         }
         ds.bulkFinish();
     }
@@ -64,26 +85,23 @@ SortData &sortData() {
     return data;
 }
 
-void BM_SortDataSet(benchmark::State &state, const char *field) {
+Comparison compareSort(const char *name, const char *field, auto &source, auto less) {
+    auto keys = source;
     ClientDataSet &ds = sortData().ds;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ds.setIndexFieldNames(QString());
-        state.ResumeTiming();
-        ds.setIndexFieldNames(QString::fromLatin1(field));
-    }
-    state.SetItemsProcessed(state.iterations() * sortRows);
-}
-
-template <typename T, typename Less> void BM_StableSort(benchmark::State &state, const std::vector<T> &source, Less less) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<T> keys = source;
-        state.ResumeTiming();
-        std::stable_sort(keys.begin(), keys.end(), less);
-        benchmark::DoNotOptimize(keys.data());
-    }
-    state.SetItemsProcessed(state.iterations() * sortRows);
+    return AlternateAndPrint(name, repetitions,
+                             {"std::stable_sort of (value, row)",
+                              [&] {
+                                  std::stable_sort(keys.begin(), keys.end(), less);
+                                  return (long long)keys.size();
+                              },
+                              [&] { keys = source; }},
+                             {std::string("setIndexFieldNames ") + field,
+                              [&] {
+                                  ds.setIndexFieldNames(QString::fromLatin1(field));
+                                  return (long long)ds.recordCount();
+                              },
+                              [&] { ds.setIndexFieldNames(QString()); }},
+                             1.5);
 }
 
 // --- merge -----------------------------------------------------------------------------------
@@ -112,9 +130,9 @@ const std::vector<ResultRow> &mergeInput() {
     return rows;
 }
 
-void BM_MergeDataSet(benchmark::State &state) {
+long long mergeDataSet() {
     const auto &input = mergeInput();
-    for (auto _ : state) {
+    {
         ClientDataSet ds;
         ds.addField("DATA", FieldType::Date);
         ds.addField("CODDH", FieldType::String, 20);
@@ -151,9 +169,8 @@ void BM_MergeDataSet(benchmark::State &state) {
             cidade.setAsString(r.cidade);
             ds.post();
         }
-        benchmark::DoNotOptimize(ds.recordCount());
+        return ds.recordCount();
     }
-    state.SetItemsProcessed(state.iterations() * mergeRows);
 }
 
 struct MergeKey {
@@ -165,9 +182,9 @@ struct MergeKeyHash {
     size_t operator()(const MergeKey &k) const { return qHash(k.coddh) ^ (qHash(k.cpf) * 31) ^ size_t(k.vendedor); }
 };
 
-void BM_MergeUnorderedMap(benchmark::State &state) {
+long long mergeUnorderedMap() {
     const auto &input = mergeInput();
-    for (auto _ : state) {
+    {
         std::unordered_map<MergeKey, ResultRow, MergeKeyHash> map;
         for (const ResultRow &r : input) {
             auto [it, fresh] = map.try_emplace(MergeKey{r.coddh, r.cpf, r.vendedor});
@@ -175,9 +192,8 @@ void BM_MergeUnorderedMap(benchmark::State &state) {
             it->second = r;
             it->second.total = before + r.total;
         }
-        benchmark::DoNotOptimize(map.size());
+        return (long long)map.size();
     }
-    state.SetItemsProcessed(state.iterations() * mergeRows);
 }
 
 // --- packets ---------------------------------------------------------------------------------
@@ -192,91 +208,62 @@ qint64 packetBytes() {
     return size;
 }
 
-void BM_PacketSave(benchmark::State &state) {
-    const QString path = benchDir().filePath("packet.data");
-    for (auto _ : state)
-        sortData().ds.saveToFile(path);
-    state.SetBytesProcessed(state.iterations() * packetBytes());
+long long packetSave() {
+    sortData().ds.saveToFile(benchDir().filePath("packet.data"));
+    return packetBytes();
 }
 
-void BM_PacketLoad(benchmark::State &state) {
-    const QString path = benchDir().filePath("packet.data");
-    sortData().ds.saveToFile(path);
-    for (auto _ : state) {
-        ClientDataSet ds;
-        ds.loadFromFile(path);
-        benchmark::DoNotOptimize(ds.recordCount());
-    }
-    state.SetBytesProcessed(state.iterations() * packetBytes());
+long long packetLoad() {
+    ClientDataSet ds;
+    ds.loadFromFile(benchDir().filePath("packet.data"));
+    return ds.recordCount();
 }
 
-void BM_RawWrite(benchmark::State &state) {
-    const QByteArray bytes(packetBytes(), 'x');
-    const QString path = benchDir().filePath("raw.data");
-    for (auto _ : state) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-        f.close();
-    }
-    state.SetBytesProcessed(state.iterations() * packetBytes());
+long long rawWrite() {
+    static const QByteArray bytes(packetBytes(), 'x');
+    QFile f(benchDir().filePath("raw.data"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("raw write failed");
+    return bytes.size();
 }
 
-void BM_RawRead(benchmark::State &state) {
-    const QString path = benchDir().filePath("raw.data");
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(QByteArray(packetBytes(), 'x'));
-    }
-    for (auto _ : state) {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
-        benchmark::DoNotOptimize(bytes.constData());
-    }
-    state.SetBytesProcessed(state.iterations() * packetBytes());
+long long rawRead() {
+    QFile f(benchDir().filePath("raw.data"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("raw read failed");
+    return f.readAll().size();
+}
+
+void printRate(const Comparison &c) {
+    for (const Side *side : {&c.floor, &c.subject})
+        std::printf("  %-52s %8.0f MB/s\n", side->label.c_str(), double(packetBytes()) / 1e3 / side->median());
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
-    auto textLess = [](const QString &a, const QString &b) { return compareText(a, b) < 0; };
-    benchmark::RegisterBenchmark("sort/text/dataset", BM_SortDataSet, "NOME")->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("sort/text/stable_sort", [&](benchmark::State &s) { BM_StableSort(s, sortData().names, textLess); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("sort/integer/dataset", BM_SortDataSet, "CODIGO")->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("sort/integer/stable_sort", [&](benchmark::State &s) { BM_StableSort(s, sortData().codes, std::less<int>()); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("sort/date/dataset", BM_SortDataSet, "DATA")->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("sort/date/stable_sort", [&](benchmark::State &s) { BM_StableSort(s, sortData().dates, std::less<QDate>()); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("merge/dataset", BM_MergeDataSet)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("merge/unordered_map", BM_MergeUnorderedMap)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("packet/save", BM_PacketSave)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("packet/raw_write", BM_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("packet/load", BM_PacketLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("packet/raw_read", BM_RawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-    benchmark::Initialize(&argc, argv);
-    crivex::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\n");
-    reporter.printRatio("sort text", "sort/text/dataset", "sort/text/stable_sort", 1.5);
-    reporter.printRatio("sort integer", "sort/integer/dataset", "sort/integer/stable_sort", 1.5);
-    reporter.printRatio("sort date", "sort/date/dataset", "sort/date/stable_sort", 1.5);
-    reporter.printRatio("merge 100 000 rows", "merge/dataset", "merge/unordered_map", 2.0);
-    // The benchmarks ran with a millisecond unit.
-    for (const char *name : {"packet/save", "packet/raw_write", "packet/load", "packet/raw_read"})
-        if (reporter.has(name))
-            std::printf("%-34s %.0f MB/s\n", name, double(packetBytes()) / 1e3 / reporter.times.at(name));
-    reporter.printRatio("packet save vs raw write", "packet/save", "packet/raw_write");
-    reporter.printRatio("packet load vs raw read", "packet/load", "packet/raw_read");
-
-    if (!reporter.has("packet/save"))
-        return 0;
-    const SortData &data = sortData();
+int main() {
+    auto textLess = [](const TextRow &a, const TextRow &b) {
+        return compareText(QStringView(a.text, a.length), QStringView(b.text, b.length)) < 0;
+    };
+    auto valueLess = [](const auto &a, const auto &b) { return a.value < b.value; };
+    SortData &data = sortData(); // made before timing anything
+    try {
+        compareSort("sort 1 000 000 rows by text", "NOME", data.texts, textLess);
+        compareSort("sort 1 000 000 rows by integer", "CODIGO", data.codes, valueLess);
+        compareSort("sort 1 000 000 rows by date", "DATA", data.days, valueLess);
+        compareSort("sort 1 000 000 rows by float", "TOTAL", data.totals, valueLess);
+        mergeInput();
+        AlternateAndPrint("merge 100 000 rows by a three-field key", repetitions, {"std::unordered_map", mergeUnorderedMap},
+                          {"ClientDataSet locate, edit or append, post", mergeDataSet}, 2.0);
+        // The raw file is written before the first read.
+        printRate(AlternateAndPrint("save a packet of 1 000 000 rows", repetitions, {"QFile::write of as many bytes", rawWrite},
+                                    {"ClientDataSet::saveToFile", packetSave}));
+        printRate(AlternateAndPrint("load a packet of 1 000 000 rows", repetitions, {"QFile::readAll of as many bytes", rawRead},
+                                    {"ClientDataSet::loadFromFile", packetLoad}));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     // Raw size of the values: 4-byte integer and date, 8-byte float, the text's UTF-8 bytes.
     double rawBytes = 0;
     for (const QString &n : data.names)

@@ -1,131 +1,130 @@
-// Fetching a large select, in one process on the embedded engine: the floor (a bare fetchNext loop
-// over the statement with fbclient's own API), the Firebird layer's fetchAll into a ClientDataSet,
-// and TKovaIBQuery::Open in direct mode. The closing lines give rows per second and the ratios.
+// Fetching a large select, in one process on the embedded engine: the Firebird layer's fetchAll
+// into a ClientDataSet and TKovaIBQuery::Open in direct mode, each against the floor, the raw
+// fbclient loop over the same statement (one message buffer, every column of every row read).
+// Floor and subject alternate; the peak memory of each way is then measured in a fresh process.
 
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
 #include "bench/BenchOrders.h"
+#include "bench/BenchPhases.h"
 #include "bench/BenchReport.h"
+#include "bench/RawFirebird.h"
 #include "platform/Firebird.h"
 #include "platform/FirebirdRoot.h"
-
-#include <benchmark/benchmark.h>
-#include <firebird/Interface.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 using namespace crivex;
+using namespace crivex::bench;
 
 namespace {
 
-constexpr int rowCount = bench::orderRowCount;
-const std::string namedQuery = bench::orderSelect + " where id >= :xMIN";
-const std::string rawQuery = bench::orderSelect + " where id >= ?";
+constexpr int rowCount = orderRowCount;
+constexpr int repetitions = 7;
+const std::string namedQuery = orderSelect + " where id >= :xMIN";
+const std::string rawQuery = orderSelect + " where id >= ?";
 
-bench::OrderDatabase &database() {
-    static bench::OrderDatabase db;
-    return db;
-}
+// The floor's connection stays attached, as the subjects' do.
+struct RawWay {
+    raw::Attachment attachment;
+    explicit RawWay(const QString &path) : attachment(path.toStdString()) {}
+    long long run()
+    {
+        raw::Transaction transaction(attachment);
+        const raw::Fetched fetched = raw::FetchAll(attachment, transaction, rawQuery, {std::int64_t(0)});
+        transaction.commit();
+        return fetched.rows;
+    }
+};
 
-void BM_FetchAllIntoClientDataSet(benchmark::State &state) {
-    FbAttachment db(database().path, QStringLiteral("SYSDBA"), QString());
-    for (auto _ : state) {
+struct FetchAllWay {
+    FbAttachment db;
+    explicit FetchAllWay(const QString &path) : db(path, QStringLiteral("SYSDBA"), QString()) {}
+    long long run()
+    {
         FbTransaction tr(db);
         ClientDataSet ds;
         fetchAll(tr, QString::fromStdString(rawQuery), ds, {0});
-        if (ds.recordCount() != rowCount)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(ds.memoryUsage());
         tr.commit();
+        return ds.recordCount();
     }
-    state.counters["rows/s"] = benchmark::Counter(double(rowCount) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
-}
+};
 
 // The components as a window holds them: one connection, its transaction, the query.
-void BM_KovaQueryOpen(benchmark::State &state) {
+struct QueryWay {
     TKovaIBDatabase connection;
-    connection.setDatabaseName(database().path);
-    connection.Params() << QStringLiteral("user_name=SYSDBA") << QStringLiteral("password=");
     TKovaIBTransaction transaction;
-    transaction.setDefaultDatabase(&connection);
     TKovaIBQuery query;
-    query.setDatabase(&connection);
-    query.setTransaction(&transaction);
-    query.SQL().setText(QString::fromStdString(namedQuery));
-    connection.setConnected(true);
-    for (auto _ : state) {
+    explicit QueryWay(const QString &path)
+    {
+        connection.setDatabaseName(path);
+        connection.Params() << QStringLiteral("user_name=SYSDBA") << QStringLiteral("password=");
+        transaction.setDefaultDatabase(&connection);
+        query.setDatabase(&connection);
+        query.setTransaction(&transaction);
+        query.SQL().setText(QString::fromStdString(namedQuery));
+        connection.setConnected(true);
+    }
+    long long run()
+    {
         transaction.setActive(false);
         transaction.setActive(true);
         query.ParamByName(QStringLiteral("xMIN")).setAsInteger(0);
         query.Open();
-        if (query.recordCount() != rowCount)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(query.memoryUsage());
+        return query.recordCount();
     }
-    state.counters["rows/s"] = benchmark::Counter(double(rowCount) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+};
+
+void printRate(const Comparison &c)
+{
+    for (const Side *side : {&c.floor, &c.subject})
+        std::printf("  %-48s %8.0f rows/s\n", side->label.c_str(), rowCount / (side->median() / 1000.0));
 }
 
-// The floor: the same statement fetched into one message buffer, values left where they are.
-void BM_RawFetchNextLoop(benchmark::State &state) {
-    using namespace Firebird;
-    FbAttachment db(database().path, QStringLiteral("SYSDBA"), QString());
-    IMaster *master = fb_get_master_interface();
-    for (auto _ : state) {
-        FbTransaction tr(db);
-        IStatus *raw = master->getStatus();
-        ThrowStatusWrapper status(raw);
-        IStatement *statement = db.handle()->prepare(&status, tr.handle(), 0, rawQuery.c_str(), SQL_DIALECT_V6,
-                                                      IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata *input = statement->getInputMetadata(&status);
-        std::vector<unsigned char> inputBuffer(input->getMessageLength(&status));
-        *reinterpret_cast<ISC_LONG *>(inputBuffer.data() + input->getOffset(&status, 0)) = 0;
-        *reinterpret_cast<ISC_SHORT *>(inputBuffer.data() + input->getNullOffset(&status, 0)) = 0;
-        IMessageMetadata *meta = statement->getOutputMetadata(&status);
-        std::vector<unsigned char> buffer(meta->getMessageLength(&status));
-        IResultSet *cursor = statement->openCursor(&status, tr.handle(), input, inputBuffer.data(), meta, 0);
-        int rows = 0;
-        while (cursor->fetchNext(&status, buffer.data()) == IStatus::RESULT_OK)
-            ++rows;
-        cursor->close(&status);
-        meta->release();
-        input->release();
-        statement->free(&status);
-        raw->dispose();
-        if (rows != rowCount)
-            state.SkipWithError("wrong row count");
-        tr.commit();
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(rowCount) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+template <typename Way> int phase(const QString &path)
+{
+    Way way(path);
+    ReportPhase([&] { way.run(); });
+    return 0;
 }
-
-BENCHMARK(BM_FetchAllIntoClientDataSet)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK(BM_KovaQueryOpen)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK(BM_RawFetchNextLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     UsePrivateFirebirdRoot();
-    benchmark::Initialize(&argc, argv);
+    const std::string which = PhaseOf(argc, argv);
     try {
-        database(); // build the data before timing anything
+        const OrderDatabase database; // made before timing anything
+        if (which == "raw-loop")
+            return phase<RawWay>(database.path);
+        if (which == "fetchAll")
+            return phase<FetchAllWay>(database.path);
+        if (which == "TKovaIBQuery::Open")
+            return phase<QueryWay>(database.path);
+
+        RawWay rawWay(database.path);
+        FetchAllWay fetchAllWay(database.path);
+        QueryWay queryWay(database.path);
+        const Way floor{"raw fbclient loop", [&] { return rawWay.run(); }};
+        const Comparison all = AlternateAndPrint("fetchAll of 200 000 rows", repetitions, floor,
+                                                 {"fetchAll into a ClientDataSet", [&] { return fetchAllWay.run(); }}, 1.3);
+        printRate(all);
+        const Comparison open = AlternateAndPrint("TKovaIBQuery::Open of 200 000 rows", repetitions, floor,
+                                                  {"TKovaIBQuery::Open, direct", [&] { return queryWay.run(); }}, 1.3);
+        printRate(open);
+        for (const Comparison *c : {&all, &open})
+            if (c->floor.count != rowCount || c->subject.count != rowCount)
+                std::printf("WRONG ROW COUNT in %s\n", c->name.c_str());
+        MeasureAndPrintPhases({"raw-loop", "fetchAll", "TKovaIBQuery::Open"});
+    } catch (const raw::FbException &e) {
+        std::fprintf(stderr, "%s\n", raw::Describe(e).c_str());
+        return 1;
     } catch (const Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    crivex::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *name : {"BM_RawFetchNextLoop", "BM_FetchAllIntoClientDataSet", "BM_KovaQueryOpen"})
-        if (reporter.has(name))
-            std::printf("%-34s %.0f rows/s\n", name, rowCount / (reporter.times.at(name) / 1000.0));
-    reporter.printRatio("fetchAll / raw fetch", "BM_FetchAllIntoClientDataSet", "BM_RawFetchNextLoop", 1.3);
-    reporter.printRatio("TKovaIBQuery::Open / raw fetch", "BM_KovaQueryOpen", "BM_RawFetchNextLoop", 1.3);
-    benchmark::Shutdown();
     return 0;
 }

@@ -3,33 +3,29 @@
 // with the QIBASE driver (QSqlQuery forward only, every row read, merged into a QHash by the
 // list's three-field key and shown through a table model), once through our components.
 //
-// Each load runs in a fresh process of this program (bench_orderlist_qt --one qt|ours), so that
-// each reports its own peak memory; the two ways alternate, three loads each. The closing lines
-// say whether both listed the same rows and give the median times, the ratio and the peaks.
+// The two ways alternate in one process after a warm-up of each; then each way's peak memory is
+// measured in a fresh process of this program. The closing lines say whether both listed the
+// same rows and give the medians, the ratio and the peaks.
 
 #include "bench/BenchOrderListData.h"
-#include "grid/TextUtils.h"
+#include "bench/BenchPhases.h"
+#include "bench/BenchReport.h"
 #include "orders/OrderListSql.h"
-#include "orders/UCrivex.h"
 #include "platform/FirebirdRoot.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QLocale>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <string>
 #include <vector>
 
 using namespace crivex;
@@ -37,14 +33,16 @@ using namespace crivex::bench;
 
 namespace {
 
-// What one load gives: the time of the load itself, the rows listed, a digest of the list (one
-// line per key with its total in cents, sorted) and the peak memory of the process meanwhile.
-struct LoadResult {
-    double ms = 0;
-    int rows = 0;
-    QByteArray digest;
-    double peakMiB = 0;
-};
+// The key's document as a Qt developer would strip it.
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    digits.reserve(text.size());
+    for (const QChar c : text)
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
 
 QByteArray digestOf(QStringList lines)
 {
@@ -83,106 +81,91 @@ public:
     }
 };
 
-LoadResult loadTheQtWay(const OrderListData &data)
-{
+// The model and its view live as long as the window would; each load fills the model anew.
+struct QtWay {
+    const OrderListData &data;
+    const QString statement = OrderListStatement(OrderStatusFilter::Novos, std::nullopt).join(u'\n');
     MergedOrdersModel model;
     QTableView view;
-    view.setModel(&model);
-    view.resize(1366, 768);
-    view.show();
-    const QString statement = OrderListStatement(OrderStatusFilter::Novos, std::nullopt).join(u'\n');
 
-    resetPeakMemory();
-    QElapsedTimer timer;
-    timer.start();
-    model.reset([&] {
-        QHash<QString, int> rowOfKey;
-        for (const QString &branch : data.branches) {
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("branch"));
-                db.setDatabaseName(branch);
-                db.setUserName(QStringLiteral("SYSDBA"));
-                db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-                if (!db.open())
-                    throw Error(db.lastError().text());
-                QSqlQuery query(db);
-                query.setForwardOnly(true);
-                if (!query.exec(statement))
-                    throw Error(query.lastError().text());
-                const QSqlRecord record = query.record();
-                if (model.columns.isEmpty()) {
-                    for (int i = 0; i < record.count(); ++i)
-                        model.columns << record.fieldName(i);
-                    model.columns << QStringLiteral("DB");
-                }
-                const int coddh = record.indexOf(QStringLiteral("CODDH"));
-                const int document = record.indexOf(QStringLiteral("CPF_CNPJ"));
-                const int representative = record.indexOf(QStringLiteral("COD_VENDEDOR"));
-                const int total = record.indexOf(QStringLiteral("TOTAL"));
-                const int fields = record.count();
-                while (query.next()) {
-                    const QString key = query.value(coddh).toString() + u'|' + DigitsOnly(query.value(document).toString())
-                                      + u'|' + query.value(representative).toString();
-                    auto found = rowOfKey.constFind(key);
-                    double sum = 0;
-                    if (found == rowOfKey.cend()) {
-                        found = rowOfKey.insert(key, int(model.rows.size()));
-                        model.rows.emplace_back(fields + 1);
-                    } else {
-                        sum = model.rows[size_t(*found)][total].toDouble();
+    explicit QtWay(const OrderListData &d) : data(d)
+    {
+        view.setModel(&model);
+        view.resize(1366, 768);
+        view.show();
+    }
+
+    long long load()
+    {
+        model.reset([&] {
+            model.rows.clear();
+            QHash<QString, int> rowOfKey;
+            for (const QString &branch : data.branches) {
+                {
+                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("branch"));
+                    db.setDatabaseName(branch);
+                    db.setUserName(QStringLiteral("SYSDBA"));
+                    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+                    if (!db.open())
+                        throw Error(db.lastError().text());
+                    QSqlQuery query(db);
+                    query.setForwardOnly(true);
+                    if (!query.exec(statement))
+                        throw Error(query.lastError().text());
+                    const QSqlRecord record = query.record();
+                    if (model.columns.isEmpty()) {
+                        for (int i = 0; i < record.count(); ++i)
+                            model.columns << record.fieldName(i);
+                        model.columns << QStringLiteral("DB");
                     }
-                    QVector<QVariant> &row = model.rows[size_t(*found)];
-                    for (int i = 0; i < fields; ++i)
-                        row[i] = query.value(i);
-                    row[document] = DigitsOnly(row[document].toString());
-                    row[total] = sum + query.value(total).toDouble();
-                    row[fields] = branch;
+                    const int coddh = record.indexOf(QStringLiteral("CODDH"));
+                    const int document = record.indexOf(QStringLiteral("CPF_CNPJ"));
+                    const int representative = record.indexOf(QStringLiteral("COD_VENDEDOR"));
+                    const int total = record.indexOf(QStringLiteral("TOTAL"));
+                    const int fields = record.count();
+                    while (query.next()) {
+                        const QString key = query.value(coddh).toString() + u'|' + digitsOf(query.value(document).toString())
+                                          + u'|' + query.value(representative).toString();
+                        auto found = rowOfKey.constFind(key);
+                        double sum = 0;
+                        if (found == rowOfKey.cend()) {
+                            found = rowOfKey.insert(key, int(model.rows.size()));
+                            model.rows.emplace_back(fields + 1);
+                        } else {
+                            sum = model.rows[size_t(*found)][total].toDouble();
+                        }
+                        QVector<QVariant> &row = model.rows[size_t(*found)];
+                        for (int i = 0; i < fields; ++i)
+                            row[i] = query.value(i);
+                        row[document] = digitsOf(row[document].toString());
+                        row[total] = sum + query.value(total).toDouble();
+                        row[fields] = branch;
+                    }
                 }
+                QSqlDatabase::removeDatabase(QStringLiteral("branch"));
             }
-            QSqlDatabase::removeDatabase(QStringLiteral("branch"));
-        }
-    });
-    LoadResult result;
-    result.ms = double(timer.nsecsElapsed()) / 1e6;
-    result.peakMiB = peakMemoryMiB();
-    result.rows = model.rowCount();
-    const int coddh = int(model.columns.indexOf(QStringLiteral("CODDH")));
-    const int document = int(model.columns.indexOf(QStringLiteral("CPF_CNPJ")));
-    const int representative = int(model.columns.indexOf(QStringLiteral("COD_VENDEDOR")));
-    const int total = int(model.columns.indexOf(QStringLiteral("TOTAL")));
-    QStringList lines;
-    for (const QVector<QVariant> &row : model.rows)
-        lines << keyLine(row[coddh].toString(), row[document].toString(), row[representative].toLongLong(), row[total].toDouble());
-    result.digest = digestOf(lines);
-    return result;
-}
+        });
+        return model.rowCount();
+    }
+
+    QByteArray digest() const
+    {
+        const int coddh = int(model.columns.indexOf(QStringLiteral("CODDH")));
+        const int document = int(model.columns.indexOf(QStringLiteral("CPF_CNPJ")));
+        const int representative = int(model.columns.indexOf(QStringLiteral("COD_VENDEDOR")));
+        const int total = int(model.columns.indexOf(QStringLiteral("TOTAL")));
+        QStringList lines;
+        for (const QVector<QVariant> &row : model.rows)
+            lines << keyLine(row[coddh].toString(), row[document].toString(), row[representative].toLongLong(),
+                             row[total].toDouble());
+        return digestOf(lines);
+    }
+};
 
 // --- ours --------------------------------------------------------------------------------------
 
-LoadResult loadOurWay(const OrderListData &data)
+QByteArray digestOf(ClientDataSet &orders)
 {
-    TFormPrincipal form(nullptr);
-    form.AIBZEL.setDatabaseName(data.mainDatabase);
-    form.AIBZEL.setParams(orderListCredentials());
-    form.AIBZEL.setConnected(true);
-    form.DBSuporte.setDatabaseName(data.supportDatabase);
-    form.DBSuporte.setParams(orderListCredentials());
-    form.DBSuporte.setConnected(true);
-    form.resize(1366, 768);
-    form.show();
-    form.StartOrderList();
-    form.CAgrupado->setChecked(true);
-    form.CAgrupadoClick();
-
-    resetPeakMemory();
-    QElapsedTimer timer;
-    timer.start();
-    form.LoadOrderList();
-    LoadResult result;
-    result.ms = double(timer.nsecsElapsed()) / 1e6;
-    result.peakMiB = peakMemoryMiB();
-    ClientDataSet &orders = form.CS_Pedidos;
-    result.rows = orders.recordCount();
     const Field &coddh = orders.fieldByName(QStringLiteral("CODDH"));
     const Field &document = orders.fieldByName(QStringLiteral("CPF_CNPJ"));
     const Field &representative = orders.fieldByName(QStringLiteral("COD_VENDEDOR"));
@@ -190,71 +173,10 @@ LoadResult loadOurWay(const OrderListData &data)
     QStringList lines;
     for (orders.first(); !orders.eof(); orders.next())
         lines << keyLine(coddh.asString(), document.asString(), representative.asLargeInt(), total.asFloat());
-    result.digest = digestOf(lines);
-    return result;
+    return digestOf(lines);
 }
 
-// --- the driver --------------------------------------------------------------------------------
-
-LoadResult runOne(const QString &way)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), way});
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        throw Error(QStringLiteral("the %1 load failed").arg(way));
-    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 4)
-        throw Error(QStringLiteral("the %1 load said nothing usable").arg(way));
-    return LoadResult{words[0].toDouble(), words[1].toInt(), words[2], words[3].toDouble()};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-int drive()
-{
-    constexpr int loads = 3;
-    std::map<QString, std::vector<LoadResult>> results;
-    const QString ways[] = {QStringLiteral("qt"), QStringLiteral("ours")};
-    for (int i = 0; i < loads; ++i) {
-        // Alternating which goes first, so that a drift in the machine's load falls on both.
-        for (int w = 0; w < 2; ++w) {
-            const QString &way = ways[(i + w) % 2];
-            const LoadResult r = runOne(way);
-            std::printf("%-5s load %d: %8.1f ms, %d rows, peak %.0f MiB\n", qPrintable(way), i + 1, r.ms, r.rows, r.peakMiB);
-            std::fflush(stdout);
-            results[way].push_back(r);
-        }
-    }
-    bool same = true;
-    for (const auto &[way, runs] : results)
-        for (const LoadResult &r : runs)
-            same = same && r.digest == results.begin()->second.front().digest && r.rows == results.begin()->second.front().rows;
-    auto times = [&](const QString &way) {
-        std::vector<double> ms;
-        for (const LoadResult &r : results[way])
-            ms.push_back(r.ms);
-        return median(ms);
-    };
-    auto peaks = [&](const QString &way) {
-        std::vector<double> mib;
-        for (const LoadResult &r : results[way])
-            mib.push_back(r.peakMiB);
-        return median(mib);
-    };
-    const double qt = times(QStringLiteral("qt"));
-    const double ours = times(QStringLiteral("ours"));
-    std::printf("same rows in every load: %s (%d rows)\n", same ? "yes" : "NO", results[ways[1]].front().rows);
-    std::printf("QSqlDatabase/QIBASE  median %8.1f ms, peak memory %.0f MiB\n", qt, peaks(QStringLiteral("qt")));
-    std::printf("LoadOrderList        median %8.1f ms, peak memory %.0f MiB\n", ours, peaks(QStringLiteral("ours")));
-    const double speedup = qt / ours;
-    std::printf("ours is %.2fx as fast (goal at least 2.00x) %s\n", speedup, speedup >= 2.0 ? "ok" : "MISSED");
-    return same ? 0 : 1;
-}
+constexpr int repetitions = 5;
 
 } // namespace
 
@@ -265,17 +187,32 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     UsePrivateFirebirdRoot();
+    const std::string phase = PhaseOf(argc, argv);
     try {
-        const OrderListData data = prepareOrderListData();
-        const QStringList arguments = app.arguments();
-        if (arguments.size() == 3 && arguments[1] == QLatin1String("--one")) {
-            const LoadResult r = arguments[2] == QLatin1String("qt") ? loadTheQtWay(data) : loadOurWay(data);
-            std::printf("%.3f %d %s %.1f\n", r.ms, r.rows, r.digest.constData(), r.peakMiB);
+        const OrderListData data = prepareOrderListData(); // before timing anything
+        if (phase == "qt") {
+            QtWay qt(data);
+            ReportPhase([&] { qt.load(); });
             return 0;
         }
-        return drive();
-    } catch (const Error &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        if (phase == "ours") {
+            OrderListWindow ours(data);
+            ReportPhase([&] { ours.load(); });
+            return 0;
+        }
+        QtWay qt(data);
+        OrderListWindow ours(data);
+        const Comparison c = AlternateAndPrint("the order list, ours against the Qt way", repetitions,
+                                               {"QSqlDatabase/QIBASE + QHash + table model", [&] { return qt.load(); }},
+                                               {"TFormPrincipal::LoadOrderList", [&] { return ours.load(); }}, 0.5);
+        const bool same = c.floor.count == c.subject.count && qt.digest() == digestOf(ours.form.CS_Pedidos);
+        std::printf("same rows both ways: %s (%lld rows)\n", same ? "yes" : "NO", c.subject.count);
+        const double speedup = c.subject.median() > 0 ? c.floor.median() / c.subject.median() : 0;
+        std::printf("ours is %.2fx as fast (goal at least 2.00x) %s\n", speedup, speedup >= 2.0 ? "ok" : "MISSED");
+        MeasureAndPrintPhases({"qt", "ours"});
+        return same ? 0 : 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
 }

@@ -1,10 +1,9 @@
 // The three pages of the analysis window that load on first display, for one client with 2 000
 // receivables and 1 000 orders (with their cancellations and returns) spread over 5 branches, in
 // one process on the embedded engine. Each page's load (the window's own loader, every branch
-// asked at once) against the floor: a raw fbclient fetch loop of the same statements, branch
-// after branch, values left in the message buffer. Floor and subject alternate in every
-// repetition; the medians, their ratios and the cost of CLotes and CPgto per history row close
-// the output.
+// asked at once) against the floor: the raw fbclient loop over the same statements, every branch
+// at once, every column of every row read. Floor and subject alternate after a warm-up of each;
+// the medians, their ratios and the cost of CLotes and CPgto per history row close the output.
 //
 // The databases are made once and kept in a cache folder: CRIVEX_BENCH_CACHE, else
 // $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), in pages-5x400.
@@ -16,6 +15,9 @@
 #include "analysis/ReceivablesPage.h"
 #include "analysis/ReturnsPage.h"
 #include "analysis/UAnalisePedido.h"
+#include "bench/BenchCache.h"
+#include "bench/BenchReport.h"
+#include "bench/RawFirebird.h"
 #include "data/BranchList.h"
 #include "data/ZELConsts.h"
 #include "platform/ClientDataSet.h"
@@ -24,8 +26,6 @@
 #include "platform/FirebirdRoot.h"
 #include "platform/SqlScript.h"
 #include "tools/DemoSchema.h"
-
-#include <firebird/Interface.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,11 +36,13 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 using namespace crivex;
+using namespace crivex::bench;
 
 namespace {
 
@@ -66,14 +68,7 @@ BenchData &data()
 
 QString cacheFolder()
 {
-    QString base = qEnvironmentVariable("CRIVEX_BENCH_CACHE");
-    if (base.isEmpty()) {
-        base = qEnvironmentVariable("XDG_CACHE_HOME");
-        if (base.isEmpty())
-            base = QDir::home().filePath(QStringLiteral(".cache"));
-        base = QDir(base).filePath(QStringLiteral("crivex"));
-    }
-    return QDir(base).filePath(QStringLiteral("pages-%1x%2").arg(branchCount).arg(receivablesPerBranch));
+    return BenchCacheFolder(QStringLiteral("pages-%1x%2").arg(branchCount).arg(receivablesPerBranch));
 }
 
 // One branch: the client, a representative, a product, 400 receivables (half settled, some
@@ -170,83 +165,54 @@ void prepareData()
 
 // ---- the floor --------------------------------------------------------------------------------
 
-// Prepares, runs and fetches one statement into a single message buffer; the rows it had.
-int rawFetch(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction, const QString &sql)
+std::vector<std::string> branchPaths()
 {
-    using namespace Firebird;
-    IMaster *master = fb_get_master_interface();
-    IStatus *raw = master->getStatus();
-    ThrowStatusWrapper status(raw);
-    const QByteArray text = sql.toUtf8();
-    IStatement *statement = attachment->prepare(&status, transaction, 0, text.constData(), SQL_DIALECT_V6,
-                                                IStatement::PREPARE_PREFETCH_METADATA);
-    IMessageMetadata *meta = statement->getOutputMetadata(&status);
-    std::vector<unsigned char> buffer(meta->getMessageLength(&status));
-    IResultSet *cursor = statement->openCursor(&status, transaction, nullptr, nullptr, meta, 0);
-    int rows = 0;
-    while (cursor->fetchNext(&status, buffer.data()) == IStatus::RESULT_OK)
-        ++rows;
-    cursor->close(&status);
-    meta->release();
-    statement->free(&status);
-    raw->dispose();
-    return rows;
+    std::vector<std::string> paths;
+    for (const QString &path : data().branches)
+        paths.push_back(path.toStdString());
+    return paths;
 }
 
-// Every branch in turn: attach, find the client, fetch the page's statements for its code.
-int rawBranchLoop(const std::vector<QString> &branches,
-                  const std::function<std::vector<QString>(int clientCode)> &statements)
+// Every branch at once: attach, find the client, fetch the page's statements for its code.
+long long rawBranches(const std::function<std::vector<QString>(int clientCode)> &statements)
 {
-    int rows = 0;
-    for (const QString &path : branches) {
-        FbAttachment db(path, user, QString());
-        FbTransaction tr(db);
-        // The client's code, as the loader finds it.
-        ClientDataSet found;
-        fetchAll(tr, FindClientSql(document), found);
-        found.first();
-        const int code = found.isEmpty() ? 0 : found.fields(0).asInteger();
+    const std::string find = FindClientSql(document).toStdString();
+    return raw::AtOnce(branchPaths(), [&](const std::string &path) {
+        raw::Attachment attachment(path);
+        raw::Transaction transaction(attachment);
+        const int code = int(raw::FirstInteger(attachment, transaction, find));
+        long long rows = 0;
         if (code > 0)
             for (const QString &sql : statements(code))
-                rows += rawFetch(db.handle(), tr.handle(), sql);
-        tr.commit();
-    }
-    return rows;
-}
-
-int floorReceivables()
-{
-    int rows = 0;
-    {
-        FbAttachment support(data().support, user, QString());
-        FbTransaction tr(support);
-        rows += rawFetch(support.handle(), tr.handle(), ActiveBranchesSql());
-        tr.commit();
-    }
-    return rows + rawBranchLoop(data().branches, [](int code) {
-        return std::vector<QString>{ReceivablesSql(QStringLiteral("NÃO"), code)};
+                rows += raw::FetchAll(attachment, transaction, sql.toStdString()).rows;
+        transaction.commit();
+        return rows;
     });
 }
 
-int floorHistory()
+long long floorReceivables()
 {
-    int lastCode = 0;
-    int rows = rawBranchLoop(data().branches, [&lastCode](int code) {
+    return raw::FetchFrom(data().support.toStdString(), {ActiveBranchesSql().toStdString()}).rows +
+           rawBranches([](int code) { return std::vector<QString>{ReceivablesSql(QStringLiteral("NÃO"), code)}; });
+}
+
+long long floorHistory()
+{
+    std::atomic<int> lastCode = 0;
+    long long rows = rawBranches([&lastCode](int code) {
         lastCode = code;
         return std::vector<QString>{HistorySql(HistoryFilterSql(360, code)).join(u'\n')};
     });
-    FbAttachment main(data().branches.front(), user, QString());
-    FbTransaction tr(main);
+    std::vector<std::string> totals;
     for (char form : {'1', '2', '3', '4'})
-        rows += rawFetch(main.handle(), tr.handle(), PaymentFormTotalSql(HistoryFilterSql(360, lastCode), form));
-    tr.commit();
-    return rows;
+        totals.push_back(PaymentFormTotalSql(HistoryFilterSql(360, lastCode), form).toStdString());
+    return rows + raw::FetchFrom(data().branches.front().toStdString(), totals).rows;
 }
 
-int floorReturns()
+long long floorReturns()
 {
-    return rawBranchLoop(data().branches, [](int code) { return std::vector<QString>{CancellationsSql(code).join(u'\n')}; }) +
-           rawBranchLoop(data().branches, [](int code) { return std::vector<QString>{ReturnsSql(code)}; });
+    return rawBranches([](int code) { return std::vector<QString>{CancellationsSql(code).join(u'\n')}; }) +
+           rawBranches([](int code) { return std::vector<QString>{ReturnsSql(code)}; });
 }
 
 // ---- the subject ------------------------------------------------------------------------------
@@ -286,27 +252,17 @@ struct Window {
     }
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-struct Pair {
-    Pair(const char *n, std::function<int()> f, std::function<int()> s) : name(n), floor(std::move(f)), subject(std::move(s)) {}
-    const char *name;
-    std::function<int()> floor;
-    std::function<int()> subject;
-    std::vector<double> floorMs, subjectMs;
-    int floorRows = 0, subjectRows = 0;
-};
-
 double timeMs(const std::function<int()> &run, int &rows)
 {
     QElapsedTimer timer;
     timer.start();
     rows = run();
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    return Side{{}, std::move(values), 0}.median();
 }
 
 } // namespace
@@ -335,28 +291,24 @@ int main(int argc, char **argv)
         // The cost centres are read once per library life: not in the timed loads.
         receivables.load(w.form->context());
 
-        std::vector<Pair> pairs;
-        pairs.emplace_back("receivables", floorReceivables, [&] {
-                             receivables.load(w.form->context());
-                             return receivables.CS_Receber.recordCount();
-                         });
-        pairs.emplace_back("history", floorHistory, [&] { return loadHistory(false, false); });
-        pairs.emplace_back("cancellations+returns", floorReturns, [&] {
-                             returns.load(w.form->context());
-                             return returns.CS_Cancelados.recordCount() + returns.CS_Devolucoes.recordCount();
-                         });
-        for (int rep = 0; rep < repetitions; ++rep) {
-            for (Pair &p : pairs) {
-                p.floorMs.push_back(timeMs(p.floor, p.floorRows));
-                p.subjectMs.push_back(timeMs(p.subject, p.subjectRows));
-            }
-        }
-        std::printf("%-24s %10s %10s %8s %8s  %s\n", "page", "floor ms", "load ms", "floor n", "rows", "ratio (goal at most 1.50x)");
-        for (const Pair &p : pairs) {
-            const double f = median(p.floorMs), s = median(p.subjectMs);
-            std::printf("%-24s %10.1f %10.1f %8d %8d  %.2fx %s\n", p.name, f, s, p.floorRows, p.subjectRows, s / f,
-                        s / f <= 1.5 ? "ok" : "MISSED");
-        }
+        std::vector<Comparison> pages;
+        pages.push_back(AlternateAndPrint("receivables", repetitions, {"raw fbclient loop", floorReceivables},
+                                          {"ReceivablesPage::load", [&] {
+                                               receivables.load(w.form->context());
+                                               return (long long)receivables.CS_Receber.recordCount();
+                                           }}, 1.5));
+        pages.push_back(AlternateAndPrint("history", repetitions, {"raw fbclient loop", floorHistory},
+                                          {"HistoryPage::load", [&] { return (long long)loadHistory(false, false); }}, 1.5));
+        pages.push_back(AlternateAndPrint("cancellations+returns", repetitions, {"raw fbclient loop", floorReturns},
+                                          {"ReturnsPage::load", [&] {
+                                               returns.load(w.form->context());
+                                               return (long long)(returns.CS_Cancelados.recordCount() +
+                                                                  returns.CS_Devolucoes.recordCount());
+                                           }}, 1.5));
+        std::printf("\n%-24s %10s %10s %8s %8s  %s\n", "page", "floor ms", "load ms", "floor n", "rows", "ratio (goal at most 1.50x)");
+        for (const Comparison &p : pages)
+            std::printf("%-24s %10.1f %10.1f %8lld %8lld  %.2fx %s\n", p.name.c_str(), p.floor.median(), p.subject.median(),
+                        p.floor.count, p.subject.count, p.ratio(), p.ratio() <= p.goal ? "ok" : "MISSED");
 
         // The options: each history row costs its one-shot queries on private connections.
         std::vector<double> off, lots, payments;
@@ -369,6 +321,9 @@ int main(int argc, char **argv)
         std::printf("history options over %d rows: off %.1f ms, CLotes %.1f ms (%.3f ms per row), CPgto %.1f ms (%.3f ms per row)\n",
                     rows, median(off), median(lots), (median(lots) - median(off)) / rows, median(payments),
                     (median(payments) - median(off)) / rows);
+    } catch (const raw::FbException &e) {
+        std::fprintf(stderr, "%s\n", raw::Describe(e).c_str());
+        return 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,7 +1,6 @@
 // The RTF codec against Qt's own HTML round trip of the same document: readRtf against
 // QTextDocument::setHtml and writeRtf against toHtml, on a memo of about 1 MB of RTF with mixed
-// formats. Subject and floor alternate, one repetition each in turn, so that a change in the
-// machine's load falls on both; the closing lines give the medians in MB/s of RTF and the ratios.
+// formats. Floor and subject alternate after a warm-up of each; MB/s of RTF with the medians.
 
 #include "bench/BenchReport.h"
 #include "platform/Rtf.h"
@@ -10,8 +9,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -19,10 +16,11 @@
 #include <vector>
 
 using namespace crivex;
+using namespace crivex::bench;
 
 namespace {
 
-constexpr int repetitions = 5;
+constexpr int repetitions = 7;
 constexpr qsizetype memoBytes = 1 << 20;
 
 const char *const words[] = {"cliente", "pagamento", "atrasou", "crédito", "limite", "ação", "cobrança",
@@ -83,61 +81,18 @@ Memo &memo()
 }
 
 // Both readers must give the whole memo back, or the race means nothing.
-void checkRead(benchmark::State &state, const QTextDocument &target)
+long long checked(const QTextDocument &target)
 {
     if (target.characterCount() != memo().document.characterCount() ||
         target.blockCount() != memo().document.blockCount())
-        state.SkipWithError("the document read is not the memo");
+        throw std::runtime_error("the document read is not the memo");
+    return target.characterCount();
 }
 
-void BM_ReadRtf(benchmark::State &state)
+void printRate(const Comparison &c)
 {
-    QTextDocument target;
-    for (auto _ : state)
-        readRtf(memo().rtf, target);
-    checkRead(state, target);
-    state.SetBytesProcessed(state.iterations() * memo().rtf.size());
-}
-
-void BM_SetHtml(benchmark::State &state)
-{
-    QTextDocument target;
-    for (auto _ : state)
-        target.setHtml(memo().html);
-    checkRead(state, target);
-    state.SetBytesProcessed(state.iterations() * memo().rtf.size());
-}
-
-void BM_WriteRtf(benchmark::State &state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(writeRtf(memo().document));
-    state.SetBytesProcessed(state.iterations() * memo().rtf.size());
-}
-
-void BM_ToHtml(benchmark::State &state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(memo().document.toHtml());
-    state.SetBytesProcessed(state.iterations() * memo().rtf.size());
-}
-
-std::string repetitionName(const char *name, int repetition)
-{
-    return std::string(name) + "/rep" + std::to_string(repetition);
-}
-
-double median(const bench::RatioReporter &reporter, const char *name)
-{
-    std::vector<double> times;
-    for (int r = 0; r < repetitions; ++r) {
-        if (reporter.has(repetitionName(name, r)))
-            times.push_back(reporter.times.at(repetitionName(name, r)));
-    }
-    if (times.empty())
-        return 0;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    for (const Side *side : {&c.floor, &c.subject})
+        std::printf("  %-44s %7.1f MB/s of RTF\n", side->label.c_str(), double(memo().rtf.size()) / 1e3 / side->median());
 }
 
 } // namespace
@@ -147,31 +102,20 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const std::pair<const char *, void (*)(benchmark::State &)> benchmarks[] = {
-        {"html/set", BM_SetHtml}, {"rtf/read", BM_ReadRtf}, {"html/to", BM_ToHtml}, {"rtf/write", BM_WriteRtf}};
-    for (int r = 0; r < repetitions; ++r) {
-        for (const auto &[name, function] : benchmarks)
-            benchmark::RegisterBenchmark(repetitionName(name, r).c_str(), function)->Unit(benchmark::kMillisecond)->UseRealTime();
+    try {
+        memo(); // made before timing anything
+        std::printf("memo: %lld bytes of RTF, %lld of HTML, %d paragraphs\n", qlonglong(memo().rtf.size()),
+                    qlonglong(memo().html.toUtf8().size()), memo().document.blockCount());
+        QTextDocument target;
+        printRate(AlternateAndPrint("read the memo", repetitions,
+                                    {"QTextDocument::setHtml", [&] { target.setHtml(memo().html); return checked(target); }},
+                                    {"readRtf", [&] { readRtf(memo().rtf, target); return checked(target); }}, 1.0));
+        printRate(AlternateAndPrint("write the memo", repetitions,
+                                    {"QTextDocument::toHtml", [] { return (long long)memo().document.toHtml().size(); }},
+                                    {"writeRtf", [] { return (long long)writeRtf(memo().document).size(); }}, 1.0));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nmemo: %lld bytes of RTF, %lld of HTML, %d paragraphs\n", qlonglong(memo().rtf.size()),
-                qlonglong(memo().html.toUtf8().size()), memo().document.blockCount());
-    const double megabytes = double(memo().rtf.size()) / 1e6;
-    for (const auto &[name, function] : benchmarks) {
-        const double ms = median(reporter, name);
-        if (ms > 0)
-            std::printf("%-12s median %8.2f ms  %7.1f MB/s of RTF\n", name, ms, megabytes / ms * 1e3);
-    }
-    const auto ratio = [&](const char *what, const char *ours, const char *floor) {
-        const double a = median(reporter, ours);
-        const double b = median(reporter, floor);
-        if (a > 0 && b > 0)
-            std::printf("%-34s ratio %.2fx (goal at most 1.00x) %s\n", what, a / b, a <= b ? "ok" : "MISSED");
-    };
-    ratio("readRtf / setHtml", "rtf/read", "html/set");
-    ratio("writeRtf / toHtml", "rtf/write", "html/to");
     return 0;
 }

@@ -1,6 +1,7 @@
 // The multi-tier servers under load, against the real programs: TKovaIBQuery::Open of 10 000 and
 // 200 000 rows through zel-webserver (plain and packed) against the direct way in the same run,
-// and memo saves and loads per second with 16 clients at once on zel-memo.
+// the two alternating after a warm-up of each, and memo saves and loads per second with 16
+// clients at once on zel-memo (each benchmark making what it needs).
 
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <string>
@@ -24,6 +26,7 @@
 #include <stdexcept>
 
 using namespace crivex;
+using namespace crivex::bench;
 
 namespace {
 
@@ -68,7 +71,8 @@ private:
 };
 
 struct Fixture {
-    bench::OrderDatabase database;
+    OrderDatabase database;
+    QTemporaryDir memoStorage;
     std::unique_ptr<Service> webServer;
     std::unique_ptr<Service> memo;
 
@@ -76,7 +80,7 @@ struct Fixture {
     {
         webServer = std::make_unique<Service>("zel-webserver", QStringList{"--port", "0", "--allow", database.path});
         memo = std::make_unique<Service>("zel-memo", QStringList{"--port", "0", "--threads", "16", "--storage",
-                                                                 database.dir.filePath(QStringLiteral("memos"))});
+                                                                 memoStorage.path()});
     }
 };
 
@@ -86,37 +90,37 @@ Fixture &fixture()
     return instance;
 }
 
-void openRows(benchmark::State &state, bool web, bool compressed)
-{
-    const int rows = int(state.range(0));
+// The components as a window holds them, direct or through the web server.
+struct OpenWay {
     TKovaIBDatabase connection;
-    connection.setDatabaseName(fixture().database.path);
-    connection.Params() << QStringLiteral("user_name=SYSDBA") << QStringLiteral("password=");
-    connection.setUseRegProps(false);
-    connection.KovaMultiTierProps().Active = web;
-    connection.KovaMultiTierProps().URL = fixture().webServer->url();
-    connection.KovaMultiTierProps().Compressed = compressed;
     TKovaIBTransaction transaction;
-    transaction.setDefaultDatabase(&connection);
     TKovaIBQuery q;
-    q.setDatabase(&connection);
-    q.setTransaction(&transaction);
-    q.SQL().setText(QString::fromStdString(query));
-    connection.setConnected(true);
-    for (auto _ : state) {
+
+    OpenWay(bool web, bool compressed)
+    {
+        connection.setDatabaseName(fixture().database.path);
+        connection.Params() << QStringLiteral("user_name=SYSDBA") << QStringLiteral("password=");
+        connection.setUseRegProps(false);
+        connection.KovaMultiTierProps().Active = web;
+        connection.KovaMultiTierProps().URL = fixture().webServer->url();
+        connection.KovaMultiTierProps().Compressed = compressed;
+        transaction.setDefaultDatabase(&connection);
+        q.setDatabase(&connection);
+        q.setTransaction(&transaction);
+        q.SQL().setText(QString::fromStdString(query));
+        connection.setConnected(true);
+    }
+    long long open(int rows)
+    {
         transaction.setActive(false);
         transaction.setActive(true);
         q.ParamByName(QStringLiteral("xMAX")).setAsInteger(rows);
         q.Open();
         if (q.recordCount() != rows)
-            state.SkipWithError("wrong row count");
+            throw std::runtime_error("wrong row count");
+        return q.recordCount();
     }
-    state.counters["rows/s"] = benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void BM_OpenDirect(benchmark::State &state) { openRows(state, false, false); }
-void BM_OpenWeb(benchmark::State &state) { openRows(state, true, false); }
-void BM_OpenWebCompressed(benchmark::State &state) { openRows(state, true, true); }
+};
 
 QByteArray memoDocument(int client, int version)
 {
@@ -128,21 +132,32 @@ QByteArray memoDocument(int client, int version)
 }
 
 // Each of the 16 threads is one client with a memo of its own (8 KiB of RTF).
+QString memoDocumentNumber(int thread)
+{
+    return QStringLiteral("11.222.333/0001-%1").arg(thread, 2, 10, QLatin1Char('0'));
+}
+
+void saveMemo(HttpClient &http, int thread, int version)
+{
+    http.postForm(fixture().memo->url() + QStringLiteral("/rizividizaravire.exe/setmemo"),
+                  {{"path", QStringLiteral("C:\\ZEL\\Memos")}, {"cnpj", memoDocumentNumber(thread)},
+                   {"memo", QString::fromUtf8(memoDocument(thread, version))}});
+}
+
 void BM_MemoSave(benchmark::State &state)
 {
     HttpClient http;
-    const QString url = fixture().memo->url() + QStringLiteral("/rizividizaravire.exe/setmemo");
-    const QString document = QStringLiteral("11.222.333/0001-%1").arg(state.thread_index(), 2, 10, QLatin1Char('0'));
     int version = 0;
     for (auto _ : state)
-        http.postForm(url, {{"path", QStringLiteral("C:\\ZEL\\Memos")}, {"cnpj", document},
-                            {"memo", QString::fromUtf8(memoDocument(state.thread_index(), ++version))}});
+        saveMemo(http, state.thread_index(), ++version);
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_MemoLoad(benchmark::State &state)
 {
     HttpClient http;
+    // The memo this client loads, stored before the timing starts.
+    saveMemo(http, state.thread_index(), 0);
     const QString url = fixture().memo->url() + QStringLiteral("/rizividizaravire.exe/getmemo");
     const QString document = QStringLiteral("112223330001%1").arg(state.thread_index(), 2, 10, QLatin1Char('0'));
     for (auto _ : state)
@@ -151,9 +166,6 @@ void BM_MemoLoad(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_OpenDirect)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_OpenWeb)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_OpenWebCompressed)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_MemoSave)->Threads(16)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoLoad)->Threads(16)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -166,16 +178,19 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     try {
         fixture(); // build the data and start the services before timing anything
+        OpenWay direct(false, false), web(true, false), packed(true, true);
+        for (const int rows : {10000, 200000}) {
+            AlternateAndPrint(QStringLiteral("TKovaIBQuery::Open of %1 rows").arg(rows).toStdString(), 7,
+                              {"direct", [&] { return direct.open(rows); }},
+                              {"through zel-webserver", [&] { return web.open(rows); }}, rows == 200000 ? 2.0 : 0);
+        }
+        AlternateAndPrint("TKovaIBQuery::Open of 200000 rows, packed", 7, {"direct", [&] { return direct.open(200000); }},
+                          {"through zel-webserver, packed", [&] { return packed.open(200000); }}, 2.0);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    bench::RatioReporter reporter;
-    reporter.labelWidth = 36;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("web / direct Open, 10 000 rows", "BM_OpenWeb/10000", "BM_OpenDirect/10000");
-    reporter.printRatio("web / direct Open, 200 000 rows", "BM_OpenWeb/200000", "BM_OpenDirect/200000", 2.0);
-    reporter.printRatio("packed web / direct, 200 000 rows", "BM_OpenWebCompressed/200000", "BM_OpenDirect/200000", 2.0);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
