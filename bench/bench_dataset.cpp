@@ -68,7 +68,7 @@ struct SortData {
             std::memcpy(text.text, names.back().utf16(), size_t(text.length) * sizeof(char16_t));
             texts.push_back(text);
             codes.push_back({int(rng() % 1000000), i});
-            days.push_back({base + rng() % 2500, i});
+            days.push_back({base + qint64(rng() % 2500), i});
             totals.push_back({double(rng() % 100000) / 100.0, i});
             ds.bulkAddRow();
             ds.bulkSetText(0, names.back());
