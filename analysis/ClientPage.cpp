@@ -1,10 +1,13 @@
 #include "analysis/ClientPage.h"
 
+#include "analysis/AgeingChart.h"
 #include "analysis/AnalysisColours.h"
+#include "analysis/Exposure.h"
 #include "analysis/ExposurePanel.h"
 #include "analysis/PageParts.h"
 #include "app/ExceptionGuard.h"
 #include "platform/ClientDataSet.h"
+#include "platform/Errors.h"
 #include "platform/Formats.h"
 
 #include <QComboBox>
@@ -138,9 +141,15 @@ ClientPage::ClientPage(QWidget *parent) : QWidget(parent)
     creditBox->addWidget(ui_.BtSupervisao);
     creditBox->addWidget(ui_.BtConsultarCNPJ);
 
+    // The chart takes the room the registration leaves under it.
+    ui_.PAtraso = new AgeingChart(this);
+    auto *client = new QVBoxLayout;
+    client->addWidget(registration, 0);
+    client->addWidget(ui_.PAtraso, 1);
+
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 6, 6, 6);
-    row->addWidget(registration, 3);
+    row->addLayout(client, 3);
     row->addWidget(credit, 1);
 
     paintSerasa();
@@ -155,6 +164,19 @@ void ClientPage::showClient(const ClientDataSet &header)
         if (field.dataType() == FieldType::Date || field.dataType() == FieldType::DateTime)
             text = field.isNull() ? QString() : formatDateTime(QStringLiteral("dd/mm/yyyy"), field.asDateTime());
         (ui_.*(f.member))->setText(text);
+    }
+}
+
+void ClientPage::loadExposure(const AnalysisContext &context)
+{
+    try {
+        const Exposure exposure = LoadExposure(context);
+        ui_.PExposicao->display(exposure);
+        ui_.PAtraso->display(exposure);
+    } catch (const Error &e) {
+        const QString text = QStringLiteral("Exposição não calculada: ") + e.message();
+        ui_.PExposicao->showFailure(text);
+        ui_.PAtraso->showFailure(text);
     }
 }
 

@@ -9,11 +9,14 @@ class QPushButton;
 
 namespace crivex {
 
+class AgeingChart;
 class ClientDataSet;
 class ExposurePanel;
+struct AnalysisContext;
 
 // The page "Dados Pessoais": the client's registration as the order header read it, the Serasa
-// flag, the balance and the lost documents, and the way to the supervision record.
+// flag, the balance and the lost documents, the way to the supervision record, and the client's
+// exposure and open receivables by age across the branches.
 class ClientPage : public QWidget {
     Q_OBJECT
 
@@ -29,6 +32,7 @@ public:
         QPushButton *BtSupervisao;
         QPushButton *BtConsultarCNPJ;
         ExposurePanel *PExposicao;
+        AgeingChart *PAtraso;
     };
 
     explicit ClientPage(QWidget *parent);
@@ -40,6 +44,9 @@ public:
     void showSerasa(bool flagged);
     // The shape takes the colour of the selected item.
     void paintSerasa();
+    // The exposure panel and the ageing chart from one computation; a failure is shown in both
+    // and stops nothing else.
+    void loadExposure(const AnalysisContext &context);
 
 private:
     Ui ui_;

@@ -1,7 +1,6 @@
 #include "analysis/ExposurePanel.h"
 
 #include "analysis/Exposure.h"
-#include "platform/Errors.h"
 #include "platform/Formats.h"
 
 #include <QGridLayout>
@@ -65,15 +64,6 @@ ExposurePanel::ExposurePanel(QWidget *parent) : QGroupBox(QStringLiteral("Exposi
     ui_.LExpFalhas->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     ui_.LExpFalhas->hide();
     grid->addWidget(ui_.LExpFalhas, line, 0, 1, 2);
-}
-
-void ExposurePanel::load(const AnalysisContext &context)
-{
-    try {
-        display(LoadExposure(context));
-    } catch (const Error &e) {
-        showFailure(QStringLiteral("Exposição não calculada: ") + e.message());
-    }
 }
 
 void ExposurePanel::display(const Exposure &exposure)

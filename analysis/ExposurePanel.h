@@ -6,7 +6,6 @@ class QLabel;
 
 namespace crivex {
 
-struct AnalysisContext;
 struct Exposure;
 
 // "Exposição": what the client owes and has been granted in every active branch, this order
@@ -23,13 +22,11 @@ public:
     explicit ExposurePanel(QWidget *parent);
     const Ui &ui() const { return ui_; }
 
-    // Loads the figures; a failure is shown in the panel and stops nothing else.
-    void load(const AnalysisContext &context);
     void display(const Exposure &exposure);
-
-private:
+    // No figures: each shows "—" and the text says why.
     void showFailure(const QString &text);
 
+private:
     Ui ui_;
 };
 

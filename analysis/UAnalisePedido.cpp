@@ -2,7 +2,6 @@
 
 #include "analysis/AnalysisSql.h"
 #include "analysis/ClientPage.h"
-#include "analysis/ExposurePanel.h"
 #include "analysis/HistoryPage.h"
 #include "analysis/ItemEditing.h"
 #include "analysis/ItemsPage.h"
@@ -349,7 +348,7 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
                            ui_.cancelamentos->ui().Grade4, ui_.contasReceber->ui().Grade5,
                            ui_.cancelamentos->ui().Grade6, ui_.produtos->ui().GradeTroca})
         StyleGridTitles(*grid);
-    ui_.dadosPessoais->ui().PExposicao->load(context());
+    ui_.dadosPessoais->loadExposure(context());
 }
 
 void TFormAnalise::showHeader()

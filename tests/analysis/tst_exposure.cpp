@@ -1,7 +1,9 @@
 // The exposure panel of the first page on a demo with two branches and a client of its own in
-// both: the sums against the same rows added up here, the ageing bands at their boundaries, an
-// inactive register row that must not count, an unreachable branch that must be named.
+// both: the sums against the same rows added up here, the ageing bands at their boundaries and
+// their chart, an inactive register row that must not count, an unreachable branch that must be
+// named.
 
+#include "analysis/AgeingChart.h"
 #include "analysis/ClientPage.h"
 #include "analysis/Exposure.h"
 #include "analysis/ExposurePanel.h"
@@ -11,9 +13,15 @@
 #include "tests/analysis/support_analysis.h"
 #include "tests/support/demo/DemoDatabases.h"
 
+#include <QBarSet>
+#include <QChartView>
 #include <QDir>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
+#include <QStackedBarSeries>
 #include <QtTest>
+
+#include <optional>
 
 using namespace crivex;
 using namespace crivex::test;
@@ -23,6 +31,9 @@ namespace {
 const QString ClientDocument = QStringLiteral("44.555.666/0001-02");
 const QString ClientDigits = QStringLiteral("44555666000102");
 constexpr int ClientCode = 881001;
+// A client whose only receivable is settled: it owes nothing.
+const QString PaidDocument = QStringLiteral("55.666.777/0001-03");
+constexpr int PaidClientCode = 881002;
 const QDate Reference(2026, 12, 23);
 constexpr double Limit = 1500.00;
 
@@ -92,6 +103,12 @@ void makeClient()
                                "valor_original, valor_unitario) values (?, 1, 1, '1', ?, ?, ?)"),
                 {o.pedido, o.quantity, o.price, o.price});
     }
+    Execute(branchDb(0), QStringLiteral("insert into clientes (codigo, nome_razao, cpf_cnpj) values (?, ?, ?)"),
+            {PaidClientCode, QStringLiteral("CLIENTE EM DIA LTDA"), PaidDocument});
+    Execute(branchDb(0),
+            QStringLiteral("insert into contas_receber (codigo, codigo_cliente, documento, vencimento, valor, "
+                           "valor_baixado, baixado) values (?, ?, 'E-PAGO', ?, 50, 50, 'SIM')"),
+            {++code, PaidClientCode, Reference.addDays(-45)});
     Execute(Demo().supportDatabase,
             QStringLiteral("insert into supervisao_clientes (cpf_cnpj, vendas_limite) values (?, ?)"), {ClientDigits, Limit});
     // A register row of the second branch that is not in use: counted, it would double that branch.
@@ -103,6 +120,32 @@ qint64 cents(double value)
 {
     return qRound64(value * 100);
 }
+
+// The open amount of the fixture's receivables per band, from their days overdue.
+std::array<double, AgeingBandCount> expectedBands()
+{
+    std::array<double, AgeingBandCount> bands{};
+    for (const Receivable &r : receivables) {
+        if (r.baixado)
+            continue;
+        const int band = r.daysOverdue <= 0 ? 0 : r.daysOverdue <= 30 ? 1 : r.daysOverdue <= 60 ? 2 : r.daysOverdue <= 90 ? 3 : 4;
+        bands[size_t(band)] += r.valor - r.valorBaixado;
+    }
+    return bands;
+}
+
+// An active register row whose database does not exist, for as long as it lives.
+struct UnreachableBranch {
+    UnreachableBranch()
+    {
+        Execute(Demo().supportDatabase,
+                QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (882, 'FORA', ?, 'SIM')"),
+                {QDir::temp().filePath(QStringLiteral("nao-existe-exposicao.fdb"))});
+    }
+    ~UnreachableBranch() { Execute(Demo().supportDatabase, QStringLiteral("delete from filiais_pf where codigo = 882")); }
+    UnreachableBranch(const UnreachableBranch &) = delete;
+    UnreachableBranch &operator=(const UnreachableBranch &) = delete;
+};
 
 // The window of the test client with this order's keys, as set-up leaves it.
 struct ExposureWindow {
@@ -129,20 +172,17 @@ private slots:
     void initTestCase() { makeClient(); }
     void figuresAgainstTheRows();
     void unreachableBranchIsNamedNotSummed();
+    void chartShowsTheBands_data();
+    void chartShowsTheBands();
 };
 
 void TestExposure::figuresAgainstTheRows()
 {
     double toFallDue = 0, overdue = 0;
-    std::array<double, AgeingBandCount> bands{};
-    for (const Receivable &r : receivables) {
-        if (r.baixado)
-            continue;
-        const double open = r.valor - r.valorBaixado;
-        (r.daysOverdue <= 0 ? toFallDue : overdue) += open;
-        const int band = r.daysOverdue <= 0 ? 0 : r.daysOverdue <= 30 ? 1 : r.daysOverdue <= 60 ? 2 : r.daysOverdue <= 90 ? 3 : 4;
-        bands[size_t(band)] += open;
-    }
+    for (const Receivable &r : receivables)
+        if (!r.baixado)
+            (r.daysOverdue <= 0 ? toFallDue : overdue) += r.valor - r.valorBaixado;
+    const std::array<double, AgeingBandCount> bands = expectedBands();
     double approved = 0, thisOrder = 0;
     for (const Order &o : orders) {
         if (o.thisOrder)
@@ -167,7 +207,7 @@ void TestExposure::figuresAgainstTheRows()
     QVERIFY2(Limit - total < 0, "the fixture's client is over its limit");
 
     // The panel as the first page shows it: the remainder in red.
-    w.form->ui().dadosPessoais->ui().PExposicao->load(w.form->context());
+    w.form->ui().dadosPessoais->loadExposure(w.form->context());
     const QString money = QStringLiteral("#,###,###,##0.00");
     QCOMPARE(w.panel().LExpTotal->text(), formatFloat(money, total));
     QCOMPARE(w.panel().LExpLimite->text(), formatFloat(money, Limit));
@@ -178,15 +218,12 @@ void TestExposure::figuresAgainstTheRows()
 
 void TestExposure::unreachableBranchIsNamedNotSummed()
 {
-    Execute(Demo().supportDatabase,
-            QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (882, 'FORA', ?, 'SIM')"),
-            {QDir::temp().filePath(QStringLiteral("nao-existe-exposicao.fdb"))});
+    const UnreachableBranch fora;
     ExposureWindow w;
     const Exposure e = LoadExposure(w.form->context());
-    w.form->ui().dadosPessoais->ui().PExposicao->load(w.form->context());
+    w.form->ui().dadosPessoais->loadExposure(w.form->context());
     ExposureWindow other(QStringLiteral("000.000.000-00"));
-    other.form->ui().dadosPessoais->ui().PExposicao->load(other.form->context());
-    Execute(Demo().supportDatabase, QStringLiteral("delete from filiais_pf where codigo = 882"));
+    other.form->ui().dadosPessoais->loadExposure(other.form->context());
 
     QCOMPARE(e.unreachable, QStringList{QStringLiteral("FORA")});
     // The branches that answered still did.
@@ -197,6 +234,50 @@ void TestExposure::unreachableBranchIsNamedNotSummed()
     QVERIFY(w.panel().LExpFalhas->text().contains(QStringLiteral("FORA")));
     // A client without a supervision record has no limit to compare with.
     QCOMPARE(other.panel().LExpLimite->text(), QStringLiteral("sem limite cadastrado"));
+}
+
+void TestExposure::chartShowsTheBands_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("branchDown");
+    QTest::addColumn<QString>("note"); // empty when the bars are shown
+
+    QTest::newRow("deve em todas as faixas") << ClientDocument << false << QString();
+    QTest::newRow("nada em aberto") << PaidDocument << false << QStringLiteral("O cliente não tem contas a receber em aberto.");
+    QTest::newRow("filial sem resposta") << ClientDocument << true << QStringLiteral("Sem resposta de: FORA. Gráfico não mostrado.");
+}
+
+void TestExposure::chartShowsTheBands()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, branchDown);
+    QFETCH(QString, note);
+
+    std::optional<UnreachableBranch> down;
+    if (branchDown)
+        down.emplace();
+    ExposureWindow w(document);
+    w.form->ui().dadosPessoais->loadExposure(w.form->context());
+    const AgeingChart::Ui &chart = w.form->ui().dadosPessoais->ui().PAtraso->ui();
+    const QList<QBarSet *> sets = chart.SerieAtraso->barSets();
+    QCOMPARE(sets.size(), qsizetype(AgeingBandCount));
+
+    const bool shown = note.isEmpty();
+    QCOMPARE(chart.GraficoAtraso->isHidden(), !shown);
+    QCOMPARE(chart.LAtrasoAviso->isHidden(), shown);
+    if (!shown)
+        QCOMPARE(chart.LAtrasoAviso->text(), note);
+    std::array<double, AgeingBandCount> bands{};
+    if (shown)
+        bands = expectedBands();
+    // Each band's set holds its amount at its own bar and nothing at the others.
+    for (int b = 0; b < AgeingBandCount; ++b) {
+        for (int c = 0; c < AgeingBandCount; ++c)
+            QCOMPARE(cents(sets[b]->at(c)), c == b ? cents(bands[size_t(b)]) : 0);
+        QCOMPARE(chart.valores[size_t(b)]->text(), shown ? formatFloat(QStringLiteral("#,###,###,##0.00"), bands[size_t(b)]) : QString());
+        if (b != NotYetDue)
+            QVERIFY2(sets[b]->color().red() > sets[b]->color().blue(), "an overdue band is drawn in a warm colour");
+    }
 }
 
 QTEST_MAIN(TestExposure)
