@@ -31,6 +31,35 @@ QString displayUrl(const QString &url)
     return parsed.toDisplayString(QUrl::RemoveUserInfo);
 }
 
+// What went wrong, in the analyst's words; libcurl's own text (English) only for failures that
+// have no wording of ours.
+QString failureReason(CURLcode result, const char *errorText)
+{
+    switch (result) {
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("a conexão foi recusada ou o servidor não está acessível");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("o nome do servidor não foi encontrado");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("o nome do proxy não foi encontrado");
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("a resposta chegou incompleta (a conexão terminou antes do fim)");
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("o servidor fechou a conexão sem responder");
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("a conexão caiu enquanto a resposta chegava");
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("a conexão caiu enquanto a requisição era enviada");
+    case CURLE_WEIRD_SERVER_REPLY:
+        return QStringLiteral("a resposta não é HTTP válido");
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("o endereço é inválido");
+    default:
+        return errorText[0] ? QString::fromUtf8(errorText).trimmed() : QString::fromUtf8(curl_easy_strerror(result));
+    }
+}
+
 } // namespace
 
 QByteArray EncodeFormValue(const QString &value)
@@ -172,13 +201,10 @@ QByteArray HttpClient::post(const QString &url, const QByteArray &body, const QB
     lastStatus_ = int(status);
 
     if (result != CURLE_OK) {
-        const QString reason = errorText[0] ? QString::fromUtf8(errorText).trimmed()
-                                            : QString::fromUtf8(curl_easy_strerror(result));
         if (result == CURLE_OPERATION_TIMEDOUT)
-            throw HttpError(QStringLiteral("O servidor %1 não respondeu a tempo (%2).")
-                                .arg(displayUrl(url), reason), lastStatus_);
-        throw HttpError(QStringLiteral("Não foi possível comunicar com o servidor %1: %2")
-                            .arg(displayUrl(url), reason), lastStatus_);
+            throw HttpError(QStringLiteral("O servidor %1 não respondeu a tempo.").arg(displayUrl(url)), lastStatus_);
+        throw HttpError(QStringLiteral("Não foi possível comunicar com o servidor %1: %2.")
+                            .arg(displayUrl(url), failureReason(result, errorText)), lastStatus_);
     }
     if (status == 407)
         throw HttpError(QStringLiteral("O proxy recusou a requisição para %1 (HTTP 407: autenticação exigida).")

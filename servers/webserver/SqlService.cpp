@@ -215,7 +215,10 @@ HttpReply SqlService::sql(const FormBody &form)
             return errorReply(error.message(), "erro-sql");
         }
     } catch (const DatabaseError &error) {
-        return errorReply(error.message(), "erro-banco");
+        // No attachment to work on (the server is down, the login was refused): say so before
+        // Firebird's own text.
+        return errorReply(QStringLiteral("Não foi possível conectar ao banco de dados \"%1\".\n%2").arg(database, error.message()),
+                          "erro-banco");
     }
 }
 

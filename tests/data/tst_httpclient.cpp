@@ -74,7 +74,7 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("words");
-        QTest::newRow("no server") << 0 << "Não foi possível comunicar";
+        QTest::newRow("no server") << 0 << "a conexão foi recusada ou o servidor não está acessível";
         QTest::newRow("500") << 500 << "erro HTTP 500";
         QTest::newRow("302 is not followed") << 302 << "erro HTTP 302";
         QTest::newRow("proxy authentication") << 407 << "proxy recusou";

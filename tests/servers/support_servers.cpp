@@ -387,9 +387,14 @@ void FirebirdServer::start()
 
 void FirebirdServer::restart()
 {
+    kill();
+    start();
+}
+
+void FirebirdServer::kill()
+{
     process_.kill();
     process_.waitForFinished(10000);
-    start();
 }
 
 QString FirebirdServer::connectionString(const QString &file) const

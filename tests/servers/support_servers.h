@@ -119,11 +119,14 @@ public:
     // Kills the server process (SIGKILL, as a crash would) and starts it again on its port:
     // every attachment it had is gone.
     void restart();
+    // The same in two steps, for a server that stays down in between: nothing listens on its
+    // port until start.
+    void kill();
+    void start();
 
 private:
     void writeRoot();
     void createSecurityDatabase();
-    void start();
     QProcessEnvironment serverEnvironment() const;
 
     QTemporaryDir dir_;

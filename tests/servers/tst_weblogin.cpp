@@ -276,6 +276,29 @@ private slots:
 
         QCOMPARE(answerText(sql(QStringLiteral("SYSDBA"), password, count)), before);
     }
+
+    // A Firebird server that stays down: the request whose kept attachment is gone tries one
+    // fresh attachment and answers the error page naming the database; so does the next one
+    // (nothing is kept, nothing loops). Once the server is back, requests are answered again.
+    void serverThatStaysDown()
+    {
+        const QString password = firebird->sysdbaPassword();
+        const QString count = QStringLiteral("select count(*) from clientes");
+        const QString before = answerText(sql(QStringLiteral("SYSDBA"), password, count));
+        QVERIFY2(!before.startsWith(QStringLiteral("error: ")), qPrintable(before));
+
+        firebird->kill();
+        const QString down = QStringLiteral("error: Não foi possível conectar ao banco de dados \"%1\".\n").arg(database);
+        for (int request = 0; request < 2; ++request) {
+            const QString answer = answerText(sql(QStringLiteral("SYSDBA"), password, count));
+            QVERIFY2(answer.startsWith(down) && answer.size() > down.size(), qPrintable(answer));
+            QVERIFY(!answer.contains(password));
+        }
+        QVERIFY(server->running());
+
+        firebird->start();
+        QCOMPARE(answerText(sql(QStringLiteral("SYSDBA"), password, count)), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWebLogin)

@@ -1,0 +1,84 @@
+#pragma once
+
+// A TCP relay between a client and a real server, on 127.0.0.1: it forwards each direction's
+// bytes after a delay (a slow link, for the benchmarks) and can damage the server's answers the
+// way a broken link or a meddling proxy does (for the fault tests). Plain C++ without Qt, so that
+// the benchmarks' latency-relay program is this same relay.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace crivex::test {
+
+// What the relay does to each answer (the bytes from the server to the client) of the
+// connections it takes from then on. Where an answer is counted in body bytes, the relay finds
+// the end of the HTTP head (the first empty line) and forwards the head whole.
+struct RelayDamage {
+    enum class Kind {
+        None,     // forwarded as it comes
+        Cut,      // the head and bodyBytes of the body, then the connection ends
+        Hold,     // the head and bodyBytes of the body, then nothing more: the connection stays
+                  // open until the client gives up (or the relay ends)
+        Replace,  // the whole answer is read from the server and the client gets replacement
+    };
+    Kind kind = Kind::None;
+    std::size_t bodyBytes = 0;
+    std::string replacement;
+    // Cut: run on the relay's thread once the bytes to forward are known and before the
+    // connection ends; the relay then reads the server's side to its end (so a server killed
+    // here is gone before the client sees the end).
+    std::function<void()> atCut;
+
+    static RelayDamage cut(std::size_t bodyBytes, std::function<void()> atCut = {})
+    {
+        return RelayDamage{Kind::Cut, bodyBytes, {}, std::move(atCut)};
+    }
+    static RelayDamage hold(std::size_t bodyBytes) { return RelayDamage{Kind::Hold, bodyBytes, {}, {}}; }
+    static RelayDamage replace(std::string answer) { return RelayDamage{Kind::Replace, 0, std::move(answer), {}}; }
+};
+
+// A whole HTTP/1.1 answer with Content-Length, as a proxy or another server would send it.
+std::string HttpAnswer(int status, const std::string &contentType, const std::string &body);
+
+class TcpRelay {
+public:
+    // Listens on a port of its own on 127.0.0.1 (port 0: any) and connects every client it
+    // takes to host:port. Throws std::runtime_error when it cannot listen.
+    TcpRelay(std::string host, int port, std::chrono::milliseconds delay = {}, RelayDamage damage = {},
+             int listenPort = 0);
+    // Stops taking clients, ends every connection and waits for its threads.
+    ~TcpRelay();
+    TcpRelay(const TcpRelay &) = delete;
+    TcpRelay &operator=(const TcpRelay &) = delete;
+
+    int port() const { return port_; }
+    // For the connections taken from now on.
+    void setDamage(RelayDamage damage);
+    // Connections taken so far.
+    int connections() const;
+
+private:
+    struct Connection;
+    void acceptLoop();
+    void relay(Connection &connection);
+
+    std::string host_;
+    std::string targetPort_;
+    std::chrono::milliseconds delay_;
+    int listener_ = -1;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    RelayDamage damage_;
+    bool stopping_ = false;
+    int taken_ = 0;
+    std::list<Connection> connections_;
+    std::thread acceptor_;
+};
+
+} // namespace crivex::test
