@@ -1,5 +1,6 @@
 #include "analysis/UAnalisePedido.h"
 
+#include "analysis/AnalysisKeys.h"
 #include "analysis/AnalysisSql.h"
 #include "analysis/ClientPage.h"
 #include "analysis/HistoryPage.h"
@@ -7,6 +8,7 @@
 #include "analysis/ItemsPage.h"
 #include "analysis/MemoPage.h"
 #include "analysis/PageParts.h"
+#include "analysis/QueueBar.h"
 #include "analysis/ReceivablesPage.h"
 #include "analysis/ReturnsPage.h"
 #include "analysis/SetupWaitWindow.h"
@@ -36,7 +38,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -186,10 +187,7 @@ void TFormAnalise::buildControls()
     connect(memo.BtSalvar, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtSalvarClick(); }));
     connect(memo.BtAbrir, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtAbrirClick(); }));
     connect(memo.BtFontes, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtFontesClick(); }));
-    // The window sees Esc before the focused control does.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, GuardedSlot(this, [this] { BtFecharClick(); }));
+    BindAnalysisKeys(*this);
 
     setTabOrder(ui_.AdvOfficePager1, ui_.BtApto);
     setTabOrder(ui_.BtApto, ui_.BtNaoApto);
@@ -281,10 +279,22 @@ QWidget *TFormAnalise::buildTotals()
     ui_.BtNaoApto = bottomButton(panel, QStringLiteral("Não Apto"), "BtNaoApto");
     ui_.BtFechar = bottomButton(panel, QStringLiteral("Fechar"), "BtFechar");
     grid->setColumnMinimumWidth(column++, 16);
-    grid->addWidget(ui_.BtApto, 0, column++, 2, 1);
-    grid->addWidget(ui_.BtNaoApto, 0, column++, 2, 1);
-    grid->addWidget(ui_.BtFechar, 0, column++, 2, 1);
+    decisionButtons_ = new QHBoxLayout;
+    decisionButtons_->setSpacing(6);
+    decisionButtons_->addWidget(ui_.BtApto);
+    decisionButtons_->addWidget(ui_.BtNaoApto);
+    decisionButtons_->addWidget(ui_.BtFechar);
+    grid->addLayout(decisionButtons_, 0, column, 2, 1);
     return panel;
+}
+
+void TFormAnalise::UseOrderQueue(OrderQueue &queue)
+{
+    auto *bar = new QueueBar(queue, *this);
+    decisionButtons_->insertWidget(0, bar);
+    setTabOrder(ui_.AdvOfficePager1, bar->ui().BtAnterior);
+    setTabOrder(bar->ui().BtAnterior, bar->ui().BtProximo);
+    setTabOrder(bar->ui().BtProximo, ui_.BtApto);
 }
 
 // ---- set-up -------------------------------------------------------------------------------------
@@ -672,13 +682,19 @@ void TFormAnalise::resizeEvent(QResizeEvent *event)
 // ---- the analysis -------------------------------------------------------------------------------
 
 void ShowOrderAnalysis(TKovaIBDatabase *SupportDb, TKovaIBDatabase *MainDb, TKovaIBDatabase *OrderDb,
-                       const QString &CodDH, const QString &CpfCnpj, qint32 OrderNo, bool AllowDecision)
+                       const QString &CodDH, const QString &CpfCnpj, qint32 OrderNo, bool AllowDecision,
+                       OrderQueue *Queue)
 {
     auto form = std::make_unique<TFormAnalise>();
+    if (Queue)
+        form->UseOrderQueue(*Queue);
     form->SetUp(SupportDb, MainDb, OrderDb, CodDH, CpfCnpj, OrderNo, AllowDecision);
     form->setWindowState(Qt::WindowMaximized);
-    if (form->exec() == QDialog::Accepted && DigitsOnly(CpfCnpj).size() > 10)
+    const int result = form->exec();
+    if (result == QDialog::Accepted && DigitsOnly(CpfCnpj).size() > 10)
         form->WriteSerasaBack(CpfCnpj);
+    if (Queue)
+        Queue->analysisEnded(QueueBar::endingOf(result));
 }
 
 } // namespace crivex

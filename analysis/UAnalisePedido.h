@@ -3,6 +3,7 @@
 #include "analysis/AnalysisContext.h"
 #include "analysis/Decision.h"
 #include "analysis/OrderItems.h"
+#include "analysis/OrderQueue.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -84,6 +86,9 @@ public:
     // header, the client, balance, Serasa, lot, memo, lost documents, items and exchanges.
     void SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TKovaIBDatabase *orderDb,
                const QString &codDH, const QString &cpfCnpj, qint32 orderNo, bool allowDecision);
+    // The review queue's buttons and keys beside the decisions: the list's previous and next
+    // orders. Without it the window has neither.
+    void UseOrderQueue(OrderQueue &queue);
     // The Serasa flag of CSerasa to every registration of the document in every branch.
     void WriteSerasaBack(const QString &cpfCnpj);
 
@@ -155,12 +160,15 @@ private:
     void placeWaitPanel();
 
     Ui ui_{};
+    QHBoxLayout *decisionButtons_ = nullptr;
 };
 
 // Opens the analysis of an order: builds the window, sets it up, shows it modally and, when it
 // ended through a decision button, writes the client's Serasa flag back to every branch.
-// Returns when the window has closed.
+// Returns when the window has closed. With a queue, the window moves along it and the queue
+// learns how the analysis ended.
 void ShowOrderAnalysis(TKovaIBDatabase *SupportDb, TKovaIBDatabase *MainDb, TKovaIBDatabase *OrderDb,
-                       const QString &CodDH, const QString &CpfCnpj, qint32 OrderNo, bool AllowDecision);
+                       const QString &CodDH, const QString &CpfCnpj, qint32 OrderNo, bool AllowDecision,
+                       OrderQueue *Queue = nullptr);
 
 } // namespace crivex

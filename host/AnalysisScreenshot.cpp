@@ -1,5 +1,6 @@
 #include "host/AnalysisScreenshot.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -14,15 +15,46 @@
 
 namespace crivex::host {
 
-QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, bool supervision,
+namespace {
+
+// The row of the list whose column "Cód DH" shows code.
+QModelIndex rowOfOrder(const QAbstractItemModel &model, const QString &code)
+{
+    for (int column = 0; column < model.columnCount(); ++column) {
+        if (model.headerData(column, Qt::Horizontal).toString() != QStringLiteral("Cód DH"))
+            continue;
+        const QModelIndexList found =
+            model.match(model.index(0, column), Qt::DisplayRole, code, 1, Qt::MatchExactly);
+        return found.isEmpty() ? QModelIndex() : found.front();
+    }
+    return {};
+}
+
+} // namespace
+
+QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, bool supervision, bool queue,
                            const QString &file)
 {
-    auto *porPedido = pluginArea.findChild<QAction *>(QStringLiteral("PorPedido1"));
-    if (!porPedido)
-        return QStringLiteral("o plug-in não oferece a análise \"Por Pedido\"");
+    QAction *entry = nullptr;
+    if (queue) {
+        auto *queueMode = pluginArea.findChild<QAction *>(QStringLiteral("ModoFila1"));
+        auto *grid = pluginArea.findChild<QAbstractItemView *>(QStringLiteral("Grade"));
+        entry = pluginArea.findChild<QAction *>(QStringLiteral("Pedido1"));
+        if (!queueMode || !grid || !entry)
+            return QStringLiteral("o plug-in não oferece o \"Modo Fila de Análise\"");
+        const QModelIndex row = rowOfOrder(*grid->model(), order.trimmed());
+        if (!row.isValid())
+            return QStringLiteral("o pedido %1 não está na lista").arg(order);
+        grid->setCurrentIndex(row);
+        queueMode->setChecked(true);
+    } else {
+        entry = pluginArea.findChild<QAction *>(QStringLiteral("PorPedido1"));
+        if (!entry)
+            return QStringLiteral("o plug-in não oferece a análise \"Por Pedido\"");
+    }
 
     enum class Step { Typing, Opening, Supervising, Shooting };
-    Step step = Step::Typing;
+    Step step = queue ? Step::Opening : Step::Typing;
     QStringList messages;
     QString failure;
     bool saved = false;
@@ -99,7 +131,7 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
     });
     watcher.start();
     // Returns once the analysis window (or whatever stopped it) has closed.
-    porPedido->trigger();
+    entry->trigger();
     watcher.stop();
 
     if (!messages.isEmpty())

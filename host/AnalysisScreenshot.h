@@ -12,8 +12,10 @@ namespace crivex::host {
 // and the window is saved as a PNG to file and closed. With supervision, the analysis window's
 // button "Dados Adicionais da Supervisão" is pressed instead, and the supervision window it opens
 // is saved once it is filled, then both are closed (nothing is written). A message box on the way
-// is answered. Returns "" when the picture was saved, else why not, in the user's words.
-QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, bool supervision,
+// is answered. With queue, the review-queue mode is switched on and the order (its Cód DH) is
+// opened from its row of the list as "Pedido Selecionado" does, instead of through "Por Pedido".
+// Returns "" when the picture was saved, else why not, in the user's words.
+QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, bool supervision, bool queue,
                            const QString &file);
 
 } // namespace crivex::host

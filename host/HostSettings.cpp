@@ -75,6 +75,9 @@ OptionParser hostOptions()
                                     "Pedido\") e grava a imagem da janela de análise"));
     parser.addOption(QStringLiteral("page"), QStringLiteral("N"),
                      QStringLiteral("com --analyse: mostra antes a página N (0 a 6) da análise"));
+    parser.addFlag(QStringLiteral("queue"),
+                   QStringLiteral("com --analyse: liga o Modo Fila de Análise e abre o pedido (Cód DH) pela sua linha "
+                                  "na lista, como \"Pedido Selecionado\""));
     parser.addFlag(QStringLiteral("supervision"),
                    QStringLiteral("com --analyse: abre os dados da supervisão do cliente pelo botão da análise e grava "
                                   "a imagem dessa janela"));
@@ -98,6 +101,8 @@ OptionParser parsedOptions(const QStringList &arguments)
     }
     if (parser.isSet(QStringLiteral("supervision")) && !analyse)
         throw UsageError(QStringLiteral("--supervision precisa de --analyse."));
+    if (parser.isSet(QStringLiteral("queue")) && !analyse)
+        throw UsageError(QStringLiteral("--queue precisa de --analyse."));
     return parser;
 }
 
@@ -138,6 +143,7 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
     settings.analyse = parser.value(analyseOption);
     settings.page = parser.isSet(pageOption) ? parser.value(pageOption).toInt() : -1;
     settings.supervision = parser.isSet(supervisionOption);
+    settings.queue = parser.isSet(QStringLiteral("queue"));
     QString folder = parser.value(hostDirOption);
     if (folder.isEmpty())
         folder = qEnvironmentVariable("ZEL_HOST_DIR");

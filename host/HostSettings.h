@@ -28,10 +28,11 @@ struct HostSettings {
     QString analyse;         // with screenshot: the order (typed into "Por Pedido") whose analysis is pictured
     int page = -1;           // with analyse: the analysis page shown first (0 to 6), -1 for none
     bool supervision = false; // with analyse: the supervision window the analysis opens is pictured instead
+    bool queue = false;       // with analyse: opened from its row of the list in the review-queue mode
 };
 
 // Reads the command line (--host-dir DIR, --database CONN, --user NAME, --open,
-// --screenshot FILE, --analyse CODE, --page N, --supervision) and the host's settings: ZEL_HOST_DIR when no --host-dir is given, else
+// --screenshot FILE, --analyse CODE, --page N, --supervision, --queue) and the host's settings: ZEL_HOST_DIR when no --host-dir is given, else
 // the program's own folder; then ZEL.ini in that folder (ZEL_INI overrides), section [Host]:
 // Banco, Usuario (default SYSDBA), Senha, CaminhoMemo (default the folder "memos" in the host
 // folder); section [CDs]: the branches; section [General]: DBSuporte as the plug-in reads it.

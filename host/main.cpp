@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
             if (!settings.analyse.isEmpty()) {
                 const QString failure =
                     ShootOrderAnalysis(*window.pluginArea(), settings.analyse, settings.page,
-                                       settings.supervision, settings.screenshot);
+                                       settings.supervision, settings.queue, settings.screenshot);
                 if (!failure.isEmpty())
                     printError(failure);
                 QApplication::exit(failure.isEmpty() ? 0 : 1);

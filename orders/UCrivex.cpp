@@ -17,7 +17,9 @@
 #include "orders/OrderListColours.h"
 #include "orders/OrderListMerge.h"
 #include "orders/OrderListSql.h"
+#include "orders/OrderListKeys.h"
 #include "orders/OrderLookups.h"
+#include "orders/ReviewQueue.h"
 #include "orders/UBuscaNome.h"
 #include "orders/UFones.h"
 #include "platform/Dialogs.h"
@@ -25,6 +27,7 @@
 #include "platform/Formats.h"
 #include "platform/SqlText.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -60,6 +63,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QWidget(parent)
     Qry_Geral.setTransaction(&Tr_Geral);
     buildOrderFields();
     buildControls();
+    BindOrderListKeys(*this);
     openAnalysis_ = defaultOpener();
 }
 
@@ -153,17 +157,25 @@ void TFormPrincipal::buildControls()
 
     MenuAnalisar = new QMenu(BtAnalisar);
     MenuAnalisar->setObjectName(QStringLiteral("MenuAnalisar"));
-    QAction *pedido1 = MenuAnalisar->addAction(QStringLiteral("Pedido Selecionado"));
-    pedido1->setObjectName(QStringLiteral("Pedido1"));
+    Pedido1 = MenuAnalisar->addAction(QStringLiteral("Pedido Selecionado"));
+    Pedido1->setObjectName(QStringLiteral("Pedido1"));
     QMenu *porCliente = MenuAnalisar->addMenu(QStringLiteral("Por Cliente"));
     porCliente->setObjectName(QStringLiteral("PorCliente1"));
-    QAction *codigo = porCliente->addAction(QStringLiteral("Código ou CPF/CNPJ"));
-    codigo->setObjectName(QStringLiteral("CdigoCPFCNPJ1"));
-    QAction *nome = porCliente->addAction(QStringLiteral("Nome/Razão Social"));
-    nome->setObjectName(QStringLiteral("NomeRazoSocial1"));
-    QAction *porPedido = MenuAnalisar->addAction(QStringLiteral("Por Pedido"));
-    porPedido->setObjectName(QStringLiteral("PorPedido1"));
+    CdigoCPFCNPJ1 = porCliente->addAction(QStringLiteral("Código ou CPF/CNPJ"));
+    CdigoCPFCNPJ1->setObjectName(QStringLiteral("CdigoCPFCNPJ1"));
+    NomeRazoSocial1 = porCliente->addAction(QStringLiteral("Nome/Razão Social"));
+    NomeRazoSocial1->setObjectName(QStringLiteral("NomeRazoSocial1"));
+    PorPedido1 = MenuAnalisar->addAction(QStringLiteral("Por Pedido"));
+    PorPedido1->setObjectName(QStringLiteral("PorPedido1"));
+    MenuAnalisar->addSeparator();
+    ModoFila1 = MenuAnalisar->addAction(QStringLiteral("Modo Fila de Análise"));
+    ModoFila1->setObjectName(QStringLiteral("ModoFila1"));
+    ModoFila1->setCheckable(true);
+    ModoFila1->setChecked(false);
     BtAnalisar->setMenu(MenuAnalisar);
+    for (QAction *entry : {Pedido1, CdigoCPFCNPJ1, NomeRazoSocial1, PorPedido1})
+        entry->setEnabled(false);
+    BtAnalisar->installEventFilter(this);
 
     auto *filters = new QHBoxLayout;
     filters->setSpacing(6);
@@ -316,10 +328,10 @@ void TFormPrincipal::buildControls()
     connect(BtConsultar, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtConsultarClick(); }));
     connect(BtCampos, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtCamposClick(); }));
     connect(BtAnalisar, &QToolButton::clicked, this, GuardedSlot(this, [this] { Pedido1Click(); }));
-    connect(pedido1, &QAction::triggered, this, GuardedSlot(this, [this] { Pedido1Click(); }));
-    connect(codigo, &QAction::triggered, this, GuardedSlot(this, [this] { CdigoCPFCNPJ1Click(); }));
-    connect(nome, &QAction::triggered, this, GuardedSlot(this, [this] { NomeRazoSocial1Click(); }));
-    connect(porPedido, &QAction::triggered, this, GuardedSlot(this, [this] { PorPedido1Click(); }));
+    connect(Pedido1, &QAction::triggered, this, GuardedSlot(this, [this] { Pedido1Click(); }));
+    connect(CdigoCPFCNPJ1, &QAction::triggered, this, GuardedSlot(this, [this] { CdigoCPFCNPJ1Click(); }));
+    connect(NomeRazoSocial1, &QAction::triggered, this, GuardedSlot(this, [this] { NomeRazoSocial1Click(); }));
+    connect(PorPedido1, &QAction::triggered, this, GuardedSlot(this, [this] { PorPedido1Click(); }));
     connect(eValor, &QLineEdit::textChanged, this, GuardedSlot(this, [this] { eValorChange(); }));
     connect(Grade, &DataGrid::titleClicked, this,
             GuardedSlot(this, [this](int column, const QString &) { GradeTitleBtnClick(column); }));
@@ -421,6 +433,7 @@ void TFormPrincipal::LoadOrderList()
     P1->hide();
     BtAnalisar->setEnabled(true);
     PAguarde->hide();
+    emit orderListLoaded();
 }
 
 void TFormPrincipal::mergeOrders(const std::vector<BranchTarget> &branches, const QStringList &statement)
@@ -561,6 +574,32 @@ void TFormPrincipal::GradeDblClick()
 
 void TFormPrincipal::Pedido1Click()
 {
+    if (ModoFila1->isChecked()) {
+        runReviewQueue();
+        return;
+    }
+    if (openSelectedOrder(nullptr) && Dialogs::current().confirm(this, QStringLiteral("Deseja atualizar a lista agora?")))
+        LoadOrderList();
+}
+
+void TFormPrincipal::runReviewQueue()
+{
+    ReviewQueue queue(CS_Pedidos, [this](OrderQueue &q) {
+        Grade->syncCurrentRow();
+        return openSelectedOrder(&q);
+    }, this);
+    try {
+        if (!queue.run())
+            return;
+    } catch (...) {
+        // What was decided before the failure is in the database: the list shows it anyway.
+        HandleGuardedError(this, std::current_exception());
+    }
+    LoadOrderList();
+}
+
+bool TFormPrincipal::openSelectedOrder(OrderQueue *queue)
+{
     const auto field = [this](const char *name) {
         return CS_Pedidos.fieldByName(QString::fromLatin1(name)).asString();
     };
@@ -568,7 +607,7 @@ void TFormPrincipal::Pedido1Click()
         Dialogs::current().information(this, QStringLiteral("Esse pedido faz parte de um lote ainda incompleto. "
                                                             "Aguarde até que esteja pronto para analisar."));
         Grade->setFocus();
-        return;
+        return false;
     }
     CheckSharedPhones(AIBZEL, field("TELEFONE_RESIDENCIAL"), field("TELEFONE_COMERCIAL"), field("CELULAR"), this);
     // With all branches listed the flag still comes from the branch the combo shows.
@@ -576,9 +615,8 @@ void TFormPrincipal::Pedido1Click()
         ReadCacheValue(ZELConsts::BranchesFile, ZELConsts::AnalisarPedido,
                        QStringLiteral("nome = ") + QuotedSqlString(CCDs->currentText()));
     const bool allowDecision = allowed && allowed->toString() == ZELConsts::Yes;
-    OpenOrderForAnalysis(field("CODDH"), field("CPF_CNPJ"), field("DB"), 0, allowDecision);
-    if (Dialogs::current().confirm(this, QStringLiteral("Deseja atualizar a lista agora?")))
-        LoadOrderList();
+    OpenOrderForAnalysis(field("CODDH"), field("CPF_CNPJ"), field("DB"), 0, allowDecision, queue);
+    return true;
 }
 
 void TFormPrincipal::CdigoCPFCNPJ1Click()
@@ -645,14 +683,15 @@ void TFormPrincipal::openLatestOrderOfClient(const QString &document)
 }
 
 void TFormPrincipal::OpenOrderForAnalysis(const QString &orderCode, const QString &document,
-                                          const QString &branchDb, qint32 orderNo, bool allowDecision)
+                                          const QString &branchDb, qint32 orderNo, bool allowDecision,
+                                          OrderQueue *queue)
 {
     if (DigitsOnly(document).isEmpty()) {
         Dialogs::current().information(this, QStringLiteral("CPF/CNPJ do cliente inválido. Corrija-o no cadastro."));
         return;
     }
     ConnectBranch(DB1, branchDb, AIBZEL);
-    openAnalysis_(&DBSuporte, &AIBZEL, &DB1, orderCode.left(18), document, orderNo, allowDecision);
+    openAnalysis_(&DBSuporte, &AIBZEL, &DB1, orderCode.left(18), document, orderNo, allowDecision, queue);
 }
 
 void TFormPrincipal::setOrderAnalysisOpener(OrderAnalysisOpener opener)
@@ -685,6 +724,11 @@ void TFormPrincipal::eValorChange()
 
 bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == BtAnalisar && event->type() == QEvent::EnabledChange) {
+        // The entries' keys work exactly while the button, and so its menu, does.
+        for (QAction *entry : {Pedido1, CdigoCPFCNPJ1, NomeRazoSocial1, PorPedido1})
+            entry->setEnabled(BtAnalisar->isEnabled());
+    }
     if (watched == Grade && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/OrderQueue.h"
 #include "data/BranchFanOut.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -26,10 +28,11 @@ namespace crivex {
 class DataGrid;
 
 // Opens the analysis window of an order modally and returns when it closes; the arguments are
-// those of ShowOrderAnalysis.
+// those of ShowOrderAnalysis (Queue is nullptr outside the review queue).
 using OrderAnalysisOpener =
     std::function<void(TKovaIBDatabase *SupportDb, TKovaIBDatabase *MainDb, TKovaIBDatabase *OrderDb,
-                       const QString &CodDH, const QString &CpfCnpj, qint32 OrderNo, bool AllowDecision)>;
+                       const QString &CodDH, const QString &CpfCnpj, qint32 OrderNo, bool AllowDecision,
+                       OrderQueue *Queue)>;
 
 // The order list window: the handheld orders of one branch or of all of them, by status and
 // representative, with totals and colour marks. It owns the three connections of the plug-in.
@@ -69,7 +72,7 @@ public:
     void BtCamposClick();
     // Double click or Enter on the grid: the selected order, while BtAnalisar is enabled.
     void GradeDblClick();
-    // Menu entries of "Analisar".
+    // Menu entries of "Analisar". With the review queue on, the selected order starts it.
     void Pedido1Click();
     void CdigoCPFCNPJ1Click();
     void NomeRazoSocial1Click();
@@ -78,9 +81,10 @@ public:
 
     // The last step of every way in: refuses a client document without digits, points DB1 at
     // the order's branch and opens the analysis window with the first 18 characters of the
-    // order code. orderNo is 0 when an order code is known.
+    // order code. orderNo is 0 when an order code is known; queue is the review queue it was
+    // opened from, if any.
     void OpenOrderForAnalysis(const QString &orderCode, const QString &document, const QString &branchDb,
-                              qint32 orderNo, bool allowDecision);
+                              qint32 orderNo, bool allowDecision, OrderQueue *queue = nullptr);
     // Replaces the analysis window's opener; an empty one puts the default back.
     void setOrderAnalysisOpener(OrderAnalysisOpener opener);
 
@@ -101,6 +105,12 @@ public:
     QLabel *LTotal = nullptr;
     QToolButton *BtAnalisar = nullptr;
     QMenu *MenuAnalisar = nullptr;
+    QAction *Pedido1 = nullptr;
+    QAction *CdigoCPFCNPJ1 = nullptr;
+    QAction *NomeRazoSocial1 = nullptr;
+    QAction *PorPedido1 = nullptr;
+    // Checkable, off at start: the review queue's mode.
+    QAction *ModoFila1 = nullptr;
     QPushButton *BtCampos = nullptr;
     QFrame *PAguarde = nullptr;
 
@@ -108,6 +118,8 @@ signals:
     // The window is closing: AIBZEL is already disconnected. Whoever created the window tells
     // the host and releases it.
     void closed();
+    // LoadOrderList has filled the list.
+    void orderListLoaded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -124,6 +136,11 @@ private:
     // DB1 on the branch selected in CCDs (also while all branches are listed), the branch list on
     // its row.
     void connectSelectedBranch();
+    // The checks and the opening of the selected row's order (Pedido1Click without the refresh
+    // question); false when its incomplete batch refused it.
+    bool openSelectedOrder(OrderQueue *queue);
+    // One analysis after another from the selected row; the list is reloaded once at the end.
+    void runReviewQueue();
     // Opens the latest order of the client with that document in DB1's branch.
     void openLatestOrderOfClient(const QString &document);
     OrderAnalysisOpener defaultOpener();

@@ -53,7 +53,7 @@ void recordOpens(TFormPrincipal &form, std::vector<Opened> &opened)
 {
     form.setOrderAnalysisOpener([&opened](TKovaIBDatabase *support, TKovaIBDatabase *main, TKovaIBDatabase *order,
                                           const QString &codDH, const QString &cpfCnpj, qint32 orderNo,
-                                          bool allowDecision) {
+                                          bool allowDecision, OrderQueue *) {
         opened.push_back({support, main, order, codDH, cpfCnpj, orderNo, allowDecision, order->DatabaseName(),
                           order->Connected()});
     });
@@ -598,7 +598,7 @@ void TestOpenOrder::menuEntriesReachTheirHandlers()
         for (QAction *action : menu->actions()) {
             if (action->menu()) {
                 trigger(action->menu());
-            } else {
+            } else if (!action->isSeparator() && !action->isCheckable()) { // the queue mode opens no order
                 entries << action->text();
                 action->trigger();
             }

@@ -206,7 +206,7 @@ void TestOrderList::controlsAtStart()
     QCOMPARE(form->LTotal->text(), QStringLiteral("Total de Pedidos:"));
     QVERIFY(form->LTotal->alignment() & Qt::AlignRight);
     QVERIFY(!form->BtAnalisar->isEnabled());
-    QCOMPARE(form->BtAnalisar->toolTip(), QStringLiteral("Analisar Lista"));
+    QCOMPARE(form->BtAnalisar->toolTip(), QStringLiteral("Analisar Lista (F2)")); // the hint, with its key
     QVERIFY(form->PAguarde->isHidden());
     QVERIFY(form->DBObs->isReadOnly());
 

@@ -1,0 +1,50 @@
+#include "analysis/AnalysisKeys.h"
+
+#include "analysis/ClientPage.h"
+#include "analysis/HistoryPage.h"
+#include "analysis/ItemsPage.h"
+#include "analysis/MemoPage.h"
+#include "analysis/ReceivablesPage.h"
+#include "analysis/ReturnsPage.h"
+#include "analysis/UAnalisePedido.h"
+#include "app/ExceptionGuard.h"
+#include "app/Shortcuts.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace crivex {
+
+void BindAnalysisKeys(TFormAnalise &form)
+{
+    const TFormAnalise::Ui &ui = form.ui();
+    // The decisions take Ctrl+Shift: no text control of the window uses those keys.
+    BindButtonKeys(ui.BtApto, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    BindButtonKeys(ui.BtNaoApto, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    // Esc closes from any control, before the focused one sees it.
+    BindButtonKeys(ui.BtFechar, QKeySequence(Qt::Key_Escape));
+
+    QShortcut *lot = BindWidgetKeys(ui.LPrest, QKeySequence(Qt::Key_F3), QStringLiteral("Mostrar carregamento e lote"));
+    QObject::connect(lot, &QShortcut::activated, &form, GuardedSlot(&form, [&form] { form.LPrestClick(); }));
+
+    BindButtonKeys(ui.dadosPessoais->ui().BtSupervisao, QKeySequence(Qt::Key_F2));
+
+    const MemoPage::Ui &memo = ui.memo->ui();
+    BindButtonKeys(memo.BtSalvar, QKeySequence(Qt::CTRL | Qt::Key_S));
+    BindButtonKeys(memo.BtAbrir, QKeySequence(Qt::CTRL | Qt::Key_O));
+    BindButtonKeys(memo.BtFontes, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+
+    const ItemsPage::Ui &items = ui.produtos->ui();
+    BindActionKeys(items.AlterarQuantidade1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), ui.produtos);
+    BindActionKeys(items.ExcluirProduto1, QKeySequence(Qt::CTRL | Qt::Key_Delete), ui.produtos);
+
+    BindButtonKeys(ui.contasReceber->ui().BtAtualizarReceber, QKeySequence(Qt::Key_F5));
+    BindButtonKeys(ui.contasReceber->ui().BtPagamentos, QKeySequence(Qt::Key_F6));
+    BindButtonKeys(ui.historico->ui().BtHistorico, QKeySequence(Qt::Key_F7));
+    BindButtonKeys(ui.historico->ui().BtProdutosPedido, QKeySequence(Qt::Key_F8));
+    BindButtonKeys(ui.cancelamentos->ui().BtAtualizarCancelamentos, QKeySequence(Qt::Key_F9));
+}
+
+} // namespace crivex
