@@ -3,20 +3,15 @@
 // A subject measured against its floor in one process: one warm-up run of each, then floor,
 // subject, floor, subject… so that a drift in the machine's load falls on both sides alike. The
 // report gives the median and the minimum of each side and the ratio of the medians.
-// RatioReporter keeps the times of Google Benchmark runs that compare our own ways with each other.
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace crivex::bench {
-
 
 // One side's times in milliseconds and what its last run counted (rows, keys, bytes).
 struct Side {
@@ -44,17 +39,21 @@ struct Comparison {
 };
 
 // One way of doing the work: run returns what it counted; prepare, when given, runs untimed
-// before each run (to undo what the previous run left, for instance).
+// before each run (to undo what the previous run left, for instance). A way that times itself
+// (the slowest of several loads, say) gives timedRun instead of run: the milliseconds that count.
 struct Way {
     std::string label;
     std::function<long long()> run;
     std::function<void()> prepare = {};
+    std::function<double(long long &count)> timedRun = {};
 };
 
 inline double MillisecondsOf(const Way &way, long long &count)
 {
     if (way.prepare)
         way.prepare();
+    if (way.timedRun)
+        return way.timedRun(count);
     const auto start = std::chrono::steady_clock::now();
     count = way.run();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -95,38 +94,5 @@ inline Comparison AlternateAndPrint(std::string name, int repetitions, const Way
     Print(c);
     return c;
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Seconds (or the benchmark's unit) per iteration: the median when repetitions ran. Keyed by
-    // the function's name, with "/" and the arguments where it has any ("BM_OpenWeb/200000").
-    std::map<std::string, double> times;
-    // How wide the label column of printRatio is.
-    int labelWidth = 34;
-
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            std::string name = run.run_name.function_name;
-            if (!run.run_name.args.empty())
-                name += "/" + run.run_name.args;
-            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : !times.count(name))
-                times[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    bool has(const std::string &name) const { return times.count(name) != 0; }
-
-    // Prints "what ratio R.RRx", with the goal when there is one; nothing when a run is missing.
-    void printRatio(const char *what, const std::string &ours, const std::string &floor, double goal = 0) const {
-        if (!has(ours) || !has(floor))
-            return;
-        const double r = times.at(ours) / times.at(floor);
-        if (goal > 0)
-            std::printf("%-*s ratio %.2fx (goal at most %.2fx) %s\n", labelWidth, what, r, goal, r <= goal ? "ok" : "MISSED");
-        else
-            std::printf("%-*s ratio %.2fx\n", labelWidth, what, r);
-    }
-};
 
 } // namespace crivex::bench

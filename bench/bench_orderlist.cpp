@@ -63,6 +63,10 @@ int main(int argc, char **argv)
         floor.statement = OrderListStatement(OrderStatusFilter::Novos, std::nullopt).join(u'\n').toStdString();
 
         if (phase == "raw-loop") {
+            // Attached to the main and the support database as the window is, so that both
+            // phases start with the engine up.
+            const raw::Attachment main(data.mainDatabase.toStdString());
+            const raw::Attachment support(data.supportDatabase.toStdString());
             ReportPhase([&] { floor.atOnce(); });
             return 0;
         }

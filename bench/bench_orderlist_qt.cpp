@@ -90,6 +90,13 @@ struct QtWay {
 
     explicit QtWay(const OrderListData &d) : data(d)
     {
+        // The application's own connection to the main database, open as the window's is.
+        QSqlDatabase main = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("main"));
+        main.setDatabaseName(data.mainDatabase);
+        main.setUserName(QStringLiteral("SYSDBA"));
+        main.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!main.open())
+            throw Error(main.lastError().text());
         view.setModel(&model);
         view.resize(1366, 768);
         view.show();

@@ -2,7 +2,8 @@
 // latency-relay (20 ms each way), the direct way and through zel-webserver (the relay then
 // stands between the client and the web server). For each way: TFormPrincipal::LoadOrderList
 // over every branch one after another (ParallelBranches=1), all at once (ParallelBranches=20 and
-// the default 8), and the slowest branch loaded alone; the closing lines give the ratios.
+// the default 8), each against the slowest branch loaded alone, the two alternating after a
+// warm-up of each.
 //
 // The branches are copies of the 8 branch databases of a small demo, on the server's own data
 // folder. Needs firebird3.0-server (scripts/install-deps.sh) and root or the firebird user.
@@ -17,8 +18,6 @@
 #include "platform/FirebirdRoot.h"
 #include "tests/servers/support_servers.h"
 #include "tools/DemoData.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -171,63 +170,57 @@ void useWay(Way way, int parallel)
         throw std::runtime_error("cannot write the benchmark's ini");
 }
 
-std::unique_ptr<TFormPrincipal> window()
-{
-    auto form = std::make_unique<TFormPrincipal>(nullptr);
-    form->AIBZEL.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + setup().password});
-    form->resize(1366, 768);
-    form->show();
-    return form;
-}
+constexpr int repetitions = 3;
 
-// Every branch, one after another or at once, by the cap.
-void BM_AllBranches(benchmark::State &state)
-{
-    const Way way = Way(state.range(0));
-    useWay(way, int(state.range(1)));
-    auto form = window();
-    form->CAgrupado->setChecked(true);
-    form->LoadOrderList(); // attachments of the web server's pool, caches: as the analyst's second load
-    for (auto _ : state) {
-        form->LoadOrderList();
-        benchmark::DoNotOptimize(form->CS_Pedidos.recordCount());
-    }
-    state.counters["rows"] = form->CS_Pedidos.recordCount();
-}
+// One window for every way: the cap and the branch list are read at each load.
+struct Window {
+    TFormPrincipal form{nullptr};
 
-// Each branch alone; an iteration takes as long as the slowest of them.
-void BM_SlowestBranchAlone(benchmark::State &state)
-{
-    const Way way = Way(state.range(0));
-    useWay(way, 1);
-    auto form = window();
-    for (int i = 0; i < branchCount; ++i)
-        form->CCDs->addItem(QStringLiteral("CD%1").arg(i, 2, 10, QLatin1Char('0')));
-    form->CCDs->setCurrentIndex(0);
-    form->LoadOrderList();
-    for (auto _ : state) {
-        double slowest = 0;
-        for (int i = 0; i < branchCount; ++i) {
-            form->CCDs->setCurrentIndex(i);
-            const auto start = std::chrono::steady_clock::now();
-            form->LoadOrderList();
-            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        state.SetIterationTime(slowest);
+    Window()
+    {
+        form.AIBZEL.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + setup().password});
+        form.resize(1366, 768);
+        form.show();
+        for (int i = 0; i < branchCount; ++i)
+            form.CCDs->addItem(QStringLiteral("CD%1").arg(i, 2, 10, QLatin1Char('0')));
     }
-}
 
-void registerAll()
-{
-    for (const int way : {int(Way::Direct), int(Way::Web)}) {
-        for (const int cap : {1, branchCount, 8})
-            benchmark::RegisterBenchmark("BM_AllBranches", BM_AllBranches)
-                ->Args({way, cap})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-                ->UseRealTime();
-        benchmark::RegisterBenchmark("BM_SlowestBranchAlone", BM_SlowestBranchAlone)
-            ->Args({way})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+    // Every branch, one after another or at once, by the cap.
+    bench::Way allBranches(Way way, int cap, const char *label)
+    {
+        return {label,
+                [this] {
+                    form.LoadOrderList();
+                    return (long long)form.CS_Pedidos.recordCount();
+                },
+                [this, way, cap] {
+                    useWay(way, cap);
+                    form.CAgrupado->setChecked(true);
+                }};
     }
-}
+
+    // Each branch alone; a run takes as long as the slowest of them.
+    bench::Way slowestAlone(Way way)
+    {
+        return {"the slowest branch alone", {}, [way, this] {
+                    useWay(way, 1);
+                    form.CAgrupado->setChecked(false);
+                },
+                [this](long long &count) {
+                    double slowest = 0;
+                    count = 0;
+                    for (int i = 0; i < branchCount; ++i) {
+                        form.CCDs->setCurrentIndex(i);
+                        const auto start = std::chrono::steady_clock::now();
+                        form.LoadOrderList();
+                        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
+                                                        std::chrono::steady_clock::now() - start).count());
+                        count += form.CS_Pedidos.recordCount();
+                    }
+                    return slowest;
+                }};
+    }
+};
 
 } // namespace
 
@@ -237,28 +230,23 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    benchmark::Initialize(&argc, argv);
     try {
         prepare();
+        Window window;
+        std::printf("%d branches, %d ms each way, %d orders per branch\n", branchCount, delayMs, ordersPerBranch);
+        for (const Way way : {Way::Direct, Way::Web}) {
+            const char *name = way == Way::Direct ? "direct" : "web";
+            const bench::Way floor = window.slowestAlone(way);
+            bench::AlternateAndPrint(std::string(name) + ": all at once (cap 20)", repetitions, floor,
+                                     window.allBranches(way, branchCount, "every branch, cap 20"), 1.2);
+            bench::AlternateAndPrint(std::string(name) + ": the default cap 8", repetitions, floor,
+                                     window.allBranches(way, 8, "every branch, cap 8"));
+            bench::AlternateAndPrint(std::string(name) + ": one after another", repetitions, floor,
+                                     window.allBranches(way, 1, "every branch, cap 1"));
+        }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_parallel_branches: %s\n", error.what());
         return 1;
     }
-    registerAll();
-    bench::RatioReporter reporter;
-    reporter.labelWidth = 44;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%d branches, %d ms each way, %d orders per branch\n", branchCount, delayMs, ordersPerBranch);
-    for (const char *way : {"0", "1"}) {
-        const std::string w = way;
-        const std::string alone = "BM_SlowestBranchAlone/" + w;
-        std::printf("%s way\n", w == "0" ? "direct" : "web");
-        reporter.printRatio("  one after another / slowest branch alone", "BM_AllBranches/" + w + "/1", alone);
-        reporter.printRatio("  all at once (cap 20) / slowest branch alone", "BM_AllBranches/" + w + "/20", alone, 1.2);
-        reporter.printRatio("  default cap 8 / slowest branch alone", "BM_AllBranches/" + w + "/8", alone);
-        reporter.printRatio("  one after another / all at once (cap 20)", "BM_AllBranches/" + w + "/1",
-                            "BM_AllBranches/" + w + "/20");
-    }
-    benchmark::Shutdown();
     return 0;
 }
