@@ -14,6 +14,9 @@ public:
     // Whether the list holds an order to open before or after the open one.
     virtual bool hasPrevious() const = 0;
     virtual bool hasNext() const = 0;
+    // Where the open order stands in the list (1-based) and how many rows the list has.
+    virtual int position() const = 0;
+    virtual int count() const = 0;
     // Told once the window has closed and everything after it (the Serasa write-back) has run.
     virtual void analysisEnded(Ending ending) = 0;
 };

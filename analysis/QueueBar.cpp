@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace crivex {
@@ -17,7 +18,6 @@ QPushButton *queueButton(QWidget *parent, const QString &text, const char *name)
     auto *button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
-    button->setMinimumHeight(32);
     return button;
 }
 
@@ -34,10 +34,16 @@ QueueBar::QueueBar(OrderQueue &queue, QDialog &window) : QWidget(&window), queue
     BindButtonKeys(ui_.BtAnterior, QKeySequence(Qt::CTRL | Qt::Key_PageUp));
     BindButtonKeys(ui_.BtProximo, QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
+    ui_.LPosicao = new QLabel(QStringLiteral("%1 de %2").arg(queue.position()).arg(queue.count()), this);
+    ui_.LPosicao->setObjectName(QStringLiteral("LPosicao"));
+    ui_.LPosicao->setAlignment(Qt::AlignCenter);
+    ui_.LPosicao->setToolTip(QStringLiteral("Posição do pedido na lista"));
+
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 0, 2, 2);
     row->setSpacing(6);
     row->addWidget(ui_.BtAnterior);
+    row->addWidget(ui_.LPosicao);
     row->addWidget(ui_.BtProximo);
 
     connect(ui_.BtAnterior, &QPushButton::clicked, this, GuardedSlot(this, [this] { movePrevious(); }));

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QDialog;
+class QLabel;
 class QPushButton;
 
 namespace crivex {
@@ -19,6 +20,7 @@ class QueueBar : public QWidget {
 public:
     struct Ui {
         QPushButton *BtAnterior;
+        QLabel *LPosicao; // "3 de 40": the open order's row in the list
         QPushButton *BtProximo;
     };
 
@@ -26,6 +28,7 @@ public:
     static constexpr int PreviousResult = 2;
     static constexpr int NextResult = 3;
 
+    // The queue stands on the order the window opens.
     QueueBar(OrderQueue &queue, QDialog &window);
     const Ui &ui() const { return ui_; }
 

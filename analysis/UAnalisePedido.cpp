@@ -279,22 +279,16 @@ QWidget *TFormAnalise::buildTotals()
     ui_.BtNaoApto = bottomButton(panel, QStringLiteral("Não Apto"), "BtNaoApto");
     ui_.BtFechar = bottomButton(panel, QStringLiteral("Fechar"), "BtFechar");
     grid->setColumnMinimumWidth(column++, 16);
-    decisionButtons_ = new QHBoxLayout;
-    decisionButtons_->setSpacing(6);
-    decisionButtons_->addWidget(ui_.BtApto);
-    decisionButtons_->addWidget(ui_.BtNaoApto);
-    decisionButtons_->addWidget(ui_.BtFechar);
-    grid->addLayout(decisionButtons_, 0, column, 2, 1);
+    grid->addWidget(ui_.BtApto, 0, column++, 2, 1);
+    grid->addWidget(ui_.BtNaoApto, 0, column++, 2, 1);
+    grid->addWidget(ui_.BtFechar, 0, column++, 2, 1);
     return panel;
 }
 
 void TFormAnalise::UseOrderQueue(OrderQueue &queue)
 {
-    auto *bar = new QueueBar(queue, *this);
-    decisionButtons_->insertWidget(0, bar);
-    setTabOrder(ui_.AdvOfficePager1, bar->ui().BtAnterior);
-    setTabOrder(bar->ui().BtAnterior, bar->ui().BtProximo);
-    setTabOrder(bar->ui().BtProximo, ui_.BtApto);
+    // Beside the page tabs, where the window has room to spare at 1366 pixels.
+    ui_.AdvOfficePager1->setCornerWidget(new QueueBar(queue, *this), Qt::TopRightCorner);
 }
 
 // ---- set-up -------------------------------------------------------------------------------------

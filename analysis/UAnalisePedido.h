@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -86,7 +85,7 @@ public:
     // header, the client, balance, Serasa, lot, memo, lost documents, items and exchanges.
     void SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TKovaIBDatabase *orderDb,
                const QString &codDH, const QString &cpfCnpj, qint32 orderNo, bool allowDecision);
-    // The review queue's buttons and keys beside the decisions: the list's previous and next
+    // The review queue's buttons and keys beside the page tabs: the list's previous and next
     // orders. Without it the window has neither.
     void UseOrderQueue(OrderQueue &queue);
     // The Serasa flag of CSerasa to every registration of the document in every branch.
@@ -160,7 +159,6 @@ private:
     void placeWaitPanel();
 
     Ui ui_{};
-    QHBoxLayout *decisionButtons_ = nullptr;
 };
 
 // Opens the analysis of an order: builds the window, sets it up, shows it modally and, when it

@@ -1,6 +1,7 @@
 #include "analysis/UMotivo.h"
 
 #include "app/ExceptionGuard.h"
+#include "app/Shortcuts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -52,6 +53,10 @@ TFormMotivo::TFormMotivo(QWidget *parent) : QDialog(parent)
     box->addWidget(ui_.MMotivo, 1);
     box->addWidget(ui_.CMemo);
     box->addLayout(buttons);
+
+    // Enter is the text's, so the decision is confirmed with Ctrl+Enter.
+    BindButtonKeys(ui_.Button1, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    BindButtonKeys(ui_.Button2, QKeySequence(Qt::Key_Escape));
 
     connect(ui_.Button1, &QPushButton::clicked, this, GuardedSlot(this, [this] { accept(); }));
     connect(ui_.Button2, &QPushButton::clicked, this, GuardedSlot(this, [this] { reject(); }));

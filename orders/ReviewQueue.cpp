@@ -52,6 +52,11 @@ bool ReviewQueue::hasNext() const
     return neighbour(+1).has_value();
 }
 
+int ReviewQueue::count() const
+{
+    return orders_.recordCount();
+}
+
 void ReviewQueue::analysisEnded(Ending ending)
 {
     ending_ = ending;

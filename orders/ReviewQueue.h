@@ -30,6 +30,8 @@ public:
 
     bool hasPrevious() const override;
     bool hasNext() const override;
+    int position() const override { return row_; }
+    int count() const override;
     void analysisEnded(Ending ending) override;
 
 private:

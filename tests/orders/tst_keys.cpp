@@ -1,8 +1,10 @@
-// The keys of the order list and of the analysis window, with and without the review queue:
+// The keys of the order list, of the analysis window (with and without the review queue) and of
+// its reason dialog:
 // every button and menu entry has one, no key is bound twice in a window, and the tooltip or the
 // menu shows it; the list's entries take their keys only while the button that holds them works.
 
 #include "analysis/UAnalisePedido.h"
+#include "analysis/UMotivo.h"
 #include "grid/DataGrid.h"
 #include "orders/ReviewQueue.h"
 #include "orders/UCrivex.h"
@@ -118,11 +120,17 @@ void TestKeys::everyActionHasItsOwnKey_data()
     QTest::newRow("order list") << "list";
     QTest::newRow("analysis window") << "analysis";
     QTest::newRow("analysis window in the review queue") << "queue";
+    QTest::newRow("reason dialog") << "reason";
 }
 
 void TestKeys::everyActionHasItsOwnKey()
 {
     QFETCH(QString, window);
+    if (window == QStringLiteral("reason")) {
+        TFormMotivo reason;
+        checkKeys(reason);
+        return;
+    }
     TFormPrincipal list(nullptr);
     if (window == QStringLiteral("list")) {
         checkKeys(list);

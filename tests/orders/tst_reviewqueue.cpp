@@ -73,6 +73,8 @@ public:
     QStringList analysed;      // LPedido of every analysis window, in order
     QStringList reasonTitles;  // the reason dialogs' captions
     QList<bool> queueButtons;  // whether each analysis window showed the queue's buttons
+    QStringList positions;     // the queue's "row de rows" of each analysis window
+    int widestMinimum = 0;     // the analysis windows' least width
     QList<bool> stayedOpen;    // per key that did not end its window: the window was still open
 
 private:
@@ -86,6 +88,9 @@ private:
         if (name == QStringLiteral("FormAnalise")) {
             analysed << dialog->findChild<QLabel *>(QStringLiteral("LPedido"))->text();
             queueButtons << (dialog->findChild<QPushButton *>(QStringLiteral("BtProximo")) != nullptr);
+            widestMinimum = std::max(widestMinimum, dialog->minimumSizeHint().width());
+            if (auto *position = dialog->findChild<QLabel *>(QStringLiteral("LPosicao")))
+                positions << position->text();
             const QList<QKeySequence> keys = keys_.empty() ? QList<QKeySequence>{Escape} : keys_.front();
             if (!keys_.empty())
                 keys_.pop_front();
@@ -97,9 +102,10 @@ private:
                 reasons_.pop_front();
             QTimer::singleShot(0, dialog, [dialog, reason] {
                 auto *form = static_cast<TFormMotivo *>(dialog);
-                form->ui().MMotivo->setPlainText(reason.text);
                 form->ui().CMemo->setChecked(false); // no memo service in these tests
-                (reason.confirm ? form->ui().Button1 : form->ui().Button2)->click();
+                form->ui().MMotivo->setFocus();
+                QTest::keyClicks(form->ui().MMotivo, reason.text);
+                press(*form, reason.confirm ? QKeySequence(Qt::CTRL | Qt::Key_Return) : Escape);
             });
         } else {
             QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
@@ -280,6 +286,7 @@ void TestReviewQueue::movesAlongTheSortedList()
             ++first;
         QVERIFY2(first + 1 < rows.size(), "the sorted list has no incomplete batch between two orders");
     }
+    const int listed = form->CS_Pedidos.recordCount();
     form->ModoFila1->setChecked(true);
     form->CS_Pedidos.setRecNo(rows[first].first);
     QSignalSpy loads(form.get(), &TFormPrincipal::orderListLoaded);
@@ -289,10 +296,14 @@ void TestReviewQueue::movesAlongTheSortedList()
     script->clickButtons = buttons;
     form->Pedido1Click();
 
-    QStringList expected;
-    for (int offset : opened)
+    QStringList expected, positions;
+    for (int offset : opened) {
         expected << rows[first + offset].second;
+        positions << QStringLiteral("%1 de %2").arg(rows[first + offset].first).arg(listed);
+    }
     QCOMPARE(script->analysed, expected);
+    QCOMPARE(script->positions, positions);
+    QVERIFY(script->widestMinimum <= 1366); // the queue's buttons still let the window fit the screen
     QVERIFY(!script->queueButtons.contains(false));
     QVERIFY(!script->stayedOpen.contains(false));
     QCOMPARE(dialogs.texts(), messages); // no refresh question
