@@ -726,8 +726,10 @@ bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == BtAnalisar && event->type() == QEvent::EnabledChange) {
         // The entries' keys work exactly while the button, and so its menu, does.
-        for (QAction *entry : {Pedido1, CdigoCPFCNPJ1, NomeRazoSocial1, PorPedido1})
-            entry->setEnabled(BtAnalisar->isEnabled());
+        Guarded(this, [this] {
+            for (QAction *entry : {Pedido1, CdigoCPFCNPJ1, NomeRazoSocial1, PorPedido1})
+                entry->setEnabled(BtAnalisar->isEnabled());
+        });
     }
     if (watched == Grade && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

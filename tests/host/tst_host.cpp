@@ -220,6 +220,9 @@ void TestHost::badCommandLines_data()
     QTest::newRow("supervision without analysis")
         << QStringList{QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--supervision")}
         << QStringLiteral("--supervision precisa de --analyse");
+    QTest::newRow("queue without analysis")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--queue")}
+        << QStringLiteral("--queue precisa de --analyse");
     QTest::newRow("page out of range")
         << QStringList{QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--analyse"),
                        QStringLiteral("12"), QStringLiteral("--page"), QStringLiteral("7")}
@@ -401,12 +404,15 @@ void TestHost::screenshotOfAnAnalysis_data()
     QTest::addColumn<bool>("known");
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("supervision");
-    QTest::newRow("the split order, its items") << true << QStringLiteral("2") << false;
-    QTest::newRow("the split order, its client") << true << QString() << false;
-    QTest::newRow("the split order, its client's supervision") << true << QString() << true;
+    QTest::addColumn<bool>("queue");
+    QTest::newRow("the split order, its items") << true << QStringLiteral("2") << false << false;
+    QTest::newRow("the split order, its client") << true << QString() << false << false;
+    QTest::newRow("the split order, its client's supervision") << true << QString() << true << false;
+    QTest::newRow("the split order in the review queue") << true << QString() << false << true;
     // Por Pedido finds no client for a code no order has, and says so.
-    QTest::newRow("no such order") << false << QString() << false;
-    QTest::newRow("no such order, no supervision") << false << QString() << true;
+    QTest::newRow("no such order") << false << QString() << false << false;
+    QTest::newRow("no such order, no supervision") << false << QString() << true << false;
+    QTest::newRow("no such order in the list") << false << QString() << false << true;
 }
 
 void TestHost::screenshotOfAnAnalysis()
@@ -414,6 +420,7 @@ void TestHost::screenshotOfAnAnalysis()
     QFETCH(bool, known);
     QFETCH(QString, page);
     QFETCH(bool, supervision);
+    QFETCH(bool, queue);
     Demo demo;
     const QString picture = demo.dir_.filePath(QStringLiteral("analise.png"));
     QStringList extra{QStringLiteral("--analyse"), known ? demo.result.facts.splitGroup : QStringLiteral("999999999999999999")};
@@ -421,6 +428,8 @@ void TestHost::screenshotOfAnAnalysis()
         extra << QStringLiteral("--page") << page;
     if (supervision)
         extra << QStringLiteral("--supervision");
+    if (queue)
+        extra << QStringLiteral("--queue");
     QProcess host;
     startScreenshot(host, demo, picture, extra);
     QVERIFY(host.waitForFinished(120000));
@@ -428,7 +437,7 @@ void TestHost::screenshotOfAnAnalysis()
     QVERIFY(!errors.contains(secret.toUtf8()));
     if (!known) {
         QCOMPARE(host.exitCode(), 1);
-        QVERIFY2(errors.contains("CPF/CNPJ do cliente inv"), errors.constData());
+        QVERIFY2(errors.contains(queue ? "não está na lista" : "CPF/CNPJ do cliente inv"), errors.constData());
         QVERIFY(!QFile::exists(picture));
         return;
     }
