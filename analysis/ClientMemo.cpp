@@ -107,7 +107,7 @@ MemoRequest MemoSaveRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj, 
 }
 
 QString GetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextEdit *editor,
-                      const MemoTimeouts &timeouts)
+                      const MemoTimeouts &timeouts, FailedLoad onFailure)
 {
     try {
         // A storage path or an address that cannot be had leaves the editor as it was.
@@ -121,11 +121,11 @@ QString GetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextE
         }
         // A failed exchange still goes through the file: the editor shows that nothing came.
         writeWorkingFile(linesWithCrLf(received));
-        QTextDocument *document = editor->document();
-        readRtf(readWorkingFile(), *document);
+        if (!failure || onFailure == FailedLoad::EmptiesEditor)
+            readRtf(readWorkingFile(), *editor->document());
         if (failure)
             std::rethrow_exception(failure);
-        return QStringLiteral("Memo carregado");
+        return MemoLoadedMessage;
     } catch (const Error &error) {
         return QStringLiteral("Memo não carregado: ") + error.message();
     } catch (const std::exception &error) {

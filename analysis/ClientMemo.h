@@ -27,13 +27,20 @@ MemoRequest MemoLoadRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj);
 // "setmemo" with the storage path, the document as given and the memo's lines, each with CR LF.
 MemoRequest MemoSaveRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj, const QByteArray &memo);
 
+// What a failed exchange does to the editor: it shows that nothing came (empties it), or it keeps
+// what the analyst typed and has not saved.
+enum class FailedLoad { EmptiesEditor, KeepsEditor };
+
+// GetClientMemo's message when the memo came.
+inline const QString MemoLoadedMessage = QStringLiteral("Memo carregado");
+
 // Loads the client's memo (asked for by the document's digits) from the memo service into the
 // editor, through the working file "memo.rtf" in the host folder, and returns the memo message
 // for LMsg: "Memo carregado", or "Memo não carregado: " and the error. Never lets an error escape;
-// a failed exchange leaves the editor and the working file empty, a storage path or URL base
-// that cannot be had leaves them as they were.
+// a failed exchange leaves the working file empty and the editor as onFailure says, a storage
+// path or URL base that cannot be had leaves both as they were.
 QString GetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextEdit *editor,
-                      const MemoTimeouts &timeouts = {});
+                      const MemoTimeouts &timeouts = {}, FailedLoad onFailure = FailedLoad::EmptiesEditor);
 
 // Sends the editor's memo as RTF to the memo service under the document as given (punctuation
 // kept) and returns the service's answer unchanged. Errors propagate.

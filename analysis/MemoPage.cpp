@@ -24,6 +24,8 @@ MemoPage::MemoPage(QWidget *parent)
     ui_.BtFontes = MakePageButton(this, QStringLiteral("Fontes"), "BtFontes");
     ui_.BtAbrir = MakePageButton(this, QStringLiteral("Abrir"), "BtAbrir");
     ui_.LMsg = MakePageLabel(this, QString(), "LMsg");
+    // The service's answers and the errors are shown as they are, never read as HTML.
+    ui_.LMsg->setTextFormat(Qt::PlainText);
     {
         QFont bold = ui_.LMsg->font();
         bold.setBold(true);
@@ -54,12 +56,17 @@ MemoPage::MemoPage(QWidget *parent)
 
 void MemoPage::load(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
 {
-    ui_.LMsg->setText(GetClientMemo(supportDb, cpfCnpj, ui_.R1, timeouts_));
+    const bool changed = unsaved();
+    const QString message = GetClientMemo(supportDb, cpfCnpj, ui_.R1, timeouts_,
+                                          changed ? FailedLoad::KeepsEditor : FailedLoad::EmptiesEditor);
+    ui_.LMsg->setText(message);
+    keptChanges_ = changed && message != MemoLoadedMessage;
 }
 
 void MemoPage::save(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
 {
     ui_.LMsg->setText(SetClientMemo(supportDb, cpfCnpj, ui_.R1, timeouts_));
+    keptChanges_ = false;
 }
 
 void MemoPage::chooseFont()
@@ -94,7 +101,7 @@ void MemoPage::appendLines(const QStringList &lines)
 
 bool MemoPage::unsaved() const
 {
-    return ui_.LMsg->text() == Modified;
+    return keptChanges_ || ui_.LMsg->text() == Modified;
 }
 
 } // namespace crivex

@@ -34,7 +34,8 @@ public:
     explicit MemoPage(QWidget *parent);
     const Ui &ui() const { return ui_; }
 
-    // "Abrir": the stored memo replaces the editor's content, unsaved changes or not.
+    // "Abrir": the stored memo replaces the editor's content, unsaved changes or not. A load that
+    // fails keeps unsaved changes (and the close question) instead of emptying the editor.
     void load(TKovaIBDatabase *supportDb, const QString &cpfCnpj);
     // "Salvar": LMsg gets the service's answer; a failure propagates and leaves LMsg as it was.
     void save(TKovaIBDatabase *supportDb, const QString &cpfCnpj);
@@ -50,6 +51,8 @@ public:
 
 private:
     Ui ui_;
+    // Changes kept through a failed load, while LMsg shows why the load failed.
+    bool keptChanges_ = false;
     QFont font_;
     MemoTimeouts timeouts_;
 };

@@ -1,11 +1,14 @@
 // The client memo on the memo page: the exchanges' addresses and bodies, loads and saves
 // through a real zel-memo (a plain-text memo, a refused connection, a service that never
-// answers, a save after a failed load), the font dialog and the close question.
+// answers, a save after a failed load), loads and saves while the service is down, killed in
+// the middle of its answer or answers damaged on the way (a relay in front of it), the font
+// dialog and the close question.
 
 #include "analysis/ClientMemo.h"
 #include "analysis/ClientPage.h"
 #include "analysis/MemoPage.h"
 #include "analysis/UAnalisePedido.h"
+#include "app/ExceptionHandler.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "platform/ClientDataSet.h"
@@ -15,6 +18,7 @@
 #include "tests/analysis/support_analysis.h"
 #include "tests/servers/support_servers.h"
 #include "tests/support/Ports.h"
+#include "tests/support/TcpRelay.h"
 #include "tests/support/demo/DemoDatabases.h"
 
 #include <QDir>
@@ -26,6 +30,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace crivex;
 using namespace crivex::test;
@@ -62,6 +68,80 @@ struct MemoService {
                          {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"), storage.path()}};
 };
 
+enum class MemoFault { Down, KilledMidAnswer, Truncated, NeverEnds, Garbage };
+
+const std::string garbagePage = "<html><body><h1>Acesso bloqueado</h1></body></html>";
+
+// A real zel-memo behind a relay that damages its answers as a test asks.
+struct FaultyMemoService {
+    QTemporaryDir storage;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<TcpRelay> relay;
+
+    FaultyMemoService() { start(); }
+    void start()
+    {
+        server = std::make_unique<ServerProcess>(programPath(QStringLiteral("zel-memo")),
+                                                 QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                                             QStringLiteral("--storage"), storage.path()});
+        relay = std::make_unique<TcpRelay>("127.0.0.1", server->port());
+    }
+    QString relayUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(relay->port()); }
+    // The address the client uses from now on.
+    QString apply(MemoFault fault)
+    {
+        const qint64 pid = server->pid();
+        switch (fault) {
+        case MemoFault::Down:
+            server->stop();
+            return server->url();
+        case MemoFault::KilledMidAnswer:
+            relay->setDamage(RelayDamage::cut(5, [pid] { ::kill(pid_t(pid), SIGKILL); }));
+            break;
+        case MemoFault::Truncated:
+            relay->setDamage(RelayDamage::cut(5));
+            break;
+        case MemoFault::NeverEnds:
+            relay->setDamage(RelayDamage::hold(5));
+            break;
+        case MemoFault::Garbage:
+            relay->setDamage(RelayDamage::replace(HttpAnswer(200, "text/html", garbagePage)));
+            break;
+        }
+        return relayUrl();
+    }
+    // What the service holds for the client now, asked of a service started again on the same
+    // storage (the one a test killed or stopped included).
+    QByteArray stored()
+    {
+        server->stop();
+        relay.reset();
+        start();
+        HttpClient http;
+        return http.postForm(server->url() + QStringLiteral("/rizividizaravire.exe/getmemo"),
+                             {{"path", QStringLiteral("memos")}, {"cnpj", QStringLiteral("12345678000190")}});
+    }
+};
+
+// A window on the memo page of a client whose memo the service holds ("memo guardado", saved
+// through the page); the page waits a second for an answer.
+struct MemoWindow {
+    Connections c;
+    std::unique_ptr<TFormAnalise> form = bareWindow(c);
+    QByteArray stored; // the memo as the service holds it
+
+    explicit MemoWindow(FaultyMemoService &service)
+    {
+        c.support.KovaMultiTierProps().URL = service.relayUrl();
+        form->ui().dadosPessoais->ui().LCnpj->setText(Punctuated);
+        form->ui().memo->setTimeouts(MemoTimeouts{2000, 1000});
+        form->ui().memo->ui().R1->setPlainText(QStringLiteral("memo guardado"));
+        form->ui().memo->ui().BtSalvar->click();
+        stored = service.stored();
+        c.support.KovaMultiTierProps().URL = service.relayUrl();
+    }
+};
+
 } // namespace
 
 class TestClientMemo : public QObject {
@@ -78,6 +158,10 @@ private slots:
     void failedLoads_data();
     void failedLoads();
     void saveAfterAFailedLoadSendsWhatWasTyped();
+    void loadFaults_data();
+    void loadFaults();
+    void saveFaults_data();
+    void saveFaults();
     void fonts();
     void closeQuestion_data();
     void closeQuestion();
@@ -86,6 +170,7 @@ private slots:
 void TestClientMemo::initTestCase()
 {
     WriteDemoIni(Demo().branches[0].name);
+    InstallApplicationExceptionHandler();
 }
 
 void TestClientMemo::init()
@@ -216,11 +301,17 @@ void TestClientMemo::saveAfterAFailedLoadSendsWhatWasTyped()
     auto form = bareWindow(c);
     form->ui().dadosPessoais->ui().LCnpj->setText(Punctuated);
     RefusingPort refusing;
-    c.support.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:%1").arg(refusing.port());
     const MemoPage::Ui &page = form->ui().memo->ui();
-    page.R1->setPlainText(QStringLiteral("memo de outro momento"));
+    HttpClient http;
+    http.postForm(service.server.url() + QStringLiteral("/rizividizaravire.exe/setmemo"),
+                  {{"path", QStringLiteral("memos")}, {"cnpj", Punctuated}, {"memo", QStringLiteral("memo de outro momento")}});
+    c.support.KovaMultiTierProps().URL = service.server.url();
+    page.BtAbrir->click();
+    QCOMPARE(page.R1->toPlainText().trimmed(), QStringLiteral("memo de outro momento"));
+    c.support.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:%1").arg(refusing.port());
     page.BtAbrir->click();
     QVERIFY(page.LMsg->text().startsWith(QStringLiteral("Memo não carregado: ")));
+    QCOMPARE(page.R1->toPlainText(), QString());
     QTest::keyClicks(page.R1, QStringLiteral("novo"));
     QCOMPARE(page.LMsg->text(), QStringLiteral("Memo modificado"));
 
@@ -231,6 +322,131 @@ void TestClientMemo::saveAfterAFailedLoadSendsWhatWasTyped()
     page.BtAbrir->click();
     QCOMPARE(page.LMsg->text(), QStringLiteral("Memo carregado"));
     QCOMPARE(page.R1->toPlainText(), QStringLiteral("novo"));
+}
+
+void TestClientMemo::loadFaults_data()
+{
+    QTest::addColumn<MemoFault>("fault");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("reason"); // empty: the answer is taken as the memo
+    const struct {
+        const char *name;
+        MemoFault fault;
+        const char *reason;
+    } faults[] = {
+        {"service down", MemoFault::Down, "a conexão foi recusada"},
+        {"killed in the middle of the answer", MemoFault::KilledMidAnswer, "a resposta chegou incompleta"},
+        {"truncated answer", MemoFault::Truncated, "a resposta chegou incompleta"},
+        {"answer that never ends", MemoFault::NeverEnds, "não respondeu a tempo"},
+        {"a page instead of the memo", MemoFault::Garbage, ""},
+    };
+    for (const auto &f : faults) {
+        QTest::addRow("%s", f.name) << f.fault << false << QString::fromUtf8(f.reason);
+        QTest::addRow("%s, after typing", f.name) << f.fault << true << QString::fromUtf8(f.reason);
+    }
+}
+
+// "Abrir" while the service fails: the failure in LMsg and an empty working file, as always;
+// the editor emptied, unless it held what the analyst typed: that stays, and closing still
+// asks. A page that is no memo is shown as text. The stored memo is never touched.
+void TestClientMemo::loadFaults()
+{
+    QFETCH(MemoFault, fault);
+    QFETCH(bool, typed);
+    QFETCH(QString, reason);
+    FaultyMemoService service;
+    MemoWindow window(service);
+    Connections &c = window.c;
+    auto &form = window.form;
+    const MemoPage::Ui &page = form->ui().memo->ui();
+    const QByteArray before = window.stored;
+    page.BtAbrir->click();
+    QCOMPARE(page.LMsg->text(), QStringLiteral("Memo carregado"));
+    if (typed)
+        QTest::keyClicks(page.R1, QStringLiteral("pagou em dia "));
+    const QString inEditor = page.R1->toPlainText();
+
+    c.support.KovaMultiTierProps().URL = service.apply(fault);
+    page.BtAbrir->click();
+    if (reason.isEmpty()) {
+        QCOMPARE(page.LMsg->text(), QStringLiteral("Memo carregado"));
+        QCOMPARE(page.R1->toPlainText().trimmed(), QString::fromStdString(garbagePage));
+        QCOMPARE(workingFile(), QByteArray::fromStdString(garbagePage) + "\r\n");
+    } else {
+        QVERIFY2(page.LMsg->text().startsWith(QStringLiteral("Memo não carregado: ")) && page.LMsg->text().contains(reason),
+                 qPrintable(page.LMsg->text()));
+        QCOMPARE(page.R1->toPlainText(), typed ? inEditor : QString());
+        QCOMPARE(workingFile(), QByteArray());
+    }
+
+    ScriptedDialogs dialogs;
+    const bool asks = typed && !reason.isEmpty();
+    if (asks)
+        dialogs.queueConfirm(false);
+    form->show();
+    form->ui().BtFechar->click();
+    QCOMPARE(dialogs.texts(), asks ? QStringList{QStringLiteral("O memo não foi salvo. Continuar?")} : QStringList());
+    QCOMPARE(form->isVisible(), asks);
+    QCOMPARE(service.stored(), before);
+}
+
+void TestClientMemo::saveFaults_data()
+{
+    QTest::addColumn<MemoFault>("fault");
+    QTest::addColumn<QString>("reason"); // empty: the answer is shown as the service's message
+    QTest::addColumn<bool>("reachedTheService");
+    QTest::newRow("service down") << MemoFault::Down << "a conexão foi recusada" << false;
+    // The service stores the memo before it answers; only the answer is lost.
+    QTest::newRow("killed in the middle of the answer") << MemoFault::KilledMidAnswer << "a resposta chegou incompleta" << true;
+    QTest::newRow("truncated answer") << MemoFault::Truncated << "a resposta chegou incompleta" << true;
+    QTest::newRow("answer that never ends") << MemoFault::NeverEnds << "não respondeu a tempo" << true;
+    QTest::newRow("a page instead of the answer") << MemoFault::Garbage << "" << true;
+}
+
+// "Salvar" while the service fails: the error reaches the analyst through the application's
+// handler, and the editor, "Memo modificado" and the close question stay; the working file holds
+// the memo as RTF. An answer that is no message is shown as it is, as plain text.
+void TestClientMemo::saveFaults()
+{
+    QFETCH(MemoFault, fault);
+    QFETCH(QString, reason);
+    QFETCH(bool, reachedTheService);
+    FaultyMemoService service;
+    MemoWindow window(service);
+    Connections &c = window.c;
+    auto &form = window.form;
+    const MemoPage::Ui &page = form->ui().memo->ui();
+    const QByteArray before = window.stored;
+    QTest::keyClicks(page.R1, QStringLiteral("pagou em dia "));
+    const QString inEditor = page.R1->toPlainText();
+
+    c.support.KovaMultiTierProps().URL = service.apply(fault);
+    ScriptedDialogs dialogs;
+    page.BtSalvar->click();
+    QCOMPARE(page.R1->toPlainText(), inEditor);
+    QVERIFY(workingFile().startsWith("{\\rtf1"));
+    QVERIFY(workingFile().contains("pagou em dia"));
+    if (reason.isEmpty()) {
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(page.LMsg->text(), QString::fromStdString(garbagePage));
+        QCOMPARE(page.LMsg->textFormat(), Qt::PlainText);
+    } else {
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY2(dialogs.lastText().contains(reason), qPrintable(dialogs.lastText()));
+        QFile log(QDir(HostFolder()).filePath(QStringLiteral("ZELError.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(reason));
+        QCOMPARE(page.LMsg->text(), QStringLiteral("Memo modificado"));
+        dialogs.queueConfirm(false);
+        form->show();
+        form->ui().BtFechar->click();
+        QCOMPARE(dialogs.lastText(), QStringLiteral("O memo não foi salvo. Continuar?"));
+        QVERIFY(form->isVisible());
+    }
+    const QByteArray after = service.stored();
+    QCOMPARE(after.contains("pagou em dia"), reachedTheService);
+    if (!reachedTheService)
+        QCOMPARE(after, before);
 }
 
 void TestClientMemo::fonts()
