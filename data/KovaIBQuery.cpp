@@ -1,6 +1,7 @@
 #include "data/KovaIBQuery.h"
 
 #include "data/KovaIBDatabase.h"
+#include "platform/Errors.h"
 
 #include <QRegularExpression>
 
@@ -84,6 +85,19 @@ TIBTransaction &TKovaIBQuery::directTransaction()
     return *transaction_;
 }
 
+void TKovaIBQuery::runDirect(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const DatabaseError &e) {
+        // The server is gone (killed, restarted, the link cut): the caller gets its error as it
+        // is, and the next use of the component connects again instead of failing for ever.
+        if (e.connectionLost())
+            database_->setConnected(false);
+        throw;
+    }
+}
+
 bool TKovaIBQuery::RunOnWebServer()
 {
     requireDatabase();
@@ -121,15 +135,17 @@ void TKovaIBQuery::Open()
     }
 
     close();
-    TIBTransaction &transaction = directTransaction();
-    const BoundSql bound = bindParameters(sql_.text(), Params());
-    {
-        FbStatement statement(*transaction.handle(), bound.sql);
-        statement.bindAll(bound.values);
-        statement.fetchAll(*this);
-    }
-    // All rows are here: no cursor stays open while the user looks at them.
-    transaction.TIBTransaction::Commit();
+    runDirect([&] {
+        TIBTransaction &transaction = directTransaction();
+        const BoundSql bound = bindParameters(sql_.text(), Params());
+        {
+            FbStatement statement(*transaction.handle(), bound.sql);
+            statement.bindAll(bound.values);
+            statement.fetchAll(*this);
+        }
+        // All rows are here: no cursor stays open while the user looks at them.
+        transaction.TIBTransaction::Commit();
+    });
     first();
 }
 
@@ -145,11 +161,13 @@ void TKovaIBQuery::ExecSQL()
             throw DataSetError(QStringLiteral("O servidor web não executou o comando."));
         return;
     }
-    TIBTransaction &transaction = directTransaction();
-    const BoundSql bound = bindParameters(sql_.text(), Params());
-    FbStatement statement(*transaction.handle(), bound.sql);
-    statement.bindAll(bound.values);
-    rowsAffected_ = statement.execute();
+    runDirect([&] {
+        TIBTransaction &transaction = directTransaction();
+        const BoundSql bound = bindParameters(sql_.text(), Params());
+        FbStatement statement(*transaction.handle(), bound.sql);
+        statement.bindAll(bound.values);
+        rowsAffected_ = statement.execute();
+    });
 }
 
 void TKovaIBQuery::append()

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace crivex {
 
 class TIBDatabase;
@@ -73,6 +75,8 @@ private:
     void sqlChanged();
     void requireDatabase() const;
     TIBTransaction &directTransaction();
+    // Runs the direct way's work; a lost connection closes the component on its way out.
+    void runDirect(const std::function<void()> &work);
 
     SqlLines sql_;
     TIBDatabase *database_ = nullptr;

@@ -141,16 +141,21 @@ PrivateConnection::~PrivateConnection()
 
 // ---- branch connection -------------------------------------------------------------------------
 
-void ConnectNamed(TIBDatabase &component, const QString &whichDatabase)
+void RunNamed(const QString &what, const std::function<void()> &work)
 {
-    const QString lead = QStringLiteral("Não foi possível conectar %1.\n").arg(whichDatabase);
+    const QString lead = QStringLiteral("Não foi possível %1.\n").arg(what);
     try {
-        component.setConnected(true);
+        work();
     } catch (const DatabaseError &e) {
         throw DatabaseError(lead + e.message(), e.code(), e.sqlState(), e.statement(), e.connectionLost());
     } catch (const HttpError &e) {
         throw HttpError(lead + e.message(), e.status());
     }
+}
+
+void ConnectNamed(TIBDatabase &component, const QString &whichDatabase)
+{
+    RunNamed(QStringLiteral("conectar ") + whichDatabase, [&] { component.setConnected(true); });
 }
 
 void ConnectBranch(TIBDatabase &component, const QString &branchDb,

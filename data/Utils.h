@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,6 +91,10 @@ private:
 };
 
 // ---- branch connection -------------------------------------------------------------------------
+
+// Runs the work; a database or HTTP error it raises says first what failed ("Não foi possível "
+// what "."), then gives its own text on the next line, and keeps its kind, code and SQLSTATE.
+void RunNamed(const QString &what, const std::function<void()> &work);
 
 // Connects the component. A failure says first which database failed, as in "Não foi possível
 // conectar ao banco de suporte.", then gives the error's own text on the next line; the error

@@ -9,6 +9,7 @@
 #include "host/PluginLibrary.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
+#include "tests/servers/support_servers.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/Today.h"
 #include "tools/DemoData.h"
@@ -94,11 +95,12 @@ HostSettings settingsFor(const Demo &demo, QStringList extra = {})
 }
 
 // Starts zel-host on the demo, offscreen, to write its window's picture and end.
-void startScreenshot(QProcess &host, const Demo &demo, const QString &picture, const QStringList &extra = {})
+void startScreenshot(QProcess &host, const Demo &demo, const QString &picture, const QStringList &extra = {},
+                     const QString &password = secret)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ZEL_PASSWORD"), secret);
+    env.insert(QStringLiteral("ZEL_PASSWORD"), password);
     host.setProcessEnvironment(env);
     host.start(QStringLiteral(ZEL_HOST_PROGRAM),
                demo.hostArguments() << QStringLiteral("--screenshot") << picture << extra);
@@ -123,6 +125,7 @@ private slots:
     void iconList();
     void windowAroundThePlugin();
     void screenshot();
+    void screenshotOfAFailedStart_data();
     void screenshotOfAFailedStart();
     void screenshotOfAnAnalysis_data();
     void screenshotOfAnAnalysis();
@@ -382,20 +385,48 @@ void TestHost::screenshot()
     QCOMPARE(image.size(), QSize(1366, 768));
 }
 
+void TestHost::screenshotOfAFailedStart_data()
+{
+    QTest::addColumn<QString>("support"); // where the support database is
+    QTest::addColumn<QString>("names");   // what the message names after its lead
+    QTest::newRow("missing file") << QStringLiteral("missing") << QStringLiteral("sumiu.fdb");
+    QTest::newRow("on a real server that is down") << QStringLiteral("server-down")
+                                                   << QStringLiteral("Unable to complete network request to host");
+    QTest::newRow("missing on a running server") << QStringLiteral("missing-on-server") << QStringLiteral("sumiu.fdb");
+}
+
 void TestHost::screenshotOfAFailedStart()
 {
+    QFETCH(QString, support);
+    QFETCH(QString, names);
     Demo demo;
-    WriteHostIniValues(demo.result.iniPath, {{QStringLiteral("DBSuporte"), demo.dir_.filePath(QStringLiteral("sumiu.fdb"))}});
+    QString password = secret;
+    std::unique_ptr<crivex::test::FirebirdServer> server;
+    QString path = demo.dir_.filePath(QStringLiteral("sumiu.fdb"));
+    if (support != QLatin1String("missing")) {
+        // The embedded databases take any password; the server only its own.
+        server = std::make_unique<crivex::test::FirebirdServer>();
+        password = server->sysdbaPassword();
+        if (support == QLatin1String("server-down")) {
+            path = server->createDatabase(QStringLiteral("suporte.fdb"));
+            server->kill();
+        } else {
+            path = server->connectionString(QStringLiteral("sumiu.fdb"));
+        }
+    }
+    WriteHostIniValues(demo.result.iniPath, {{QStringLiteral("DBSuporte"), path}});
 
     const QString picture = demo.dir_.filePath(QStringLiteral("tela.png"));
     QProcess host;
-    startScreenshot(host, demo, picture);
+    startScreenshot(host, demo, picture, {}, password);
     // The plug-in's message box is answered, the program says why and ends: it never hangs.
     QVERIFY(host.waitForFinished(120000));
-    const QByteArray errors = host.readAllStandardError();
+    const QString errors = QString::fromLocal8Bit(host.readAllStandardError());
     QCOMPARE(host.exitCode(), 1);
-    QVERIFY2(errors.contains("o plug-in não abriu"), errors.constData());
-    QVERIFY(!errors.contains(secret.toUtf8()));
+    QVERIFY2(errors.contains(QStringLiteral("o plug-in não abriu: Não foi possível conectar ao banco de suporte.\n")),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(names), qPrintable(errors));
+    QVERIFY(!errors.contains(password));
     QVERIFY(!QFile::exists(picture));
 }
 

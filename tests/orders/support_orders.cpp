@@ -1,14 +1,22 @@
 #include "tests/orders/support_orders.h"
 
 #include "data/HostFiles.h"
+#include "grid/DataGrid.h"
 #include "orders/UCrivex.h"
 #include "platform/Firebird.h"
 #include "tests/support/Digits.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
+#include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace crivex::test {
@@ -82,6 +90,40 @@ QStringList Lines(const QMap<OrderKey, qint64> &orders)
     for (auto it = orders.begin(); it != orders.end(); ++it)
         lines << QStringLiteral("%1|%2|%3=%4").arg(it.key().coddh, it.key().document).arg(it.key().representative).arg(it.value());
     return lines;
+}
+
+QStringList EveryRow(ClientDataSet &list)
+{
+    QStringList rows;
+    for (list.first(); !list.eof(); list.next()) {
+        QStringList values;
+        for (int i = 0; i < list.fieldCount(); ++i)
+            values << list.fields(i).asString();
+        rows << values.join(u'|');
+    }
+    list.first();
+    return rows;
+}
+
+QStringList FailedLoadDifferences(TFormPrincipal &form)
+{
+    QStringList differences;
+    const auto expect = [&](bool holds, const char *what) {
+        if (!holds)
+            differences << QString::fromLatin1(what);
+    };
+    expect(form.CS_Pedidos.isEmpty(), "the list holds rows");
+    expect(form.Grade->gridModel().rowCount() == 0, "the grid shows rows");
+    if (form.LTotal->text() != QStringLiteral("Total de Pedidos: 0,00 - Qtd:0"))
+        differences << QStringLiteral("the totals read ") + form.LTotal->text();
+    expect(form.P1->isHidden(), "the progress bar shows");
+    expect(form.PAguarde->isHidden(), "Aguarde... shows");
+    expect(!form.BtAnalisar->isEnabled(), "Analisar is enabled");
+    for (QWidget *w : std::initializer_list<QWidget *>{form.CTipo, form.CAgrupado, form.CRepresentantes,
+                                                       form.BtConsultar, form.BtCampos})
+        if (!w->isEnabled())
+            differences << w->objectName() + QStringLiteral(" is disabled");
+    return differences;
 }
 
 } // namespace crivex::test

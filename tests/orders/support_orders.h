@@ -46,6 +46,13 @@ QMap<OrderKey, qint64> ExpectedOrders(const QString &database, ListStatus status
 // The list a window holds, in cents per key.
 QMap<OrderKey, qint64> ListedOrders(ClientDataSet &orders);
 
+// What differs from the window after a failed load: an empty list with its zero totals,
+// nothing loading, the filters usable, nothing to analyse. Empty when nothing differs.
+QStringList FailedLoadDifferences(TFormPrincipal &form);
+
+// Every field of every row, in the list's order, a line per row.
+QStringList EveryRow(ClientDataSet &list);
+
 // One line per key, "coddh|document|representative=cents", for comparisons that print the
 // first difference.
 QStringList Lines(const QMap<OrderKey, qint64> &orders);

@@ -76,20 +76,6 @@ std::unique_ptr<SequentialLoad> loadOneAfterAnother(TFormPrincipal &form, const 
     return result;
 }
 
-// Every field of every row, in the list's order.
-QStringList everyRow(ClientDataSet &list)
-{
-    QStringList rows;
-    for (list.first(); !list.eof(); list.next()) {
-        QStringList values;
-        for (int i = 0; i < list.fieldCount(); ++i)
-            values << list.fields(i).asString();
-        rows << values.join(u'|');
-    }
-    list.first();
-    return rows;
-}
-
 void setParallelBranches(const QString &value)
 {
     WriteHostIniValues(Demo().iniPath, {{ZELConsts::ParallelBranchesKey, value}});
@@ -142,7 +128,7 @@ private slots:
         const auto sequential = loadOneAfterAnother(*form, asked);
         QVERIFY(sequential->error.isEmpty());
         QVERIFY(sequential->list.recordCount() > 0);
-        QCOMPARE(everyRow(form->CS_Pedidos), everyRow(sequential->list));
+        QCOMPARE(EveryRow(form->CS_Pedidos), EveryRow(sequential->list));
         QCOMPARE(form->LTotal->text(), sequential->label);
         QCOMPARE(form->Grade->gridModel().rowCount(), form->CS_Pedidos.recordCount());
         QVERIFY(form->BtAnalisar->isEnabled());
@@ -179,15 +165,7 @@ private slots:
         } catch (const DatabaseError &error) {
             QCOMPARE(error.message(), expected);
         }
-        QVERIFY(form->CS_Pedidos.isEmpty());
-        QCOMPARE(form->Grade->gridModel().rowCount(), 0);
-        QCOMPARE(form->LTotal->text(), QStringLiteral("Total de Pedidos: 0,00 - Qtd:0"));
-        QVERIFY(form->P1->isHidden());
-        QVERIFY(form->PAguarde->isHidden());
-        QVERIFY(!form->BtAnalisar->isEnabled());
-        for (QWidget *w : std::initializer_list<QWidget *>{form->CTipo, form->CAgrupado, form->CRepresentantes,
-                                                           form->BtConsultar, form->BtCampos})
-            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+        QCOMPARE(FailedLoadDifferences(*form), QStringList());
     }
 
     // A branch switch that fails, connecting the branch or rebuilding its representatives:
@@ -255,8 +233,8 @@ private slots:
         first->LoadOrderList();
         second->CAgrupado->setChecked(true);
         second->LoadOrderList();
-        QCOMPARE(everyRow(first->CS_Pedidos), everyRow(second->CS_Pedidos));
-        QCOMPARE(everyRow(first->CS_Pedidos), everyRow(loadOneAfterAnother(*first, RepeatedDemoBranches(2))->list));
+        QCOMPARE(EveryRow(first->CS_Pedidos), EveryRow(second->CS_Pedidos));
+        QCOMPARE(EveryRow(first->CS_Pedidos), EveryRow(loadOneAfterAnother(*first, RepeatedDemoBranches(2))->list));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "plugin/CrivexExports.h"
 #include "support_host.h"
+#include "tests/servers/support_servers.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <memory>
 
 using namespace crivex;
 using namespace crivex::test;
@@ -188,35 +190,65 @@ void TestExports::callProcOpensInsideTheHostWindow()
 void TestExports::failingCallProc_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::newRow("branch cache missing") << QStringLiteral("seg07");
-    QTest::newRow("support database unreachable") << QStringLiteral("support");
-    QTest::newRow("main database missing") << QStringLiteral("main");
+    QTest::addColumn<QString>("lead");  // how the box's text begins
+    QTest::addColumn<QString>("names"); // what it names after that
+    const QString support = QStringLiteral("Não foi possível conectar ao banco de suporte.\n");
+    QTest::newRow("branch cache missing") << QStringLiteral("seg07")
+                                          << QStringLiteral("Operação não permitida: o conjunto de dados está fechado")
+                                          << QString();
+    QTest::newRow("support database unreachable") << QStringLiteral("support") << support + "I/O error"
+                                                  << QStringLiteral("sumiu/support.fdb");
+    // The support database of a real server: the server down, the file missing on a running one.
+    QTest::newRow("support server down") << QStringLiteral("support-server-down")
+                                         << support + "Unable to complete network request to host"
+                                         << QStringLiteral("127.0.0.1");
+    QTest::newRow("support database missing on the server")
+        << QStringLiteral("support-missing-on-server") << support + "I/O error" << QStringLiteral("sumiu.fdb");
+    QTest::newRow("main database missing") << QStringLiteral("main") << QString() << QStringLiteral("nao-existe.fdb");
 }
 
 void TestExports::failingCallProc()
 {
     QFETCH(QString, failure);
+    QFETCH(QString, lead);
+    QFETCH(QString, names);
     DemoHost host;
     QString database = host.mainDatabase();
-    if (failure == QLatin1String("seg07"))
+    // The embedded databases take any password; a server only its own.
+    QByteArray password = testPassword;
+    std::unique_ptr<FirebirdServer> server;
+    if (failure == QLatin1String("seg07")) {
         QVERIFY(QFile::remove(host.cacheFile(QStringLiteral("seg07.data"))));
-    else if (failure == QLatin1String("support"))
+    } else if (failure == QLatin1String("support")) {
         host.setIniValues({{QStringLiteral("DBSuporte"), host.demo().outDir + QStringLiteral("/sumiu/support.fdb")}});
-    else
+    } else if (failure.startsWith(QLatin1String("support-"))) {
+        server = std::make_unique<FirebirdServer>();
+        password = server->sysdbaPassword().toUtf8();
+        const bool down = failure == QLatin1String("support-server-down");
+        const QString path = down ? server->createDatabase(QStringLiteral("suporte.fdb"))
+                                  : server->connectionString(QStringLiteral("sumiu.fdb"));
+        if (down)
+            server->kill();
+        host.setIniValues({{QStringLiteral("DBSuporte"), path}});
+    } else {
         database = host.demo().outDir + QStringLiteral("/nao-existe.fdb");
+    }
 
     MessageBoxAnswerer boxes;
     QWidget hostWindow;
     hostWindow.resize(800, 500);
     hostWindow.show();
-    exports_.callProc("Análise", &hostWindow, 7, 0, database.toUtf8().constData(), "SYSDBA", testPassword, "");
+    exports_.callProc("Análise", &hostWindow, 7, 0, database.toUtf8().constData(), "SYSDBA", password.constData(), "");
 
-    // One information box with a single OK button, then nothing left half open: the host has
-    // been told both ways and the window is gone already.
+    // One information box with a single OK button that says what failed, then nothing left
+    // half open: the host has been told both ways and the window is gone already.
     QCOMPARE(boxes.texts().size(), 1);
     QCOMPARE(boxes.buttonCounts(), QList<int>{1});
-    QVERIFY(!boxes.texts().first().isEmpty());
-    QVERIFY(!boxes.texts().first().contains(QLatin1String(testPassword)));
+    const QString text = boxes.texts().first();
+    QVERIFY(!text.isEmpty());
+    QVERIFY2(text.startsWith(lead), qPrintable(text));
+    QVERIFY2(text.contains(names), qPrintable(text));
+    QVERIFY(!text.contains(QString::fromUtf8(password)));
     QCOMPARE(describe(hostCalls()), QStringLiteral("SetLibOpen(7) ResetLibOpen(7)"));
     QCOMPARE(childWindows(hostWindow).size(), 0);
     releaseDeferred();

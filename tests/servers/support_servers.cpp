@@ -1,6 +1,7 @@
 #include "support_servers.h"
 
 #include "platform/FirebirdRoot.h"
+#include "platform/SqlText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -397,9 +398,34 @@ void FirebirdServer::kill()
     process_.waitForFinished(10000);
 }
 
-QString FirebirdServer::connectionString(const QString &file) const
+QString FirebirdServer::adoptDatabase(const QString &path, const QString &file)
 {
-    return QStringLiteral("127.0.0.1/%1:%2/%3").arg(port()).arg(data_, file);
+    const QString copy = data_ + u'/' + file;
+    if (!QFile::copy(path, copy))
+        fail(QStringLiteral("cannot copy %1 into the server's folder").arg(path));
+    if (geteuid() == 0) {
+        const passwd *firebird = getpwnam("firebird");
+        if (!firebird || ::chown(QFile::encodeName(copy).constData(), firebird->pw_uid, firebird->pw_gid) != 0)
+            fail(QStringLiteral("cannot hand %1 to the firebird user").arg(copy));
+    }
+    return connectionString(file);
+}
+
+int FirebirdServer::openStatements(const QString &database, const QString &containing)
+{
+    ClientDataSet rows;
+    fetchOn(database, QStringLiteral("SYSDBA"), password_,
+            QStringLiteral("select count(*) from mon$statements where mon$attachment_id <> current_connection "
+                           "and mon$state > 0 and mon$sql_text containing %1")
+                .arg(QuotedSqlString(containing)),
+            rows);
+    rows.first();
+    return rows.fields(0).asInteger();
+}
+
+QString FirebirdServer::connectionString(const QString &file, int throughPort) const
+{
+    return QStringLiteral("127.0.0.1/%1:%2/%3").arg(throughPort > 0 ? throughPort : port()).arg(data_, file);
 }
 
 QString FirebirdServer::createDatabase(const QString &file)

@@ -111,11 +111,17 @@ public:
 
     int port() const { return port_.port(); }
     const QString &sysdbaPassword() const { return password_; }
-    // "127.0.0.1/PORT:<folder>/<file>"
-    QString connectionString(const QString &file) const;
+    // "127.0.0.1/PORT:<folder>/<file>"; another port (a relay's) in place of the server's own.
+    QString connectionString(const QString &file, int throughPort = 0) const;
     // A new database with the tests' schema; its connection string.
     QString createDatabase(const QString &file);
     void createUser(const QString &user, const QString &password, const QString &database);
+    // A copy of a database file (closed by every engine) in the server's folder, the server's
+    // to use; its connection string.
+    QString adoptDatabase(const QString &path, const QString &file);
+    // Statements of other attachments on the database whose text contains the words and whose
+    // cursor or execution is still open on the server (active or stalled in MON$STATEMENTS).
+    int openStatements(const QString &database, const QString &containing);
     // Kills the server process (SIGKILL, as a crash would) and starts it again on its port:
     // every attachment it had is gone.
     void restart();
