@@ -266,7 +266,9 @@ private:
         Dialogs::installForThisThread(&outcome.dialogs);
         try {
             session.connect();
-            work_(session);
+            // A branch that fails once connected (its server gone mid-fetch) is named as a
+            // refused connection is.
+            RunNamed(QStringLiteral("consultar o CD ") + session.branch().name, [&] { work_(session); });
         } catch (...) {
             outcome.error = std::current_exception();
             if (keepGoing_)

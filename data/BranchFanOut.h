@@ -106,7 +106,9 @@ struct FanOutOptions {
 //   are shown on the calling thread once the branches are done, in list order, up to the first
 //   failing branch: the boxes the sequential load would have shown.
 // - Failures keep the sequential meaning: when branches fail, the error of the first failing
-//   branch in list order is thrown (the very error its sequential loop would have raised) and no
+//   branch in list order is thrown (the very error its sequential loop would have raised, but
+//   a database or HTTP error of the work says first which branch: "Não foi possível consultar o
+//   CD <name>.", as a refused connection says "conectar ao CD <name>") and no
 //   session is handed back, so nothing of a half-finished load reaches the caller. Branches after
 //   it that have not started are not started; those running are waited for. When the call
 //   returns or throws, every branch's connection is closed and no worker thread is left.

@@ -445,10 +445,8 @@ void TFormPrincipal::mergeOrders(const std::vector<BranchTarget> &branches, cons
         P1->setValue(finished);
         P1->show();
     };
-    // A branch that fails once connected (its server gone mid-fetch) is named as a refused
-    // connection is.
     const auto answered = RunOnBranches(branches, AIBZEL, [&statement](BranchSession &session) {
-        RunNamed(QStringLiteral("consultar o CD ") + session.branch().name, [&] { session.open(statement); });
+        session.open(statement);
     }, options);
 
     // Merged in the branch list's order, so the same key takes the columns of the later branch.

@@ -33,7 +33,7 @@ QStringList mainParams()
 }
 
 // The error a branch's own sequential loop gives: its connection, then the statement.
-QString sequentialFailure(const QString &name, const QString &database)
+QString sequentialFailure(const QString &name, const QString &database, const QString &sql = statement)
 {
     TKovaIBDatabase connection;
     connection.setParams(mainParams());
@@ -46,7 +46,7 @@ QString sequentialFailure(const QString &name, const QString &database)
         ConnectBranch(connection, database, connection, name);
         transaction.setActive(false);
         transaction.setActive(true);
-        query.SQL().setText(statement);
+        query.SQL().setText(sql);
         query.Open();
     } catch (const Error &error) {
         return error.message();
@@ -177,6 +177,27 @@ private slots:
 
     // Two failing branches: whichever fails first in time, the error and the boxes are those of
     // the first one in list order, as one branch after another would have stopped there.
+    // A branch that fails after connecting says which one it is before the error its own loop
+    // raises (which does not know the branch), as a refused connection does.
+    void failingWorkNamesItsBranch()
+    {
+        writeIni(false);
+        const QString broken = QStringLiteral("select nada from tabela_que_falta");
+        const QString raw = sequentialFailure(QStringLiteral("CD2"), dbs[2]->path(), broken);
+        QVERIFY2(raw.contains(QStringLiteral("TABELA_QUE_FALTA")), qPrintable(raw));
+        TIBDatabase main;
+        main.setParams(mainParams());
+        try {
+            RunOnBranches(targets(), main, [&](BranchSession &session) {
+                session.open({session.branch().name == QLatin1String("CD2") ? broken : statement});
+            });
+            QFAIL("the load did not fail");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Não foi possível consultar o CD CD2.\n") + raw);
+            QCOMPARE(error.statement(), broken + u'\n'); // the query ends every line
+        }
+    }
+
     void firstFailingBranchInListOrderWins_data()
     {
         QTest::addColumn<bool>("web");
