@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -70,6 +71,7 @@ public:
     }
 
     bool clickButtons = false; // each key's button is clicked instead
+    bool editMemo = false;     // the first analysis window's memo is changed before its keys
     QStringList analysed;      // LPedido of every analysis window, in order
     QStringList reasonTitles;  // the reason dialogs' captions
     QList<bool> queueButtons;  // whether each analysis window showed the queue's buttons
@@ -94,7 +96,12 @@ private:
             const QList<QKeySequence> keys = keys_.empty() ? QList<QKeySequence>{Escape} : keys_.front();
             if (!keys_.empty())
                 keys_.pop_front();
-            QTimer::singleShot(0, dialog, [this, dialog, keys] { pressAll(dialog, keys); });
+            const bool edit = editMemo && analysed.size() == 1;
+            QTimer::singleShot(0, dialog, [this, dialog, keys, edit] {
+                if (edit)
+                    dialog->findChild<QTextEdit *>(QStringLiteral("R1"))->append(QStringLiteral("nota da fila"));
+                pressAll(dialog, keys);
+            });
         } else if (name == QStringLiteral("FormMotivo")) {
             reasonTitles << dialog->windowTitle();
             const Reason reason = reasons_.empty() ? Reason{QString(), false} : reasons_.front();
@@ -199,6 +206,7 @@ private slots:
     void decisionByKeyOpensTheNextOrder_data();
     void decisionByKeyOpensTheNextOrder();
     void incompleteFirstRowOpensNothing();
+    void movingAsksAboutAnUnsavedMemo();
 
 private:
     // The started list, sorted by client name, without the rows whose client has no document
@@ -389,6 +397,26 @@ void TestReviewQueue::incompleteFirstRowOpensNothing()
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Esse pedido faz parte de um lote ainda incompleto. "
                                                          "Aguarde até que esteja pronto para analisar.")});
     QCOMPARE(loads.count(), 0);
+}
+
+void TestReviewQueue::movingAsksAboutAnUnsavedMemo()
+{
+    // A move closes the window as Fechar does: the memo's question comes first, and No stays.
+    auto form = sortedForm();
+    const auto rows = openableRows(form->CS_Pedidos);
+    QVERIFY(rows.size() > 2);
+    form->CS_Pedidos.setRecNo(rows[0].first);
+    form->ModoFila1->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.queueConfirm(false);
+    dialogs.queueConfirm(true);
+    WindowScript script({{Next, Next}, {Escape}});
+    script.editMemo = true;
+    form->Pedido1Click();
+    QCOMPARE(script.analysed, (QStringList{rows[0].second, rows[1].second}));
+    QCOMPARE(script.stayedOpen, QList<bool>{true});
+    const QString question = QStringLiteral("O memo não foi salvo. Continuar?");
+    QCOMPARE(dialogs.texts(), (QStringList{question, question}));
 }
 
 QTEST_MAIN(TestReviewQueue)
