@@ -10,7 +10,7 @@
 #include "platform/Dialogs.h"
 #include "tests/orders/support_orders.h"
 #include "tests/servers/support_servers.h"
-#include "tests/support/GatedRelay.h"
+#include "tests/support/TcpRelay.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +54,7 @@ class TestOrderListFaults : public QObject {
 
     QTemporaryDir bigDemoDir_;
     std::unique_ptr<FirebirdServer> firebird_;
-    std::unique_ptr<GatedRelay> relay_;
+    std::unique_ptr<TcpRelay> relay_;
     QString remoteDirect_; // the branch on the server, for the test's own looks
     QString remote_;       // the same branch through the relay, as the branch list names it
 
@@ -72,7 +72,7 @@ private slots:
         const demo::DemoResult big = demo::makeDemo(options);
         firebird_ = std::make_unique<FirebirdServer>();
         remoteDirect_ = firebird_->adoptDatabase(big.branches[0].database, QStringLiteral("remoto.fdb"));
-        relay_ = std::make_unique<GatedRelay>(firebird_->port());
+        relay_ = std::make_unique<TcpRelay>("127.0.0.1", firebird_->port());
         remote_ = firebird_->connectionString(QStringLiteral("remoto.fdb"), relay_->port());
         InstallApplicationExceptionHandler();
     }

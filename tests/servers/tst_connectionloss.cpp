@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 
 #include "support_servers.h"
-#include "tests/support/GatedRelay.h"
+#include "tests/support/TcpRelay.h"
 
 #include <QtTest>
 
@@ -31,7 +31,7 @@ class TestConnectionLoss : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FirebirdServer> firebird;
-    std::unique_ptr<GatedRelay> relay;
+    std::unique_ptr<TcpRelay> relay;
     QString direct;
     QString viaRelay;
 
@@ -59,7 +59,7 @@ private slots:
                   QStringLiteral("execute block as declare i integer = 0; begin "
                                  "while (i < %1) do begin insert into notas values (:i, 'nota ' || :i); i = i + 1; end end")
                       .arg(manyRows));
-        relay = std::make_unique<GatedRelay>(firebird->port());
+        relay = std::make_unique<TcpRelay>("127.0.0.1", firebird->port());
         viaRelay = firebird->connectionString(QStringLiteral("perda.fdb"), relay->port());
     }
     void cleanupTestCase()

@@ -47,12 +47,50 @@ private:
     bool found_ = false;
 };
 
+} // namespace
+
+struct TcpRelay::Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    int waiting = 0; // pieces at the gate
+    int permits = 0; // let through by step, not yet taken
+
+    // Whether the piece may go: false when it is to be dropped.
+    bool pass(const bool &dropped)
+    {
+        std::unique_lock lock(mutex);
+        if (open)
+            return true;
+        ++waiting;
+        changed.wait(lock, [&] { return open || permits > 0 || dropped; });
+        --waiting;
+        if (dropped)
+            return false;
+        if (!open)
+            --permits;
+        changed.notify_all();
+        return true;
+    }
+    // The server's side ended: what is held is dropped.
+    void end(bool &dropped)
+    {
+        std::lock_guard lock(mutex);
+        if (!open)
+            dropped = true;
+        changed.notify_all();
+    }
+};
+
+namespace {
+
 // One direction of one connection: a reader that stamps (and, for answers, damages) what
 // arrives, a writer that sends it when its time has come.
 class Direction {
 public:
-    Direction(int from, int to, std::chrono::milliseconds delay, const RelayDamage &damage)
-        : from_(from), to_(to), delay_(delay), damage_(damage) {}
+    Direction(int from, int to, std::chrono::milliseconds delay, const RelayDamage &damage,
+              TcpRelay::Gate *gate = nullptr)
+        : from_(from), to_(to), delay_(delay), damage_(damage), gate_(gate) {}
 
     void read()
     {
@@ -63,6 +101,8 @@ public:
         for (;;) {
             const ssize_t n = ::recv(from_, buffer.data(), buffer.size(), 0);
             if (n <= 0) {
+                if (gate_)
+                    gate_->end(dropped_);
                 if (damage_.kind == Kind::Replace)
                     push(std::vector<char>(damage_.replacement.begin(), damage_.replacement.end()));
                 push({}, damage_.kind == Kind::Hold ? Chunk::End::Keep : Chunk::End::Close);
@@ -109,6 +149,11 @@ public:
                 ::shutdown(to_, SHUT_WR);
             if (chunk.end != Chunk::End::None)
                 return;
+            if (gate_ && !gate_->pass(dropped_)) {
+                ::shutdown(to_, SHUT_RDWR);
+                drain();
+                return;
+            }
             std::size_t sent = 0;
             while (sent < chunk.bytes.size()) {
                 const ssize_t n = ::send(to_, chunk.bytes.data() + sent, chunk.bytes.size() - sent, MSG_NOSIGNAL);
@@ -159,6 +204,8 @@ private:
     int to_;
     std::chrono::milliseconds delay_;
     RelayDamage damage_;
+    TcpRelay::Gate *gate_;
+    bool dropped_ = false; // under the gate's lock
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Chunk> queue_;
@@ -207,7 +254,8 @@ struct TcpRelay::Connection {
 };
 
 TcpRelay::TcpRelay(std::string host, int port, std::chrono::milliseconds delay, RelayDamage damage, int listenPort)
-    : host_(std::move(host)), targetPort_(std::to_string(port)), delay_(delay), damage_(std::move(damage))
+    : host_(std::move(host)), targetPort_(std::to_string(port)), delay_(delay), gate_(std::make_unique<Gate>()),
+      damage_(std::move(damage))
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -253,6 +301,31 @@ void TcpRelay::setDamage(RelayDamage damage)
 {
     std::lock_guard lock(mutex_);
     damage_ = std::move(damage);
+}
+
+void TcpRelay::hold()
+{
+    std::lock_guard lock(gate_->mutex);
+    gate_->open = false;
+}
+
+void TcpRelay::open()
+{
+    std::lock_guard lock(gate_->mutex);
+    gate_->open = true;
+    gate_->permits = 0;
+    gate_->changed.notify_all();
+}
+
+bool TcpRelay::step()
+{
+    std::unique_lock lock(gate_->mutex);
+    if (gate_->open || gate_->waiting <= gate_->permits)
+        return false;
+    ++gate_->permits;
+    gate_->changed.notify_all();
+    gate_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate_->permits == 0 || gate_->open; });
+    return true;
 }
 
 int TcpRelay::connections() const
@@ -301,7 +374,7 @@ void TcpRelay::relay(Connection &c)
         noDelay(c.client);
         noDelay(server);
         Direction up(c.client, server, delay_, RelayDamage{});
-        Direction down(server, c.client, delay_, c.damage);
+        Direction down(server, c.client, delay_, c.damage, gate_.get());
         std::thread threads[] = {std::thread([&] { up.read(); }), std::thread([&] { up.write(); }),
                                  std::thread([&] { down.read(); }), std::thread([&] { down.write(); })};
         for (std::thread &t : threads)

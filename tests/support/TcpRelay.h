@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,6 +64,18 @@ public:
     // Connections taken so far.
     int connections() const;
 
+    // A gate on the answers of every connection, for tests that stop a server at a point of an
+    // exchange they choose, not at a time. While held, each piece the server sends waits until
+    // step() lets one through; open() lets everything through, now and after. A server that
+    // ends its side while the gate is held has what was held dropped and the client's
+    // connection closed, as a link that died with the server would.
+    void hold();
+    void open();
+    // Lets one held piece through (waiting until it went); false when nothing is held.
+    bool step();
+
+    struct Gate;
+
 private:
     struct Connection;
     void acceptLoop();
@@ -73,6 +86,7 @@ private:
     std::chrono::milliseconds delay_;
     int listener_ = -1;
     int port_ = 0;
+    std::unique_ptr<Gate> gate_;
     mutable std::mutex mutex_;
     RelayDamage damage_;
     bool stopping_ = false;
