@@ -2,7 +2,8 @@
 
 // A subject measured against its floor in one process: one warm-up run of each, then floor,
 // subject, floor, subject… so that a drift in the machine's load falls on both sides alike. The
-// report gives the median and the minimum of each side and the ratio of the medians.
+// report gives the median and the minimum of each side, the ratio of the medians and that of the
+// minimums.
 
 #include <algorithm>
 #include <chrono>
@@ -83,7 +84,8 @@ inline void Print(const Comparison &c)
         std::printf(" (the subject %.2fx as fast)", 1 / r);
     if (c.goal > 0)
         std::printf(" (goal at most %.2fx) %s", c.goal, r <= c.goal ? "ok" : "MISSED");
-    std::printf("\n");
+    // The least disturbed run of each side: steadier than the medians on a busy machine.
+    std::printf("; ratio of minimums %.2fx\n", c.floor.min() > 0 ? c.subject.min() / c.floor.min() : 0);
     std::fflush(stdout);
 }
 

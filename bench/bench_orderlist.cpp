@@ -26,7 +26,7 @@ using namespace crivex::bench;
 
 namespace {
 
-constexpr int repetitions = 7;
+constexpr int repetitions = 9;
 
 struct Floor {
     std::vector<std::string> branches;

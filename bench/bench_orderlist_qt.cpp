@@ -183,7 +183,7 @@ QByteArray digestOf(ClientDataSet &orders)
     return digestOf(lines);
 }
 
-constexpr int repetitions = 5;
+constexpr int repetitions = 9;
 
 } // namespace
 
