@@ -2,8 +2,8 @@
 
 #include "analysis/AnalysisContext.h"
 #include "analysis/ExposureSql.h"
+#include "analysis/OrderItems.h"
 #include "analysis/PageLoad.h"
-#include "analysis/PageSql.h"
 #include "data/Utils.h"
 
 #include <vector>
@@ -18,39 +18,6 @@ struct BranchSums {
     double approved = 0;
     double thisOrder = 0;
 };
-
-std::vector<BranchTarget> activeBranches(const AnalysisContext &context)
-{
-    const BranchAccess &access = context.branch;
-    access.Qry_Geral2.Close();
-    access.Qry_Geral2.setDatabase(context.SupportDb);
-    access.Qry_Geral2.setTransaction(&access.Tr_Geral2);
-    access.Tr_Geral2.setDefaultDatabase(context.SupportDb);
-    access.Tr_Geral2.setActive(false);
-    access.Tr_Geral2.setActive(true);
-    access.Qry_Geral2.SQL().clear();
-    access.Qry_Geral2.SQL().add(ActiveBranchesSql());
-    access.Qry_Geral2.Open();
-    return BranchTargets(access.Qry_Geral2, QStringLiteral("NOME"), QStringLiteral("DB"));
-}
-
-// This order's numbers in a branch, from the window's order keys.
-std::vector<int> ordersIn(const QStringList &orderKeys, const QString &branchDb)
-{
-    std::vector<int> orders;
-    for (const QString &key : orderKeys) {
-        const qsizetype bar = key.indexOf(u'|');
-        if (bar > 0 && key.mid(bar + 1) == branchDb)
-            orders.push_back(key.left(bar).toInt());
-    }
-    return orders;
-}
-
-void bindOrders(TKovaIBQuery &query, const std::vector<int> &orders)
-{
-    for (size_t i = 0; i < orders.size(); ++i)
-        query.ParamByName(QStringLiteral("xpedido%1").arg(i)).setAsInteger(orders[i]);
-}
 
 FanOutOptions answerEvenWhenBranchesFail()
 {
@@ -79,11 +46,11 @@ Exposure LoadExposure(const AnalysisContext &context)
     if (QueryInteger(*context.SupportDb, HasSalesLimitSql(), {context.CpfCnpj}) > 0)
         exposure.limit = QueryFloat(*context.SupportDb, SalesLimitSql(), {context.CpfCnpj});
 
-    const std::vector<BranchTarget> branches = activeBranches(context);
+    const std::vector<BranchTarget> branches = ActiveBranches(context);
     std::vector<BranchSums> sums(branches.size());
     std::vector<std::vector<int>> own;
     for (const BranchTarget &b : branches)
-        own.push_back(ordersIn(context.OrderKeys, b.database));
+        own.push_back(OrderNumbersIn(context.OrderKeys, b.database));
     const QDate reference = context.ReferenceDate.date();
     const std::array<QDate, 3> bands = AgeingBandStarts(reference);
 
@@ -106,13 +73,13 @@ Exposure LoadExposure(const AnalysisContext &context)
 
             session.prepare({ApprovedOrdersSql(int(orders.size()))});
             query.ParamByName(QStringLiteral("xcliente")).setAsInteger(clientCode);
-            bindOrders(query, orders);
+            BindOrderNumbers(query, orders);
             query.Open();
             mine.approved = query.fields(0).asFloat();
 
             if (!orders.empty()) {
                 session.prepare({OrdersTotalSql(int(orders.size()))});
-                bindOrders(query, orders);
+                BindOrderNumbers(query, orders);
                 query.Open();
                 mine.thisOrder = query.fields(0).asFloat();
             }

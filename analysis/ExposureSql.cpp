@@ -1,5 +1,7 @@
 #include "analysis/ExposureSql.h"
 
+#include "data/KovaIBQuery.h"
+
 #include <QStringList>
 
 namespace crivex {
@@ -37,10 +39,21 @@ QString ApprovedOrdersSql(int ownOrders)
         "from pedidos_mestre, pedidos_produtos where (pedidos_mestre.pedido = pedidos_produtos.cod_pedido) "
         "and (pedidos_mestre.status = 'APTO') and (pedidos_mestre.baixado = 'NÃO') "
         "and (pedidos_mestre.cod_cliente = :xcliente)");
-    if (ownOrders > 0)
-        sql += QStringLiteral(" and ") +
-               orderParams(ownOrders, QStringLiteral(" and "), QStringLiteral("(pedidos_mestre.pedido <> :xpedido%1)"));
-    return sql;
+    return sql + OtherThanOrdersSql(ownOrders);
+}
+
+QString OtherThanOrdersSql(int orders)
+{
+    if (orders <= 0)
+        return {};
+    return QStringLiteral(" and ") +
+           orderParams(orders, QStringLiteral(" and "), QStringLiteral("(pedidos_mestre.pedido <> :xpedido%1)"));
+}
+
+void BindOrderNumbers(TKovaIBQuery &query, const std::vector<int> &orders)
+{
+    for (size_t i = 0; i < orders.size(); ++i)
+        query.ParamByName(QStringLiteral("xpedido%1").arg(i)).setAsInteger(orders[i]);
 }
 
 QString OrdersTotalSql(int orders)

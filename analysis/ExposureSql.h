@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace crivex {
+
+class TKovaIBQuery;
 
 // The client's open receivables of a branch in one row: to fall due, overdue, then the four
 // ageing bands (:xcliente, the reference date and the first days of the bands 1-30, 31-60
@@ -11,6 +15,11 @@ QString ExposureReceivablesSql();
 // The items of the client's approved, unsettled orders of a branch (:xcliente), leaving out
 // the orders :xpedido0 to :xpedidoN-1 given by ownOrders.
 QString ApprovedOrdersSql(int ownOrders);
+// " and" the conditions that leave out the orders :xpedido0 to :xpedidoN-1 of pedidos_mestre;
+// empty for none.
+QString OtherThanOrdersSql(int orders);
+// Gives :xpedido0 to :xpedidoN-1 the order numbers.
+void BindOrderNumbers(TKovaIBQuery &query, const std::vector<int> &orders);
 // The items of the orders :xpedido0 to :xpedidoN-1 (N at least 1).
 QString OrdersTotalSql(int orders);
 // Whether the supervision record of :xcpf_cnpj holds a limit, and the limit.

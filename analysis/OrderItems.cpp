@@ -93,6 +93,17 @@ QString OrderKey(int orderNumber, const QString &branchDb)
     return QString::number(orderNumber) + u'|' + branchDb;
 }
 
+std::vector<int> OrderNumbersIn(const QStringList &orderKeys, const QString &branchDb)
+{
+    std::vector<int> orders;
+    for (const QString &key : orderKeys) {
+        const qsizetype bar = key.indexOf(u'|');
+        if (bar > 0 && key.mid(bar + 1) == branchDb)
+            orders.push_back(key.left(bar).toInt());
+    }
+    return orders;
+}
+
 ItemTotals LoadItemsOfGroup(ClientDataSet &items, const TIBDatabase &credentials, const QString &codDH,
                             QStringList &orderKeys)
 {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 namespace crivex {
 
@@ -34,6 +35,8 @@ struct ItemTotals {
 
 // The order key of an order in a branch: its number, "|" and the branch's database.
 QString OrderKey(int orderNumber, const QString &branchDb);
+// The numbers of the keys' orders that lie in the branch.
+std::vector<int> OrderNumbersIn(const QStringList &orderKeys, const QString &branchDb);
 
 // Empties items and fills it with the items of the group's orders of every branch of the
 // branch list, in branch order, each row naming its branch (CD, DBCD) and the group (CODDH);

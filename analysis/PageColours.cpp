@@ -52,4 +52,14 @@ CellColors Grade3GetCellParams(int rowNumber, const ClientDataSet &orders, bool 
     return colours;
 }
 
+CellColors PastDecisionCellParams(int rowNumber, const ClientDataSet &decisions, bool selected)
+{
+    CellColors colours = AnalysisCellColours(rowNumber, decisions, selected);
+    const int row = rowNumber - 1;
+    if (selected || row < 0 || row >= decisions.recordCount())
+        return colours;
+    colours.foreground = valueOf(decisions, row, QStringLiteral("STATUS")).toString() == QStringLiteral("CANCELADO") ? Red : Blue;
+    return colours;
+}
+
 } // namespace crivex

@@ -18,5 +18,7 @@ CellColors Grade2GetCellParams(int rowNumber, const ClientDataSet &receivables, 
                                const QDate &referenceDate);
 // An order of the history: red when settled, blue when open.
 CellColors Grade3GetCellParams(int rowNumber, const ClientDataSet &orders, bool selected);
+// A past decision: red when the order was refused, blue when approved.
+CellColors PastDecisionCellParams(int rowNumber, const ClientDataSet &decisions, bool selected);
 
 } // namespace crivex

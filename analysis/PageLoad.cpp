@@ -1,6 +1,8 @@
 #include "analysis/PageLoad.h"
 
+#include "analysis/AnalysisContext.h"
 #include "analysis/AnalysisSql.h"
+#include "analysis/PageSql.h"
 #include "data/KovaIBDatabase.h"
 
 #include <QProgressBar>
@@ -41,6 +43,27 @@ QProgressBar *MakePageProgress(QWidget *parent, const char *name)
     bar->setTextVisible(false);
     bar->hide();
     return bar;
+}
+
+TKovaIBQuery &OpenOnSupport(const AnalysisContext &context, const QStringList &lines)
+{
+    const BranchAccess &access = context.branch;
+    access.Qry_Geral2.Close();
+    access.Qry_Geral2.setDatabase(context.SupportDb);
+    access.Qry_Geral2.setTransaction(&access.Tr_Geral2);
+    access.Tr_Geral2.setDefaultDatabase(context.SupportDb);
+    access.Tr_Geral2.setActive(false);
+    access.Tr_Geral2.setActive(true);
+    access.Qry_Geral2.SQL().clear();
+    for (const QString &line : lines)
+        access.Qry_Geral2.SQL().add(line);
+    access.Qry_Geral2.Open();
+    return access.Qry_Geral2;
+}
+
+std::vector<BranchTarget> ActiveBranches(const AnalysisContext &context)
+{
+    return BranchTargets(OpenOnSupport(context, {ActiveBranchesSql()}), QStringLiteral("NOME"), QStringLiteral("DB"));
 }
 
 std::vector<ClientBranch> RunOnClientBranches(const std::vector<BranchTarget> &branches,

@@ -16,6 +16,7 @@ class QWidget;
 namespace crivex {
 
 class TIBDatabase;
+struct AnalysisContext;
 
 // One load of a page while it lets events in: the controls that would start another load are
 // locked, busy says a load runs (a page change must not start a second one inside it), and the
@@ -38,6 +39,12 @@ private:
 
 // A page's progress bar: hidden until a load shows it.
 QProgressBar *MakePageProgress(QWidget *parent, const char *name);
+
+// Opens the statement, line by line, on the support database through the window's second
+// general query (Tr_Geral2 restarted).
+TKovaIBQuery &OpenOnSupport(const AnalysisContext &context, const QStringList &lines);
+// The branches of the branch register that are in use, read so.
+std::vector<BranchTarget> ActiveBranches(const AnalysisContext &context);
 
 // A branch's answer to a client load: its session, and the client's code there (0 when the
 // branch has no client with the document, and then the session holds no rows).

@@ -190,27 +190,9 @@ void ReceivablesPage::load(const AnalysisContext &context)
         return;
     PageLoad running(loading_, ui_.PProgresso, {ui_.BtAtualizarReceber, ui_.BtPagamentos, ui_.CBaixado});
     referenceDate_ = context.ReferenceDate.date();
-    const BranchAccess &access = context.branch;
-
-    auto openOnSupport = [&](const QStringList &lines) {
-        access.Qry_Geral2.Close();
-        access.Qry_Geral2.setDatabase(context.SupportDb);
-        access.Qry_Geral2.setTransaction(&access.Tr_Geral2);
-        access.Tr_Geral2.setDefaultDatabase(context.SupportDb);
-        access.Tr_Geral2.setActive(false);
-        access.Tr_Geral2.setActive(true);
-        access.Qry_Geral2.SQL().clear();
-        for (const QString &line : lines)
-            access.Qry_Geral2.SQL().add(line);
-        access.Qry_Geral2.Open();
-    };
-    if (!CostCentreNames::exists()) {
-        openOnSupport(CostCentresSql());
-        CostCentreNames::create(access.Qry_Geral2);
-    }
-    openOnSupport({ActiveBranchesSql()});
-    const std::vector<BranchTarget> branches =
-        BranchTargets(access.Qry_Geral2, QStringLiteral("NOME"), QStringLiteral("DB"));
+    if (!CostCentreNames::exists())
+        CostCentreNames::create(OpenOnSupport(context, CostCentresSql()));
+    const std::vector<BranchTarget> branches = ActiveBranches(context);
 
     GridReload reload(*ui_.Grade2);
     CS_Receber.emptyDataSet();

@@ -8,6 +8,7 @@
 #include "analysis/ItemsPage.h"
 #include "analysis/MemoPage.h"
 #include "analysis/PageParts.h"
+#include "analysis/PastDecisionsPage.h"
 #include "analysis/QueueBar.h"
 #include "analysis/ReceivablesPage.h"
 #include "analysis/ReturnsPage.h"
@@ -117,6 +118,7 @@ void TFormAnalise::buildControls()
     ui_.MObs->setObjectName(QStringLiteral("MObs"));
     ui_.MObs->setReadOnly(true);
     ui_.cancelamentos = new ReturnsPage(this);
+    ui_.decisoes = new PastDecisionsPage(this);
     ui_.AdvOfficePager1->addTab(ui_.dadosPessoais, QStringLiteral("Dados Pessoais"));
     ui_.AdvOfficePager1->addTab(ui_.memo, QStringLiteral("Memo"));
     ui_.AdvOfficePager1->addTab(ui_.produtos, QStringLiteral("Produtos do Pedido"));
@@ -124,6 +126,7 @@ void TFormAnalise::buildControls()
     ui_.AdvOfficePager1->addTab(ui_.historico, QStringLiteral("Histórico do Cliente"));
     ui_.AdvOfficePager1->addTab(ui_.MObs, QStringLiteral("Obs. Pedido"));
     ui_.AdvOfficePager1->addTab(ui_.cancelamentos, QStringLiteral("Cancelamentos/Devoluções"));
+    ui_.AdvOfficePager1->addTab(ui_.decisoes, QStringLiteral("Decisões Anteriores"));
 
     QWidget *totals = buildTotals();
 
@@ -170,6 +173,9 @@ void TFormAnalise::buildControls()
             GuardedSlot(this, [this] { BtProdutosPedidoClick(); }));
     connect(returns.BtAtualizarCancelamentos, &QPushButton::clicked, this,
             GuardedSlot(this, [this] { BtAtualizarCancelamentosClick(); }));
+    connect(ui_.decisoes->ui().BtAtualizarDecisoes, &QPushButton::clicked, this,
+            GuardedSlot(this, [this] { BtAtualizarDecisoesClick(); }));
+    connect(ui_.decisoes, &PastDecisionsPage::orderChosen, this, GuardedSlot(this, [this] { BtProdutosDecisaoClick(); }));
     const ItemsPage::Ui &items = ui_.produtos->ui();
     connect(items.AlterarQuantidade1, &QAction::triggered, this,
             GuardedSlot(this, [this] { AlterarQuantidade1Click(); }));
@@ -345,12 +351,16 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
         QStringLiteral("Doc. Perd: ") + formatFloat(MoneyFormat, QueryFloat(*OrderDb, LostDocumentsSql(clientCode))));
 
     LoadOrderItems(*MainDb, codDH);
+    AnalysedKeys = OrderKeys;
+    if (OrderNo > 0 && !AnalysedKeys.contains(OrderKey(OrderNo, OrderBranchDb)))
+        AnalysedKeys << OrderKey(OrderNo, OrderBranchDb);
     if (DigitsOnly(codDH).size() >= 8)
         LoadExchanges(*MainDb, codDH);
 
     for (DataGrid *grid : {ui_.produtos->ui().Grade1, ui_.contasReceber->ui().Grade2, ui_.historico->ui().Grade3,
                            ui_.cancelamentos->ui().Grade4, ui_.contasReceber->ui().Grade5,
-                           ui_.cancelamentos->ui().Grade6, ui_.produtos->ui().GradeTroca})
+                           ui_.cancelamentos->ui().Grade6, ui_.produtos->ui().GradeTroca,
+                           ui_.decisoes->ui().GradeDecisoes})
         StyleGridTitles(*grid);
     ui_.dadosPessoais->loadExposure(context());
 }
@@ -444,9 +454,20 @@ void TFormAnalise::showTotals(const ItemTotals &totals)
 void TFormAnalise::BtProdutosPedidoClick()
 {
     ClientDataSet &history = ui_.historico->CS_Pedidos;
-    const QString code = history.fieldByName(QStringLiteral("CODDH")).asString().left(18);
-    const bool open = history.fieldByName(QStringLiteral("BAIXADO")).asString() == ZELConsts::No;
-    LoadOrderItems(*OrderDb, code);
+    showOrderItems(history.fieldByName(QStringLiteral("CODDH")).asString(),
+                   history.fieldByName(QStringLiteral("BAIXADO")).asString() == ZELConsts::No);
+}
+
+void TFormAnalise::BtProdutosDecisaoClick()
+{
+    ClientDataSet &decisions = ui_.decisoes->CS_Decisoes;
+    showOrderItems(decisions.fieldByName(QStringLiteral("CODDH")).asString(),
+                   decisions.fieldByName(QStringLiteral("BAIXADO")).asString() == ZELConsts::No);
+}
+
+void TFormAnalise::showOrderItems(const QString &codDH, bool open)
+{
+    LoadOrderItems(*OrderDb, codDH.left(18));
     ui_.produtos->setItemEditing(open);
     ui_.AdvOfficePager1->setCurrentIndex(PageProdutosPedido);
 }
@@ -511,6 +532,12 @@ void TFormAnalise::AdvOfficePager1Change(int index)
             BtAtualizarCancelamentosClick();
         }
         break;
+    case PageDecisoes:
+        if (ui_.decisoes->isEmpty()) {
+            showWaitPanel();
+            BtAtualizarDecisoesClick();
+        }
+        break;
     default:
         break;
     }
@@ -550,6 +577,11 @@ void TFormAnalise::BtHistoricoClick()
 void TFormAnalise::BtAtualizarCancelamentosClick()
 {
     runPageLoad([this] { ui_.cancelamentos->load(context()); });
+}
+
+void TFormAnalise::BtAtualizarDecisoesClick()
+{
+    runPageLoad([this] { ui_.decisoes->load(context(), AnalysedKeys); });
 }
 
 void TFormAnalise::BtFecharClick()

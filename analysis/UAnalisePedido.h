@@ -26,6 +26,7 @@ class ClientPage;
 class HistoryPage;
 class ItemsPage;
 class MemoPage;
+class PastDecisionsPage;
 class ReceivablesPage;
 class ReturnsPage;
 
@@ -40,7 +41,7 @@ public:
     // The pager's pages, in index order.
     enum Page {
         PageDadosPessoais, PageMemo, PageProdutosPedido, PageContasReceber, PageHistorico,
-        PageObsPedido, PageCancelamentos, PageCount
+        PageObsPedido, PageCancelamentos, PageDecisoes, PageCount
     };
 
     struct Ui {
@@ -53,6 +54,7 @@ public:
         HistoryPage *historico;
         QPlainTextEdit *MObs;
         ReturnsPage *cancelamentos;
+        PastDecisionsPage *decisoes;
         QLabel *LNormal, *L50, *L60, *L70, *L80, *L90, *LTotalPedidoOriginal, *LTotalPedidoUnitario;
         QPushButton *BtApto, *BtNaoApto, *BtFechar;
         QLabel *PAguarde1;
@@ -68,6 +70,7 @@ public:
     TKovaIBDatabase *MainDb = nullptr;
     TKovaIBDatabase *OrderDb = nullptr;
     QStringList OrderKeys;      // order number "|" branch database; only grows
+    QStringList AnalysedKeys;   // the keys of the order under analysis, as set-up found them
     QDateTime ReferenceDate;    // the host's current date (what counts as overdue)
     QString OrderStatus;        // STATUS of the order header
     QString OrderBranchDb;      // the order's branch, as OrderDb pointed at it
@@ -96,12 +99,14 @@ public:
     void LoadExchanges(TKovaIBDatabase &db, const QString &codDH);
     // The items of the history's current order, editable only while it is not settled.
     void BtProdutosPedidoClick();
+    // The same for the current order of the past decisions.
+    void BtProdutosDecisaoClick();
     // The item menu on the current row of Grade1: reduce its quantity, or delete it; both write
     // to the item's branch and reload the items. The double click reduces, while it may.
     void AlterarQuantidade1Click();
     void ExcluirProduto1Click();
     void Grade1DblClick();
-    // A page became active: pages 3, 4 and 6 load when they hold nothing.
+    // A page became active: pages 3, 4, 6 and 7 load when they hold nothing.
     void AdvOfficePager1Change(int index);
     void BtAtualizarReceberClick();
     // A choice in "Baixado:" loads the receivables again, without the wait panel.
@@ -110,6 +115,7 @@ public:
     void BtPagamentosClick();
     void BtHistoricoClick();
     void BtAtualizarCancelamentosClick();
+    void BtAtualizarDecisoesClick();
     // A click on the lot label reads the order's load and lot again from its branch.
     void LPrestClick();
     void BtFecharClick();
@@ -156,6 +162,8 @@ private:
     // application-wide handler first.
     void runPageLoad(const std::function<void()> &load);
     void showTotals(const ItemTotals &totals);
+    // An order's items on the items page, as a history row shows them.
+    void showOrderItems(const QString &codDH, bool open);
     void placeWaitPanel();
 
     Ui ui_{};

@@ -8,7 +8,7 @@ namespace crivex::host {
 
 // Opens the analysis of an order in the plug-in window inside pluginArea the way its menu entry
 // "Por Pedido" does, with order typed into its input dialog; once the analysis window is shown
-// (its set-up done) it is given 1366 x 768, page (0 to 6; -1 for none) is made active and loaded,
+// (its set-up done) it is given 1366 x 768, page (0 to 7; -1 for none) is made active and loaded,
 // and the window is saved as a PNG to file and closed. With supervision, the analysis window's
 // button "Dados Adicionais da Supervisão" is pressed instead, and the supervision window it opens
 // is saved once it is filled, then both are closed (nothing is written). A message box on the way

@@ -74,7 +74,7 @@ OptionParser hostOptions()
                      QStringLiteral("com --screenshot: abre a análise do pedido (número ou Cód DH, como em \"Por "
                                     "Pedido\") e grava a imagem da janela de análise"));
     parser.addOption(QStringLiteral("page"), QStringLiteral("N"),
-                     QStringLiteral("com --analyse: mostra antes a página N (0 a 6) da análise"));
+                     QStringLiteral("com --analyse: mostra antes a página N (0 a 7) da análise"));
     parser.addFlag(QStringLiteral("queue"),
                    QStringLiteral("com --analyse: liga o Modo Fila de Análise e abre o pedido (Cód DH) pela sua linha "
                                   "na lista, como \"Pedido Selecionado\""));
@@ -95,7 +95,7 @@ OptionParser parsedOptions(const QStringList &arguments)
     if (analyse && (parser.value(QStringLiteral("analyse")).trimmed().isEmpty() || !screenshot))
         throw UsageError(QStringLiteral("--analyse precisa de um pedido e de --screenshot."));
     if (parser.isSet(QStringLiteral("page"))) {
-        parser.integer(QStringLiteral("page"), 0, 6);
+        parser.integer(QStringLiteral("page"), 0, 7);
         if (!analyse)
             throw UsageError(QStringLiteral("--page precisa de --analyse."));
     }

@@ -26,7 +26,7 @@ struct HostSettings {
     bool open = false;       // open the plug-in at start
     QString screenshot;      // PNG to save once the plug-in shows its list; implies open
     QString analyse;         // with screenshot: the order (typed into "Por Pedido") whose analysis is pictured
-    int page = -1;           // with analyse: the analysis page shown first (0 to 6), -1 for none
+    int page = -1;           // with analyse: the analysis page shown first (0 to 7), -1 for none
     bool supervision = false; // with analyse: the supervision window the analysis opens is pictured instead
     bool queue = false;       // with analyse: opened from its row of the list in the review-queue mode
 };

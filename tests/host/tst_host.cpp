@@ -228,8 +228,8 @@ void TestHost::badCommandLines_data()
         << QStringLiteral("--queue precisa de --analyse");
     QTest::newRow("page out of range")
         << QStringList{QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--analyse"),
-                       QStringLiteral("12"), QStringLiteral("--page"), QStringLiteral("7")}
-        << QStringLiteral("de 0 a 6");
+                       QStringLiteral("12"), QStringLiteral("--page"), QStringLiteral("8")}
+        << QStringLiteral("de 0 a 7");
 }
 
 void TestHost::badCommandLines()
