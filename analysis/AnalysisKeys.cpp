@@ -4,6 +4,7 @@
 #include "analysis/HistoryPage.h"
 #include "analysis/ItemsPage.h"
 #include "analysis/MemoPage.h"
+#include "analysis/PastDecisionsPage.h"
 #include "analysis/ReceivablesPage.h"
 #include "analysis/ReturnsPage.h"
 #include "analysis/UAnalisePedido.h"
@@ -45,6 +46,9 @@ void BindAnalysisKeys(TFormAnalise &form)
     BindButtonKeys(ui.historico->ui().BtHistorico, QKeySequence(Qt::Key_F7));
     BindButtonKeys(ui.historico->ui().BtProdutosPedido, QKeySequence(Qt::Key_F8));
     BindButtonKeys(ui.cancelamentos->ui().BtAtualizarCancelamentos, QKeySequence(Qt::Key_F9));
+    // The past decisions take the history's keys with Shift: the same two actions on the same kind of list.
+    BindButtonKeys(ui.decisoes->ui().BtAtualizarDecisoes, QKeySequence(Qt::SHIFT | Qt::Key_F7));
+    BindButtonKeys(ui.decisoes->ui().BtProdutosDecisao, QKeySequence(Qt::SHIFT | Qt::Key_F8));
 }
 
 } // namespace crivex
