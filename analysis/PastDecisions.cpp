@@ -26,7 +26,7 @@ constexpr GridColumn columns[] = {
     {"STATUS", FieldType::String, 15, u"Situação", 10},
     {"TOTAL", FieldType::Float, 0, u"Total", 12, u"#,###,###,##0.00"},
     {"DECIDIDO_POR", FieldType::String, 60, u"Decidido por", 18},
-    {"OBSERVACAO", FieldType::Memo, 0, u"Observação / Motivo", 60},
+    {"OBSERVACAO", FieldType::Memo, 0, u"Observação / Motivo", 54},
     {"BAIXADO", FieldType::String, 3, u"Baixado", 6},
     {"CODDH", FieldType::String, 20, u"Cód DH", 18},
     {"DBCD", FieldType::String, 255, u"", 20},
