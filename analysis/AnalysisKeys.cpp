@@ -15,12 +15,26 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabWidget>
+
+#include <algorithm>
 
 namespace crivex {
 
 void BindAnalysisKeys(TFormAnalise &form)
 {
     const TFormAnalise::Ui &ui = form.ui();
+    // Alt and the page's number, shown in the tab's tooltip; the page loads as on a click.
+    QTabWidget *pages = ui.AdvOfficePager1;
+    for (int page = 0; page < std::min(pages->count(), 9); ++page) {
+        const QKeySequence keys(Qt::ALT | Qt::Key(Qt::Key_1 + page));
+        auto *shortcut = new QShortcut(keys, pages);
+        shortcut->setContext(Qt::WindowShortcut);
+        pages->setTabToolTip(page, ShortcutToolTip(pages->tabText(page), keys));
+        QObject::connect(shortcut, &QShortcut::activated, pages,
+                         GuardedSlot(pages, [pages, page] { pages->setCurrentIndex(page); }));
+    }
+
     // The decisions take Ctrl+Shift: no text control of the window uses those keys.
     BindButtonKeys(ui.BtApto, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     BindButtonKeys(ui.BtNaoApto, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));

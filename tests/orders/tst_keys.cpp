@@ -3,6 +3,7 @@
 // every button and menu entry has one, no key is bound twice in a window, and the tooltip or the
 // menu shows it; the list's entries take their keys only while the button that holds them works.
 
+#include "analysis/MemoPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "analysis/UMotivo.h"
 #include "grid/DataGrid.h"
@@ -19,9 +20,12 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace crivex;
@@ -97,7 +101,13 @@ void checkKeys(QWidget &window, const QStringList &withoutAction = {})
     }
     for (const QShortcut *shortcut : window.findChildren<QShortcut *>()) {
         const auto *owner = qobject_cast<const QWidget *>(shortcut->parent());
-        if (!owner || keyOfToolTip(owner->toolTip()) != keyText(shortcut->key()))
+        QStringList toolTips{owner ? owner->toolTip() : QString()};
+        if (const auto *pages = qobject_cast<const QTabWidget *>(owner)) {
+            for (int page = 0; page < pages->count(); ++page)
+                toolTips << pages->tabToolTip(page);
+        }
+        if (std::none_of(toolTips.begin(), toolTips.end(),
+                         [&](const QString &tip) { return keyOfToolTip(tip) == keyText(shortcut->key()); }))
             unbound << nameOf(shortcut->parent()) + QStringLiteral(" does not show ") + keyText(shortcut->key());
     }
     QCOMPARE(unbound.join(u'\n'), QString());
@@ -112,6 +122,7 @@ private slots:
     void everyActionHasItsOwnKey_data();
     void everyActionHasItsOwnKey();
     void listEntriesTakeKeysWhileTheButtonWorks();
+    void pagesByAltAndTheirNumber();
 };
 
 void TestKeys::everyActionHasItsOwnKey_data()
@@ -174,6 +185,23 @@ void TestKeys::listEntriesTakeKeysWhileTheButtonWorks()
     QSignalSpy loads(form.get(), &TFormPrincipal::orderListLoaded);
     QTest::keyClick(form->eValor, Qt::Key_F5);
     QCOMPARE(loads.count(), 1);
+}
+
+void TestKeys::pagesByAltAndTheirNumber()
+{
+    // Pages that load nothing when shown: the window has no order here.
+    TFormAnalise form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTabWidget *pages = form.ui().AdvOfficePager1;
+    QCOMPARE(pages->tabToolTip(TFormAnalise::PageObsPedido), QStringLiteral("Obs. Pedido (Alt+6)"));
+    QTest::keyClick(&form, Qt::Key_6, Qt::AltModifier);
+    QCOMPARE(pages->currentIndex(), int(TFormAnalise::PageObsPedido));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_2, Qt::AltModifier);
+    QCOMPARE(pages->currentIndex(), int(TFormAnalise::PageMemo));
+    QTest::keyClick(form.ui().memo->ui().R1, Qt::Key_1, Qt::AltModifier);
+    QCOMPARE(pages->currentIndex(), int(TFormAnalise::PageDadosPessoais));
 }
 
 QTEST_MAIN(TestKeys)
