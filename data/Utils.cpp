@@ -150,6 +150,9 @@ void RunNamed(const QString &what, const std::function<void()> &work)
         throw DatabaseError(lead + e.message(), e.code(), e.sqlState(), e.statement(), e.connectionLost());
     } catch (const HttpError &e) {
         throw HttpError(lead + e.message(), e.status());
+    } catch (const DataSetError &e) {
+        // A web answer that brought no rows (an error page, a body that is no packet).
+        throw DataSetError(lead + e.message());
     }
 }
 

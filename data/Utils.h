@@ -92,8 +92,9 @@ private:
 
 // ---- branch connection -------------------------------------------------------------------------
 
-// Runs the work; a database or HTTP error it raises says first what failed ("Não foi possível "
-// what "."), then gives its own text on the next line, and keeps its kind, code and SQLSTATE.
+// Runs the work; a database, HTTP or data set error it raises says first what failed ("Não foi
+// possível " what "."), then gives its own text on the next line, and keeps its kind, code and
+// SQLSTATE.
 void RunNamed(const QString &what, const std::function<void()> &work);
 
 // Connects the component. A failure says first which database failed, as in "Não foi possível

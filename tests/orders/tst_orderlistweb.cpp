@@ -120,7 +120,9 @@ private slots:
         if (!box.isEmpty())
             QVERIFY2(errors.first().contains(box), qPrintable(errors.first()));
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().contains(message), qPrintable(told.first()));
+        // The first branch in the list fails first (every answer is damaged); it is named.
+        const QString lead = QStringLiteral("Não foi possível consultar o CD %1.\n").arg(Demo().branches[0].name);
+        QVERIFY2(told.first().startsWith(lead) && told.first().contains(message), qPrintable(told.first()));
 
         // Nothing of the failed load is shown, nothing says it still loads, Consultar is usable.
         QVERIFY(form->CS_Pedidos.isEmpty());

@@ -228,6 +228,10 @@ private slots:
         }
         QVERIFY(!expectedError.isEmpty());
         QCOMPARE(expectedBoxes.size(), web ? 1 : 0);
+        // The web way connects without asking anything, so the branch fails in its work, which
+        // names the branch (the direct way's refused connection names it already).
+        if (web)
+            expectedError = QStringLiteral("Não foi possível consultar o CD RUIM1.\n") + expectedError;
 
         TIBDatabase main;
         main.setParams(mainParams());
