@@ -58,26 +58,27 @@ void OrderListMerge::mergeBranch(ClientDataSet &result, const QString &branchDb,
         else
             orders_.append();
         const double total = rTotal.asFloat();
-        data_.setValue(rData.value());
-        coddh_.setValue(key_[0]);
-        nomeCliente_.setValue(rNomeCliente.value());
-        codVendedor_.setValue(key_[2]);
-        nomeVendedor_.setValue(rNomeVendedor.value());
-        pgto_.setValue(rPgto.value());
-        lote_.setValue(rLote.value());
-        cidade_.setValue(rCidade.value());
-        uf_.setValue(rUf.value());
-        residencial_.setValue(rResidencial.value());
-        comercial_.setValue(rComercial.value());
-        celular_.setValue(rCelular.value());
-        cpfCnpj_.setValue(document);
-        total_.setValue(total_.asFloat() + total);
+        // Cell to cell: a QVariant per value was most of the merge's own time.
+        data_.setFrom(rData);
+        coddh_.setFrom(rCoddh);
+        nomeCliente_.setFrom(rNomeCliente);
+        codVendedor_.setFrom(rCodVendedor);
+        nomeVendedor_.setFrom(rNomeVendedor);
+        pgto_.setFrom(rPgto);
+        lote_.setFrom(rLote);
+        cidade_.setFrom(rCidade);
+        uf_.setFrom(rUf);
+        residencial_.setFrom(rResidencial);
+        comercial_.setFrom(rComercial);
+        celular_.setFrom(rCelular);
+        cpfCnpj_.setAsString(document);
+        total_.setAsFloat(total_.asFloat() + total);
         // A later order of the group without an authorisation keeps the earlier text.
         if (!rAutorizacao.asString().isEmpty())
-            autorizacao_.setValue(rAutorizacao.value());
-        db_.setValue(branchDb);
+            autorizacao_.setFrom(rAutorizacao);
+        db_.setAsString(branchDb);
         if (flag_.asInteger() == 0)
-            flag_.setValue(rFlag.value());
+            flag_.setFrom(rFlag);
         orders_.post();
         grandTotal_ += total;
         afterRow();

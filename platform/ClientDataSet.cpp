@@ -302,6 +302,11 @@ void Field::setAsDate(const QDate &value) {
         setValue(value);
 }
 
+void Field::setFrom(const Field &source) {
+    if (!owner_->copyCell(index_, source))
+        setValue(source.value());
+}
+
 // ---------------------------------------------------------------------------------------------
 // ClientDataSet
 
@@ -647,6 +652,46 @@ bool ClientDataSet::setTypedValue(int field, FieldType type, quint64 cell, QStri
             c.setText(row, text);
     } else {
         c.cells[row] = cell;
+    }
+    return true;
+}
+
+bool ClientDataSet::copyCell(int field, const Field &source) {
+    const ClientDataSet &from = *source.owner_;
+    const Field &f = *fields_[size_t(field)];
+    // A copy within one data set could grow the text arena it reads from.
+    if (&from == this || state_ == DataSetState::Inactive || from.state_ == DataSetState::Inactive ||
+        calcContextRow_ >= 0 || from.calcContextRow_ >= 0 || f.fieldKind() != FieldKind::Data ||
+        source.fieldKind() != FieldKind::Data)
+        return false;
+    const bool text = isTextType(f.dataType()) && isTextType(source.dataType());
+    if (!text && f.dataType() != source.dataType())
+        return false;
+    const int sourceRow = from.editRow_ >= 0 ? from.editRow_ : from.physicalRow();
+    if (sourceRow < 0)
+        return false;
+    const Column &s = from.storage_->columns[size_t(source.index())];
+    const quint32 sr = quint32(sourceRow);
+    Column &c = storage_->columns[size_t(field)];
+    const quint32 row = quint32(rowForWrite(field));
+    if (s.isNull(sr)) {
+        c.setNull(row, true);
+        c.cells[row] = 0;
+        if (c.type == FieldType::Blob)
+            c.blobs[row] = QByteArray();
+        return true;
+    }
+    c.setNull(row, false);
+    if (text) {
+        QStringView value = s.textAt(sr);
+        if (f.dataType() == FieldType::String && f.size() > 0 && value.size() > f.size())
+            value = value.left(f.size());
+        if (c.textAt(row) != value || c.cells[row] == 0)
+            c.setText(row, value);
+    } else if (c.type == FieldType::Blob) {
+        c.blobs[row] = s.blobs[sr];
+    } else {
+        c.cells[row] = s.cells[sr];
     }
     return true;
 }

@@ -88,6 +88,9 @@ public:
     void setAsInteger(qint64 value);
     void setAsFloat(double value);
     void setAsDate(const QDate &value);
+    // Writes source's current value as setValue(source.value()) would; straight from cell to
+    // cell when both fields keep the same kind of value (texts into texts, cut to this size).
+    void setFrom(const Field &source);
 
 private:
     friend class ClientDataSet;
@@ -256,6 +259,7 @@ private:
     void setCurrentValue(int field, const QVariant &value);
     int rowForWrite(int field); // checks the state, keeps what an edit replaces
     bool setTypedValue(int field, FieldType type, quint64 cell, QStringView text);
+    bool copyCell(int field, const Field &source); // false: the kinds differ, convert instead
     QString displayTextFor(int field, const QVariant &value) const;
     size_t rowKeyHash(int physical, const std::vector<int> &fields) const;
     void lookupAdd(int physical);

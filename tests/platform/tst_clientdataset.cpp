@@ -210,6 +210,54 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DataSetError, ds.fieldByName("CODIGO").setAsInteger(1)); // browse state
     }
 
+    // setFrom writes what setValue(source.value()) writes, whatever the kinds of the two fields.
+    void setFromAnotherField() {
+        ClientDataSet source;
+        fillOrders(source);
+        const auto makeTarget = [](ClientDataSet &ds) {
+            ds.addField("NOME", FieldType::String, 3); // cut
+            ds.addField("CIDADE", FieldType::Memo);    // a text into a memo
+            ds.addField("CODIGO", FieldType::LargeInt); // another kind: converted
+            ds.addField("TOTAL", FieldType::Float);
+            ds.addField("DATA", FieldType::Date);
+            ds.addField("OBS", FieldType::String, 10);
+            ds.addField("VALOR", FieldType::Currency);
+            ds.addField("LONGO", FieldType::LargeInt);
+            ds.addField("MOMENTO", FieldType::DateTime);
+            ds.createDataSet();
+        };
+        ClientDataSet copied, expected;
+        makeTarget(copied);
+        makeTarget(expected);
+        for (source.first(); !source.eof(); source.next()) {
+            copied.append();
+            expected.append();
+            for (int f = 0; f < source.fieldCount(); ++f) {
+                copied.fields(f).setFrom(source.fields(f));
+                expected.fields(f).setValue(source.fields(f).value());
+            }
+            copied.post();
+            expected.post();
+        }
+        QCOMPARE(copied.saveToBytes(), expected.saveToBytes());
+        QCOMPARE(copied.fieldByName("NOME").asString(), QString("Ana"));
+
+        // A null overwrites a value, and cancel brings the value back.
+        copied.first();
+        source.setRecNo(4);
+        copied.edit();
+        copied.fieldByName("LONGO").setFrom(source.fieldByName("LONGO"));
+        QVERIFY(copied.fieldByName("LONGO").isNull());
+        copied.cancel();
+        QCOMPARE(copied.fieldByName("LONGO").asLargeInt(), qint64(5'000'000'000'000));
+        // Within one data set, and outside an edit.
+        copied.edit();
+        copied.fieldByName("OBS").setFrom(copied.fieldByName("CIDADE"));
+        copied.post();
+        QCOMPARE(copied.fieldByName("OBS").asString(), QString("Recife"));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, copied.fieldByName("NOME").setFrom(source.fieldByName("NOME")));
+    }
+
     void ordering_data() {
         QTest::addColumn<QString>("indexFields");
         QTest::addColumn<bool>("descending");
