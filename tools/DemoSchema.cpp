@@ -56,16 +56,18 @@ void disableForcedWrites(const QString &path)
     }
 }
 
-// Secondary indexes of our own tables (not those of keys and unique constraints).
-QStringList secondaryIndexes(FbAttachment &attachment)
+// The indexes of our own tables: only the secondary ones (not those of keys and unique
+// constraints), or all of them.
+QStringList ownIndexes(FbAttachment &attachment, bool secondaryOnly)
 {
     FbTransaction transaction(attachment);
     FbStatement statement(transaction,
                           QStringLiteral("SELECT TRIM(i.RDB$INDEX_NAME) FROM RDB$INDICES i "
-                                         "WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS "
-                                         "(SELECT 1 FROM RDB$RELATION_CONSTRAINTS c "
-                                         "WHERE c.RDB$INDEX_NAME = i.RDB$INDEX_NAME) "
-                                         "ORDER BY 1"));
+                                         "WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0%1 ORDER BY 1")
+                              .arg(secondaryOnly ? QStringLiteral(" AND NOT EXISTS "
+                                                                  "(SELECT 1 FROM RDB$RELATION_CONSTRAINTS c "
+                                                                  "WHERE c.RDB$INDEX_NAME = i.RDB$INDEX_NAME)")
+                                                 : QString()));
     ClientDataSet rows;
     statement.fetchAll(rows);
     QStringList names;
@@ -75,14 +77,18 @@ QStringList secondaryIndexes(FbAttachment &attachment)
     return names;
 }
 
-void setIndexes(FbAttachment &attachment, const QStringList &names, bool active)
+void alterIndexes(FbAttachment &attachment, const QStringList &names, const QString &statement)
 {
     for (const QString &name : names) {
         FbTransaction transaction(attachment);
-        executeSql(transaction, QStringLiteral("ALTER INDEX %1 %2")
-                                    .arg(name, active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
+        executeSql(transaction, statement.arg(name));
         transaction.commit();
     }
+}
+
+void setIndexes(FbAttachment &attachment, const QStringList &names, bool active)
+{
+    alterIndexes(attachment, names, active ? QStringLiteral("ALTER INDEX %1 ACTIVE") : QStringLiteral("ALTER INDEX %1 INACTIVE"));
 }
 
 } // namespace
@@ -108,7 +114,7 @@ void createDatabaseFromSchema(const QString &path, Schema schema)
 }
 
 BulkLoad::BulkLoad(FbAttachment &attachment)
-    : attachment_(attachment), indexes_(secondaryIndexes(attachment))
+    : attachment_(attachment), indexes_(ownIndexes(attachment, true))
 {
     setIndexes(attachment_, indexes_, false);
 }
@@ -118,6 +124,9 @@ void BulkLoad::finish()
     // Rebuilding an index from sorted keys costs far less than keeping it during the load.
     setIndexes(attachment_, indexes_, true);
     indexes_.clear();
+    // The optimizer chooses by the selectivity measured last; the indexes of keys were measured
+    // on the empty tables and would make it scan pedidos_produtos for an order's items.
+    alterIndexes(attachment_, ownIndexes(attachment_, false), QStringLiteral("SET STATISTICS INDEX %1"));
 }
 
 } // namespace crivex::demo

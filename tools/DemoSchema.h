@@ -20,7 +20,7 @@ QString schemaText(Schema schema);
 void createDatabaseFromSchema(const QString &path, Schema schema);
 
 // Loading many rows: the secondary indexes stay inactive from construction until finish(),
-// which builds them again.
+// which builds them again and measures the statistics of every index on the data loaded.
 class BulkLoad {
 public:
     explicit BulkLoad(FbAttachment &attachment);

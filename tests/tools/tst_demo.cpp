@@ -121,6 +121,7 @@ private slots:
 
     void layoutAndCounts();
     void sameOptionsSameData();
+    void indexStatisticsMeasuredOnTheData();
     void documentsHaveValidCheckDigits();
     void orderListSituations_data();
     void orderListSituations();
@@ -197,6 +198,28 @@ void TestDemo::sameOptionsSameData()
     const QString first = make(QStringLiteral("again1"), 7);
     QCOMPARE(make(QStringLiteral("again2"), 7), first);
     QVERIFY(make(QStringLiteral("other"), 8) != first);
+}
+
+void TestDemo::indexStatisticsMeasuredOnTheData()
+{
+    // Selectivity 0 is what an index measured on an empty table keeps; the optimizer then
+    // prefers a full scan to it.
+    std::vector<QString> databases{demo_.supportDatabase};
+    for (const DemoBranchResult &branch : demo_.branches)
+        databases.push_back(branch.database);
+    for (const QString &path : databases) {
+        Db db(path);
+        auto indexes = db.rows(QStringLiteral("SELECT TRIM(RDB$INDEX_NAME), TRIM(RDB$RELATION_NAME), RDB$STATISTICS "
+                                              "FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        QVERIFY(indexes->recordCount() > 0);
+        for (; !indexes->eof(); indexes->next()) {
+            const QString index = indexes->fields(0).asString();
+            const QString table = indexes->fields(1).asString();
+            if (db.count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) == 0)
+                continue;
+            QVERIFY2(indexes->fields(2).asFloat() > 0, qPrintable(QStringLiteral("%1 (%2) em %3").arg(index, table, path)));
+        }
+    }
 }
 
 void TestDemo::documentsHaveValidCheckDigits()
