@@ -66,6 +66,37 @@ inline size_t hashText(QStringView s) {
     return size_t(h ^ (h >> 32));
 }
 
+// UTF-8 to UTF-16 for the texts Firebird sends: ASCII and well-formed sequences of two and
+// three bytes; -1 (nothing promised about out) for anything else, or for a byte order mark at
+// the start. out has room for length code units.
+inline qsizetype decodeUtf8(const unsigned char *in, qsizetype length, char16_t *out) {
+    char16_t *const start = out;
+    qsizetype i = 0;
+    while (i < length) {
+        const unsigned c = in[i];
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 >= length || (in[i + 1] & 0xC0) != 0x80)
+                return -1;
+            *out++ = char16_t(((c & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (i + 2 >= length || (in[i + 1] & 0xC0) != 0x80 || (in[i + 2] & 0xC0) != 0x80)
+                return -1;
+            const unsigned code = ((c & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
+            if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || (code == 0xFEFF && i == 0))
+                return -1;
+            *out++ = char16_t(code);
+            i += 3;
+        } else {
+            return -1;
+        }
+    }
+    return out - start;
+}
+
 inline size_t mixHash(size_t seed, size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
 inline constexpr size_t nullHash = 0x5bd1e995u;
 
@@ -114,31 +145,23 @@ struct ClientDataSet::Column {
         text.insert(text.end(), s.utf16(), s.utf16() + s.size());
         cells[row] = (quint64(offset) << 32) | quint64(s.size());
     }
-    // Widens ASCII directly; anything else goes through Qt's decoder.
+    // Decodes well-formed UTF-8 of up to three bytes a character itself; anything else (four
+    // bytes, malformed input, a leading byte order mark) goes through Qt's decoder, which gives
+    // the same text for the rest and keeps its own rules for these.
     void setTextUtf8(quint32 row, const char *utf8, qsizetype length) {
         const size_t offset = text.size();
         if (offset + size_t(length) > 0xffffffffu)
             throw DataSetError(QStringLiteral("Limite de texto do conjunto de dados excedido"));
-        bool ascii = true;
-        for (qsizetype i = 0; i < length; ++i) {
-            if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
-                ascii = false;
-                break;
-            }
-        }
-        size_t written = size_t(length);
+        // UTF-16 never needs more code units than UTF-8 has bytes.
         text.resize(offset + size_t(length));
-        if (ascii) {
-            char16_t *out = text.data() + offset;
-            for (qsizetype i = 0; i < length; ++i)
-                out[i] = static_cast<unsigned char>(utf8[i]);
-        } else {
+        char16_t *out = text.data() + offset;
+        qsizetype written = cds::decodeUtf8(reinterpret_cast<const unsigned char *>(utf8), length, out);
+        if (written < 0) {
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QChar *out = reinterpret_cast<QChar *>(text.data() + offset);
-            QChar *end = decoder.appendToBuffer(out, QByteArrayView(utf8, length));
-            written = size_t(end - out);
-            text.resize(offset + written);
+            QChar *begin = reinterpret_cast<QChar *>(out);
+            written = decoder.appendToBuffer(begin, QByteArrayView(utf8, length)) - begin;
         }
+        text.resize(offset + size_t(written));
         cells[row] = (quint64(offset) << 32) | quint64(written);
     }
     void eraseRow(quint32 row, quint32 rowCount) {

@@ -1,5 +1,6 @@
 #include "platform/ClientDataSet.h"
 
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -256,6 +257,30 @@ private slots:
         copied.post();
         QCOMPARE(copied.fieldByName("OBS").asString(), QString("Recife"));
         QVERIFY_THROWS_EXCEPTION(DataSetError, copied.fieldByName("NOME").setFrom(source.fieldByName("NOME")));
+    }
+
+    // Texts loaded from UTF-8 read as Qt's decoder reads them, one after another in one data
+    // set: well-formed, malformed and cut sequences, four-byte characters, byte order marks.
+    void bulkTextFromUtf8() {
+        const QByteArray cases[] = {
+            "", "plain ascii", "S\xc3\xa3o Jos\xc3\xa9", "\xe2\x82\xac 10,00", "\xf0\x9f\x98\x80 ok",
+            "cut \xc3", "cut \xe2\x82", "lone \x80 continuation", "overlong \xc0\xaf \xe0\x80\xaf",
+            "surrogate \xed\xa0\x80", "\xef\xbb\xbf" "bom first", "bom \xef\xbb\xbf inside", "bad \xff byte",
+            "\xc3\xa7\xc3\xa3o", "after the bad ones",
+        };
+        ClientDataSet ds;
+        ds.addField("T", FieldType::Memo);
+        ds.createDataSet();
+        for (const QByteArray &bytes : cases) {
+            ds.bulkAddRow();
+            ds.bulkSetTextUtf8(0, bytes.constData(), bytes.size());
+        }
+        ds.bulkFinish();
+        for (const QByteArray &bytes : cases) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QCOMPARE(ds.fields(0).asString(), QString(decoder.decode(bytes)));
+            ds.next();
+        }
     }
 
     void ordering_data() {
