@@ -430,10 +430,15 @@ int TFormAnalise::FindClientInBranch(const QString &document) const
 
 void TFormAnalise::LoadOrderItems(const TIBDatabase &credentialsDb, const QString &codDH)
 {
+    loadItemsInto(credentialsDb, codDH, OrderKeys);
+}
+
+void TFormAnalise::loadItemsInto(const TIBDatabase &credentialsDb, const QString &codDH, QStringList &keys)
+{
     showTotals(ItemTotals{});
     if (DigitsOnly(codDH).isEmpty())
         return;
-    showTotals(ui_.produtos->loadItems(credentialsDb, codDH, OrderKeys));
+    showTotals(ui_.produtos->loadItems(credentialsDb, codDH, keys));
     ui_.PAguarde1->hide();
 }
 
@@ -455,19 +460,20 @@ void TFormAnalise::BtProdutosPedidoClick()
 {
     ClientDataSet &history = ui_.historico->CS_Pedidos;
     showOrderItems(history.fieldByName(QStringLiteral("CODDH")).asString(),
-                   history.fieldByName(QStringLiteral("BAIXADO")).asString() == ZELConsts::No);
+                   history.fieldByName(QStringLiteral("BAIXADO")).asString() == ZELConsts::No, OrderKeys);
 }
 
 void TFormAnalise::BtProdutosDecisaoClick()
 {
-    ClientDataSet &decisions = ui_.decisoes->CS_Decisoes;
-    showOrderItems(decisions.fieldByName(QStringLiteral("CODDH")).asString(),
-                   decisions.fieldByName(QStringLiteral("BAIXADO")).asString() == ZELConsts::No);
+    // An order already decided is only looked at: its keys stay out of those this decision writes and its items
+    // cannot be edited, so deciding this order never rewrites an earlier decision.
+    QStringList shownOnly;
+    showOrderItems(ui_.decisoes->CS_Decisoes.fieldByName(QStringLiteral("CODDH")).asString(), false, shownOnly);
 }
 
-void TFormAnalise::showOrderItems(const QString &codDH, bool open)
+void TFormAnalise::showOrderItems(const QString &codDH, bool open, QStringList &keys)
 {
-    LoadOrderItems(*OrderDb, codDH.left(18));
+    loadItemsInto(*OrderDb, codDH.left(18), keys);
     ui_.produtos->setItemEditing(open);
     ui_.AdvOfficePager1->setCurrentIndex(PageProdutosPedido);
 }

@@ -162,8 +162,9 @@ private:
     // application-wide handler first.
     void runPageLoad(const std::function<void()> &load);
     void showTotals(const ItemTotals &totals);
-    // An order's items on the items page, as a history row shows them.
-    void showOrderItems(const QString &codDH, bool open);
+    // An order's items on the items page; the order's keys join `keys`.
+    void showOrderItems(const QString &codDH, bool open, QStringList &keys);
+    void loadItemsInto(const TIBDatabase &credentialsDb, const QString &codDH, QStringList &keys);
     void placeWaitPanel();
 
     Ui ui_{};

@@ -278,10 +278,9 @@ void TestPastDecisions::choosingAnOrderShowsItsItems_data()
     QTest::addColumn<int>("pedido");
     QTest::addColumn<int>("branch");
     QTest::addColumn<bool>("byEnter");
-    QTest::addColumn<bool>("editable");
-    QTest::newRow("double click, open order") << 771101 << 0 << false << true;
-    QTest::newRow("Enter, refused order of the second branch") << 771102 << 1 << true << true;
-    QTest::newRow("Enter, settled order") << 771105 << 0 << true << false;
+    QTest::newRow("double click, open order") << 771101 << 0 << false;
+    QTest::newRow("Enter, refused order of the second branch") << 771102 << 1 << true;
+    QTest::newRow("Enter, settled order") << 771105 << 0 << true;
 }
 
 void TestPastDecisions::choosingAnOrderShowsItsItems()
@@ -289,12 +288,12 @@ void TestPastDecisions::choosingAnOrderShowsItsItems()
     QFETCH(int, pedido);
     QFETCH(int, branch);
     QFETCH(bool, byEnter);
-    QFETCH(bool, editable);
     DecisionsWindow w;
     w.form->resize(1366, 768);
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     w.open();
+    const QStringList keysBefore = w.form->OrderKeys;
 
     DataGrid *grid = w.page().ui().GradeDecisoes;
     QStringList numbers = columnOf(w.page().CS_Decisoes, QStringLiteral("PEDIDO"));
@@ -316,9 +315,9 @@ void TestPastDecisions::choosingAnOrderShowsItsItems()
     ClientDataSet &items = w.form->ui().produtos->CS_Pedidos_Produtos;
     QCOMPARE(columnOf(items, QStringLiteral("PEDIDO")), QStringList{QString::number(pedido)});
     QCOMPARE(columnOf(items, QStringLiteral("CD")), QStringList{Demo().branches[size_t(branch)].name});
-    QCOMPARE(w.form->ui().produtos->ui().AlterarQuantidade1->isEnabled(), editable);
-    // As from the history: the order joins those a decision acts on.
-    QVERIFY(w.form->OrderKeys.contains(OrderKey(pedido, branchDb(branch))));
+    // Looked at only: deciding this order must not rewrite that one's decision or its items.
+    QVERIFY(!w.form->ui().produtos->ui().AlterarQuantidade1->isEnabled());
+    QCOMPARE(w.form->OrderKeys, keysBefore);
 }
 
 QTEST_MAIN(TestPastDecisions)
