@@ -5,10 +5,13 @@
 #include "data/ZELConsts.h"
 #include "platform/Firebird.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 namespace crivex::test {
 
@@ -22,10 +25,14 @@ struct DemoHolder {
 
 DemoHolder &holder()
 {
+    // Never destroyed: the engine may still hold the files while statics go away. Only the folder is removed
+    // at exit (open files are unlinked safely), so runs do not pile demo copies up in the temporary folder.
     static DemoHolder *made = [] {
         auto *h = new DemoHolder;
         if (!h->dir.isValid())
             qFatal("no temporary folder for the demo");
+        static const QString folder = h->dir.path();
+        std::atexit([] { QDir(folder).removeRecursively(); });
         demo::DemoOptions options;
         options.outDir = h->dir.filePath(QStringLiteral("demo"));
         options.branches = 2;
