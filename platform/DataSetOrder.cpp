@@ -191,6 +191,88 @@ void sortByKey(std::vector<quint32> &rows, const std::vector<Key> &keys, bool de
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = items[i].row;
 }
+
+// Sorts by a text column. Comparing whole texts in the column's pool jumps around the pool's
+// memory at every comparison, so the sort goes by eight folded characters at a time held in the
+// sort item: rows are sorted by their first eight, each run of equal ones by the next eight,
+// and so on; only a run whose texts all end inside its eight characters is ordered by
+// compareText, which settles a real 0 against the padding and the exact-text tie. Each step is
+// a stable sort, so equal texts keep load order and the order is exactly that of one stable
+// sort by compareText. Nulls come first (last descending), in load order.
+template <typename Column> void sortTextColumn(std::vector<quint32> &rows, const Column &c, bool descending) {
+    struct Item {
+        quint64 high, low; // folded characters offset..offset+3 and +4..+7, the first in the top bits
+        quint32 row;
+        quint32 size;
+    };
+    constexpr qsizetype chunk = 8;
+    const auto &table = foldTable();
+    const auto load = [&](Item &item, qsizetype offset) {
+        // A text that ended before offset is all padding.
+        const qsizetype n = std::min<qsizetype>(qsizetype(item.size) - offset, chunk);
+        quint64 part[2] = {0, 0};
+        if (n > 0) {
+            const char16_t *p = c.textAt(item.row).utf16() + offset;
+            for (qsizetype i = 0; i < n; ++i)
+                part[i / 4] |= quint64(foldChar(p[i], table)) << (48 - 16 * (i % 4));
+        }
+        item.high = part[0];
+        item.low = part[1];
+    };
+    std::vector<Item> items;
+    items.reserve(rows.size());
+    std::vector<quint32> nulls;
+    for (const quint32 row : rows) {
+        if (c.isNull(row)) {
+            nulls.push_back(row);
+            continue;
+        }
+        items.push_back(Item{0, 0, row, quint32(c.textAt(row).size())});
+        load(items.back(), 0);
+    }
+    const auto chunkLess = [](const Item &x, const Item &y) { return x.high != y.high ? x.high < y.high : x.low < y.low; };
+    const auto textLess = [&c](const Item &x, const Item &y) { return compareText(c.textAt(x.row), c.textAt(y.row)) < 0; };
+    struct Range {
+        size_t first, last;
+        qsizetype offset;
+    };
+    std::vector<Range> pending{{0, items.size(), 0}};
+    while (!pending.empty()) {
+        const Range range = pending.back();
+        pending.pop_back();
+        const auto begin = items.begin() + qsizetype(range.first);
+        const auto end = items.begin() + qsizetype(range.last);
+        if (range.offset > 0)
+            for (auto it = begin; it != end; ++it)
+                load(*it, range.offset);
+        if (descending)
+            std::stable_sort(begin, end, [&](const Item &x, const Item &y) { return chunkLess(y, x); });
+        else
+            std::stable_sort(begin, end, chunkLess);
+        for (auto first = begin; first != end;) {
+            auto last = first + 1;
+            qsizetype longest = first->size;
+            for (; last != end && last->high == first->high && last->low == first->low; ++last)
+                longest = std::max<qsizetype>(longest, last->size);
+            if (last - first > 1) {
+                if (longest > range.offset + chunk)
+                    pending.push_back({size_t(first - items.begin()), size_t(last - items.begin()), range.offset + chunk});
+                else if (descending)
+                    std::stable_sort(first, last, [&](const Item &x, const Item &y) { return textLess(y, x); });
+                else
+                    std::stable_sort(first, last, textLess);
+            }
+            first = last;
+        }
+    }
+    auto out = rows.begin();
+    if (!descending)
+        out = std::copy(nulls.begin(), nulls.end(), out);
+    for (const Item &item : items)
+        *out++ = item.row;
+    if (descending)
+        std::copy(nulls.begin(), nulls.end(), out);
+}
 } // namespace
 
 void ClientDataSet::rebuildView() {
@@ -203,25 +285,7 @@ void ClientDataSet::rebuildView() {
         const bool desc = order_.front().descending;
         const Column &c = storage_->columns[size_t(field)];
         if (isTextType(c.type)) {
-            // A null sorts before every text: give it a marker that compares lowest.
-            struct TextKey {
-                const char16_t *data;
-                qsizetype size; // -1: null
-            };
-            std::vector<TextKey> keys(n);
-            for (quint32 i = 0; i < n; ++i) {
-                if (c.isNull(i)) {
-                    keys[i] = TextKey{nullptr, -1};
-                } else {
-                    const QStringView v = c.textAt(i);
-                    keys[i] = TextKey{v.utf16(), v.size()};
-                }
-            }
-            sortByKey(view_, keys, desc, [](const TextKey &x, const TextKey &y) {
-                if (x.size < 0 || y.size < 0)
-                    return x.size < 0 && y.size >= 0;
-                return compareText(QStringView(x.data, x.size), QStringView(y.data, y.size)) < 0;
-            });
+            sortTextColumn(view_, c, desc);
         } else if (c.type == FieldType::Float) {
             std::vector<double> keys(n);
             for (quint32 i = 0; i < n; ++i) {

@@ -5,6 +5,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <numeric>
+#include <optional>
+#include <random>
+
 #include <zlib.h>
 
 using namespace crivex;
@@ -319,6 +323,68 @@ private slots:
         QCOMPARE(codes(ds), expected);
         ds.setIndexName(QString());
         QCOMPARE(codes(ds), (QList<int>{3, 1, 2, 5, 4})); // load order again
+    }
+
+    // The text sort goes by parts of the folded text; its order must be exactly that of one
+    // stable sort by compareText with nulls first: long shared prefixes, a real 0 against a
+    // shorter text, case and accents, characters past Latin, surrogates, empties, duplicates.
+    void textOrderMatchesPlainSort_data() {
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("ascending") << false;
+        QTest::newRow("descending") << true;
+    }
+
+    void textOrderMatchesPlainSort() {
+        QFETCH(bool, descending);
+        std::vector<std::optional<QString>> values = {
+            std::nullopt, QString(), "a", "A", "á", "Á", "ab", "aB", "abcdefgh", "ABCDEFGH", "abcdefghi",
+            QString("abcdefgh") + QChar(0), QString("abcdefgh") + QChar(0) + QChar(0), QString("abc") + QChar(0),
+            QString("abc") + QChar(0) + "d", "Francisca Silva 1", "francisca silva 1", "FRANCISCA SÍLVA 10",
+            "Francisca Silva 1 e mais um pedaço longo", "Francisca Silva 1 e mais um pedaço longO", "Ωmega", "ωmega",
+            QString::fromUtf8("\xf0\x9f\x98\x80 fim"), QString::fromUtf8("\xef\xbf\xbf"), QString::fromUtf8("\xc7\x85"),
+            QString::fromUtf8("\xe1\xb8\x80"), std::nullopt};
+        // Many texts over a tiny alphabet share long prefixes and tie often.
+        const QString alphabet = QString("aAá") + QChar(0) + "b";
+        std::mt19937 rng(7);
+        for (int i = 0; i < 3000; ++i) {
+            QString t;
+            for (int n = int(rng() % 21); n > 0; --n)
+                t += alphabet.at(int(rng() % alphabet.size()));
+            values.push_back(rng() % 50 == 0 ? std::nullopt : std::optional<QString>(t));
+        }
+        const size_t fixed = values.size() - 3000;
+        for (size_t i = 0; i < fixed; ++i)
+            values.push_back(values[i]); // each tricky value twice, to show ties keep load order
+        std::shuffle(values.begin(), values.end(), rng);
+
+        ClientDataSet ds;
+        ds.addField("NOME", FieldType::String, 60);
+        ds.addField("CODIGO", FieldType::Integer);
+        ds.createDataSet();
+        for (size_t i = 0; i < values.size(); ++i) {
+            ds.bulkAddRow();
+            if (values[i])
+                ds.bulkSetText(0, *values[i]);
+            ds.bulkSetInt(1, qint64(i));
+        }
+        ds.bulkFinish();
+
+        QList<int> expected(qsizetype(values.size()));
+        std::iota(expected.begin(), expected.end(), 0);
+        const auto less = [&](int a, int b) {
+            const auto &x = values[size_t(a)];
+            const auto &y = values[size_t(b)];
+            if (!x || !y)
+                return !x && y;
+            return compareText(*x, *y) < 0;
+        };
+        if (descending)
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return less(b, a); });
+        else
+            std::stable_sort(expected.begin(), expected.end(), less);
+        ds.addIndexDef({"IDX", "NOME", descending});
+        ds.setIndexName("IDX");
+        QCOMPARE(codes(ds), expected);
     }
 
     void orderingErrorsLeaveOrder() {
