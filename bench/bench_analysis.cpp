@@ -13,6 +13,7 @@
 
 #include "analysis/AnalysisSql.h"
 #include "analysis/UAnalisePedido.h"
+#include "bench/BenchApplication.h"
 #include "bench/BenchCache.h"
 #include "bench/BenchReport.h"
 #include "bench/RawFirebird.h"
@@ -21,14 +22,11 @@
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
 #include "platform/Firebird.h"
-#include "platform/FirebirdRoot.h"
 #include "tools/DemoData.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocale>
 
 #include <algorithm>
 #include <cstdio>
@@ -242,11 +240,7 @@ void report(const char *what, const std::vector<double> &times)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    UsePrivateFirebirdRoot();
+    const WindowBenchmarkApp app(argc, argv);
     try {
         prepareData(); // before timing anything
         Connections c;

@@ -5,6 +5,7 @@
 // for reference one after another. Floor and subject alternate; the peak memory of each is then
 // measured in a fresh process of this program.
 
+#include "bench/BenchApplication.h"
 #include "bench/BenchOrderListData.h"
 #include "bench/BenchPhases.h"
 #include "bench/BenchReport.h"
@@ -12,10 +13,7 @@
 #include "orders/OrderListSql.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
-#include "platform/FirebirdRoot.h"
 
-#include <QApplication>
-#include <QLocale>
 
 #include <cstdio>
 #include <string>
@@ -49,11 +47,7 @@ struct Floor {
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    UsePrivateFirebirdRoot();
+    const WindowBenchmarkApp app(argc, argv);
     const std::string phase = PhaseOf(argc, argv);
     try {
         const OrderListData data = prepareOrderListData(); // before timing anything

@@ -7,17 +7,15 @@
 // measured in a fresh process of this program. The closing lines say whether both listed the
 // same rows and give the medians, the ratio and the peaks.
 
+#include "bench/BenchApplication.h"
 #include "bench/BenchOrderListData.h"
 #include "bench/BenchPhases.h"
 #include "bench/BenchReport.h"
 #include "orders/OrderListSql.h"
-#include "platform/FirebirdRoot.h"
 
 #include <QAbstractTableModel>
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QHash>
-#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -189,11 +187,7 @@ constexpr int repetitions = 9;
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    UsePrivateFirebirdRoot();
+    const WindowBenchmarkApp app(argc, argv);
     const std::string phase = PhaseOf(argc, argv);
     try {
         const OrderListData data = prepareOrderListData(); // before timing anything

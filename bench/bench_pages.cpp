@@ -15,6 +15,7 @@
 #include "analysis/ReceivablesPage.h"
 #include "analysis/ReturnsPage.h"
 #include "analysis/UAnalisePedido.h"
+#include "bench/BenchApplication.h"
 #include "bench/BenchCache.h"
 #include "bench/BenchReport.h"
 #include "bench/RawFirebird.h"
@@ -23,17 +24,14 @@
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
 #include "platform/Firebird.h"
-#include "platform/FirebirdRoot.h"
 #include "platform/SqlScript.h"
 #include "tools/DemoSchema.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QLocale>
 
 #include <algorithm>
 #include <atomic>
@@ -269,10 +267,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    UsePrivateFirebirdRoot();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const WindowBenchmarkApp app(argc, argv);
     try {
         prepareData();
         // No ini of the host: direct connections, the fan-out's default cap.

@@ -8,6 +8,7 @@
 // The branches are copies of the 8 branch databases of a small demo, on the server's own data
 // folder. Needs firebird3.0-server (scripts/install-deps.sh) and root or the firebird user.
 
+#include "bench/BenchApplication.h"
 #include "bench/BenchReport.h"
 #include "data/BranchList.h"
 #include "data/KovaIBClasses.h"
@@ -15,17 +16,14 @@
 #include "orders/UCrivex.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Errors.h"
-#include "platform/FirebirdRoot.h"
 #include "tests/servers/support_servers.h"
 #include "tools/DemoData.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -226,10 +224,7 @@ struct Window {
 
 int main(int argc, char **argv)
 {
-    UsePrivateFirebirdRoot();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const bench::WindowBenchmarkApp app(argc, argv);
     try {
         prepare();
         Window window;
