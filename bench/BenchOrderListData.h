@@ -54,16 +54,10 @@ inline OrderListData prepareOrderListData()
     options.ordersPerBranch = orderListOrdersPerBranch;
     options.today = QDate(2026, 12, 23);
     options.replace = true;
-    const QString marker = QDir(d.folder).filePath(QStringLiteral("orderlist-bench.ready"));
-    if (!QFile::exists(marker)) {
-        std::printf("making the benchmark databases in %s (once)...\n", qPrintable(d.folder));
-        std::fflush(stdout);
+    MakeOnce(d.folder, QStringLiteral("orderlist-bench.ready"), [&] {
         const demo::DemoResult made = demo::makeDemo(options);
-        QFile file(marker);
-        if (!file.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("Não foi possível gravar %1").arg(marker));
-        file.write(QStringLiteral("%1 orders, %2 rows, %3 s\n").arg(made.orders).arg(made.totalRows).arg(made.seconds).toUtf8());
-    }
+        return QStringLiteral("%1 orders, %2 rows, %3 s\n").arg(made.orders).arg(made.totalRows).arg(made.seconds).toUtf8();
+    });
     // The layout makeDemo gives: DIR/support.fdb, DIR/host, the branches listed in seg07.data.
     d.supportDatabase = QDir(d.folder).filePath(QStringLiteral("support.fdb"));
     d.hostFolder = QDir(d.folder).filePath(QStringLiteral("host"));

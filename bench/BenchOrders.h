@@ -71,21 +71,14 @@ struct OrderDatabase {
         path = QDir(folder).filePath(QStringLiteral("bench.fdb"));
         // No ini file: every connect reads the defaults, that is direct mode.
         qputenv("ZEL_INI", QDir(folder).filePath(QStringLiteral("absent.ini")).toUtf8());
-        const QString marker = QDir(folder).filePath(QStringLiteral("orders-bench.ready"));
-        if (QFile::exists(marker))
-            return;
-        std::printf("making the benchmark database %s (once)...\n", qPrintable(path));
-        std::fflush(stdout);
-        QDir().mkpath(folder);
-        QFile::remove(path);
-        FbAttachment::createDatabase(path, QStringLiteral("SYSDBA"), {}, 16384);
-        {
+        MakeOnce(folder, QStringLiteral("orders-bench.ready"), [this] {
+            QDir().mkpath(folder);
+            QFile::remove(path);
+            FbAttachment::createDatabase(path, QStringLiteral("SYSDBA"), {}, 16384);
             FbAttachment attachment(path, QStringLiteral("SYSDBA"), QString());
             RunSqlScript(attachment, QString::fromUtf8(orderSchema));
-        }
-        QFile file(marker);
-        if (!file.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("Não foi possível gravar %1").arg(marker));
+            return QByteArray();
+        });
     }
 };
 

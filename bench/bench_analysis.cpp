@@ -108,13 +108,10 @@ void spreadGroupOverEveryBranch(const QString &group)
 void prepareData()
 {
     data.folder = bench::BenchCacheFolder(QStringLiteral("analysis-%1x%2").arg(branchCount).arg(ordersPerBranch));
-    const QString marker = QDir(data.folder).filePath(readyMarker);
     const QString hostFolder = QDir(data.folder).filePath(QStringLiteral("host"));
     qputenv("ZEL_HOST_DIR", QFile::encodeName(hostFolder));
     qputenv("ZEL_INI", QFile::encodeName(QDir(hostFolder).filePath(QStringLiteral("ZEL.ini"))));
-    if (!QFile::exists(marker)) {
-        std::printf("making the benchmark databases in %s (once)...\n", qPrintable(data.folder));
-        std::fflush(stdout);
+    data.group = QString::fromUtf8(bench::MakeOnce(data.folder, readyMarker, [] {
         demo::DemoOptions options;
         options.outDir = data.folder;
         options.branches = branchCount;
@@ -125,15 +122,8 @@ void prepareData()
         for (const demo::DemoBranchResult &b : made.branches)
             data.branches.push_back(b.database);
         spreadGroupOverEveryBranch(made.facts.splitGroup);
-        QFile file(marker);
-        if (!file.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("Não foi possível gravar %1").arg(marker));
-        file.write(made.facts.splitGroup.toUtf8());
-    }
-    QFile file(marker);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Não foi possível ler %1").arg(marker));
-    data.group = QString::fromUtf8(file.readAll()).trimmed();
+        return made.facts.splitGroup.toUtf8();
+    })).trimmed();
     data.supportDatabase = QDir(data.folder).filePath(QStringLiteral("support.fdb"));
     data.branches.clear();
     const std::unique_ptr<ClientDataSet> branches = LoadCacheFile(QStringLiteral("seg07.data"));

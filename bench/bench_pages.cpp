@@ -131,34 +131,29 @@ void prepareData()
     d.support = QDir(d.folder).filePath(QStringLiteral("support.fdb"));
     for (int b = 0; b < branchCount; ++b)
         d.branches.push_back(QDir(d.folder).filePath(QStringLiteral("CD%1.fdb").arg(b + 1)));
-    const QString marker = QDir(d.folder).filePath(QStringLiteral("pages-bench.ready"));
-    if (QFile::exists(marker))
-        return;
-    std::printf("making the benchmark databases in %s (once)...\n", qPrintable(d.folder));
-    std::fflush(stdout);
-    QDir().mkpath(d.folder);
-    for (const QString &path : d.branches)
-        QFile::remove(path);
-    QFile::remove(d.support);
-    for (int b = 0; b < branchCount; ++b) {
-        demo::createDatabaseFromSchema(d.branches[size_t(b)], demo::Schema::Branch);
-        FbAttachment db(d.branches[size_t(b)], user, QString());
-        RunSqlScript(db, branchFill(b));
-    }
-    demo::createDatabaseFromSchema(d.support, demo::Schema::Support);
-    FbAttachment support(d.support, user, QString());
-    QString fill = QStringLiteral("insert into configuracoes (codigo, raiz_centro_custo_receber) values (1, '1.01');\n"
-                                  "insert into centro_custos (codigo, descricao) values ('1.01.001', 'VENDAS A PRAZO');\n"
-                                  "insert into centro_custos (codigo, descricao) values ('1.01.002', 'CHEQUES');\n");
-    for (int b = 0; b < branchCount; ++b)
-        fill += QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (%1, 'CD%1', '%2', 'SIM');\n")
-                    .arg(b + 1)
-                    .arg(d.branches[size_t(b)]);
-    fill += QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (9, 'FECHADO', '/nao/existe.fdb', 'NÃO');\n");
-    RunSqlScript(support, fill);
-    QFile file(marker);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Não foi possível gravar %1").arg(marker));
+    MakeOnce(d.folder, QStringLiteral("pages-bench.ready"), [&d] {
+        QDir().mkpath(d.folder);
+        for (const QString &path : d.branches)
+            QFile::remove(path);
+        QFile::remove(d.support);
+        for (int b = 0; b < branchCount; ++b) {
+            demo::createDatabaseFromSchema(d.branches[size_t(b)], demo::Schema::Branch);
+            FbAttachment db(d.branches[size_t(b)], user, QString());
+            RunSqlScript(db, branchFill(b));
+        }
+        demo::createDatabaseFromSchema(d.support, demo::Schema::Support);
+        FbAttachment support(d.support, user, QString());
+        QString fill = QStringLiteral("insert into configuracoes (codigo, raiz_centro_custo_receber) values (1, '1.01');\n"
+                                      "insert into centro_custos (codigo, descricao) values ('1.01.001', 'VENDAS A PRAZO');\n"
+                                      "insert into centro_custos (codigo, descricao) values ('1.01.002', 'CHEQUES');\n");
+        for (int b = 0; b < branchCount; ++b)
+            fill += QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (%1, 'CD%1', '%2', 'SIM');\n")
+                        .arg(b + 1)
+                        .arg(d.branches[size_t(b)]);
+        fill += QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (9, 'FECHADO', '/nao/existe.fdb', 'NÃO');\n");
+        RunSqlScript(support, fill);
+        return QByteArray();
+    });
 }
 
 // ---- the floor --------------------------------------------------------------------------------
