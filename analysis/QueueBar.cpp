@@ -2,7 +2,7 @@
 
 #include "app/ExceptionGuard.h"
 #include "app/Shortcuts.h"
-#include "platform/Dialogs.h"
+#include "platform/system/Dialogs.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "analysis/SetupWaitWindow.h"
 
-#include "platform/WindowPlacement.h"
+#include "platform/system/WindowPlacement.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

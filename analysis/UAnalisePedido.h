@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/AnalysisContext.h"
-#include "analysis/Decision.h"
-#include "analysis/OrderItems.h"
+#include "analysis/core/AnalysisContext.h"
+#include "analysis/core/OrderItems.h"
+#include "analysis/decision/Decision.h"
 #include "analysis/OrderQueue.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"

@@ -1,8 +1,8 @@
 #include "app/ErrorLog.h"
 
-#include "platform/Formats.h"
-#include "platform/HostPaths.h"
 #include "app/UZELConsts.h"
+#include "platform/system/Formats.h"
+#include "platform/system/HostPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "app/ExceptionHandler.h"
 
-#include "data/IBComponents.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
 #include "app/ErrorLog.h"
 #include "app/ExceptionGuard.h"
 #include "app/UZELConsts.h"
+#include "data/IBComponents.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 
 #include <QPointer>
 #include <QWidget>

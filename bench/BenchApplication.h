@@ -4,7 +4,7 @@
 // unless one is chosen, the Brazilian locale the windows format with, and a Firebird root of the
 // benchmark's own.
 
-#include "platform/FirebirdRoot.h"
+#include "platform/firebird/FirebirdRoot.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -3,7 +3,7 @@
 // Where the benchmarks keep the large databases they make once: CRIVEX_BENCH_CACHE, else
 // $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), one folder per data set and generation.
 
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -8,8 +8,8 @@
 #include "bench/BenchCache.h"
 #include "data/Utils.h"
 #include "orders/UCrivex.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Errors.h"
 #include "tools/DemoData.h"
 
 #include <QDate>

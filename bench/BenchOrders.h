@@ -6,9 +6,9 @@
 // process finds it made.
 
 #include "bench/BenchCache.h"
-#include "platform/Errors.h"
-#include "platform/Firebird.h"
-#include "platform/SqlScript.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/SqlScript.h"
+#include "platform/system/Errors.h"
 
 #include <QDir>
 #include <QFile>

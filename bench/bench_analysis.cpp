@@ -11,7 +11,7 @@
 // The databases are made once and kept in a cache folder: CRIVEX_BENCH_CACHE, else
 // $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), in analysis-5x40000.
 
-#include "analysis/AnalysisSql.h"
+#include "analysis/core/AnalysisSql.h"
 #include "analysis/UAnalisePedido.h"
 #include "bench/BenchApplication.h"
 #include "bench/BenchCache.h"
@@ -19,9 +19,9 @@
 #include "bench/RawFirebird.h"
 #include "data/BranchList.h"
 #include "data/Utils.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
-#include "platform/Firebird.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/system/Errors.h"
 #include "tools/DemoData.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 // alternate after a warm-up of each.
 
 #include "bench/BenchReport.h"
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,14 +3,14 @@
 // fbclient loop over the same statement (one message buffer, every column of every row read).
 // Floor and subject alternate; the peak memory of each way is then measured in a fresh process.
 
-#include "data/KovaIBDatabase.h"
-#include "data/KovaIBQuery.h"
 #include "bench/BenchOrders.h"
 #include "bench/BenchPhases.h"
 #include "bench/BenchReport.h"
 #include "bench/RawFirebird.h"
-#include "platform/Firebird.h"
-#include "platform/FirebirdRoot.h"
+#include "data/KovaIBDatabase.h"
+#include "data/KovaIBQuery.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/FirebirdRoot.h"
 
 #include <cstdio>
 #include <memory>

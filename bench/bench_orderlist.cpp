@@ -11,8 +11,8 @@
 #include "bench/BenchReport.h"
 #include "bench/RawFirebird.h"
 #include "orders/OrderListSql.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Errors.h"
 
 
 #include <cstdio>

@@ -8,12 +8,12 @@
 // The databases are made once and kept in a cache folder: CRIVEX_BENCH_CACHE, else
 // $XDG_CACHE_HOME/crivex (or ~/.cache/crivex), in pages-5x400.
 
-#include "analysis/AnalysisSql.h"
-#include "analysis/ClientPage.h"
-#include "analysis/HistoryPage.h"
-#include "analysis/PageSql.h"
-#include "analysis/ReceivablesPage.h"
-#include "analysis/ReturnsPage.h"
+#include "analysis/core/AnalysisSql.h"
+#include "analysis/pages/ClientPage.h"
+#include "analysis/pages/HistoryPage.h"
+#include "analysis/pages/PageSql.h"
+#include "analysis/pages/ReceivablesPage.h"
+#include "analysis/pages/ReturnsPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "bench/BenchApplication.h"
 #include "bench/BenchCache.h"
@@ -21,10 +21,10 @@
 #include "bench/RawFirebird.h"
 #include "data/BranchList.h"
 #include "data/ZELConsts.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
-#include "platform/Firebird.h"
-#include "platform/SqlScript.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/SqlScript.h"
+#include "platform/system/Errors.h"
 #include "tools/DemoSchema.h"
 
 #include <QCheckBox>

@@ -14,8 +14,8 @@
 #include "data/KovaIBClasses.h"
 #include "data/ZELConsts.h"
 #include "orders/UCrivex.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Errors.h"
 #include "tests/servers/support_servers.h"
 #include "tools/DemoData.h"
 

@@ -3,7 +3,7 @@
 // formats. Floor and subject alternate after a warm-up of each; MB/s of RTF with the medians.
 
 #include "bench/BenchReport.h"
-#include "platform/Rtf.h"
+#include "platform/rtf/Rtf.h"
 
 #include <QGuiApplication>
 #include <QTextCursor>

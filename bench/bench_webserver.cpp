@@ -3,13 +3,13 @@
 // the two alternating after a warm-up of each, and memo saves and loads per second with 16
 // clients at once on zel-memo (each benchmark making what it needs).
 
-#include "data/KovaIBDatabase.h"
-#include "data/KovaIBQuery.h"
 #include "bench/BenchOrders.h"
 #include "bench/BenchReport.h"
-#include "platform/Firebird.h"
-#include "platform/FirebirdRoot.h"
-#include "platform/HttpClient.h"
+#include "data/KovaIBDatabase.h"
+#include "data/KovaIBQuery.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/FirebirdRoot.h"
+#include "platform/http/HttpClient.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Currency.h"
+#include "platform/system/Currency.h"
 
 #include <QColor>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "controls/SSEdit.h"
 #include "controls/SSFuncXP.h"
-#include "platform/Formats.h"
+#include "platform/system/Formats.h"
 
 #include <QApplication>
 #include <QLocale>

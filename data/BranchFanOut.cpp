@@ -2,12 +2,12 @@
 
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/EventPump.h"
-#include "platform/HostPaths.h"
-#include "platform/IniFile.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/HostPaths.h"
+#include "platform/system/IniFile.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "data/BranchList.h"
 
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 namespace crivex {
 

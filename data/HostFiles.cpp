@@ -2,8 +2,8 @@
 
 #include "data/ZELConsts.h"
 
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "data/HostIni.h"
 
 #include "data/ZELConsts.h"
-#include "platform/HostPaths.h"
-#include "platform/IniFile.h"
+#include "platform/system/HostPaths.h"
+#include "platform/system/IniFile.h"
 
 namespace crivex {
 

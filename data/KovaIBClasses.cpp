@@ -1,6 +1,6 @@
 #include "data/KovaIBClasses.h"
 
-#include "platform/IniFile.h"
+#include "platform/system/IniFile.h"
 
 namespace crivex {
 

@@ -1,9 +1,9 @@
 #include "data/KovaIBDatabase.h"
 
-#include "platform/Dialogs.h"
-#include "platform/HostPaths.h"
-#include "platform/HttpClient.h"
-#include "platform/IniFile.h"
+#include "platform/http/HttpClient.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/HostPaths.h"
+#include "platform/system/IniFile.h"
 
 namespace crivex {
 

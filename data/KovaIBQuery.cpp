@@ -1,7 +1,7 @@
 #include "data/KovaIBQuery.h"
 
 #include "data/KovaIBDatabase.h"
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "data/PacketCompression.h"
 
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 
 #include <QScopeGuard>
 

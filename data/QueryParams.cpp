@@ -1,7 +1,7 @@
 #include "data/QueryParams.h"
 
-#include "platform/Formats.h"
-#include "platform/SqlText.h"
+#include "platform/firebird/SqlText.h"
+#include "platform/system/Formats.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Errors.h"
-#include "platform/SqlText.h" // scanSqlText, for those that look at a statement's pieces
+#include "platform/firebird/SqlText.h" // scanSqlText, for those that look at a statement's pieces
+#include "platform/system/Errors.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "data/Utils.h"
 
 #include "data/ZELConsts.h"
-#include "platform/ClientDataSet.h"
-#include "platform/HostPaths.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/HostPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/QueryParams.h"
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QByteArray>
 #include <QString>

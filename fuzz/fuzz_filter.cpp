@@ -1,6 +1,6 @@
 // The data set's filter expressions, parsed against fields of every kind and run over a few rows.
 #include "fuzz/FuzzInput.h"
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QDate>
 

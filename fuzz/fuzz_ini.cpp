@@ -1,6 +1,6 @@
 // The ini reader over a file of the fuzzer's bytes.
 #include "fuzz/FuzzInput.h"
-#include "platform/IniFile.h"
+#include "platform/system/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The data packet of cache files and of the web server's answers.
 #include "fuzz/FuzzInput.h"
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The RTF reader of the memo editor, and the writer's answer to what it read.
 #include "fuzz/FuzzInput.h"
-#include "platform/Rtf.h"
+#include "platform/rtf/Rtf.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

@@ -1,8 +1,8 @@
 // The SQL text scanner (parameters, literals, comments) and the isql-style script splitter.
 #include "fuzz/FuzzInput.h"
-#include "platform/Errors.h"
-#include "platform/SqlScript.h"
-#include "platform/SqlText.h"
+#include "platform/firebird/SqlScript.h"
+#include "platform/firebird/SqlText.h"
+#include "platform/system/Errors.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "data/PacketCompression.h"
 #include "data/ZELAppDataSet.h"
 #include "fuzz/FuzzInput.h"
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "grid/GridDelegate.h"
 #include "grid/Sorting.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 
 #include <QFontMetrics>
 #include <QScopedValueRollback>

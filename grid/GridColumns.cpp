@@ -2,7 +2,7 @@
 
 #include "grid/DataGrid.h"
 #include "grid/UCampos.h"
-#include "platform/SettingsStore.h"
+#include "platform/system/SettingsStore.h"
 
 namespace crivex {
 

@@ -1,7 +1,7 @@
 #include "grid/GridModel.h"
 
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Errors.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QString>
 

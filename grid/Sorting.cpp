@@ -1,12 +1,12 @@
 #include "grid/Sorting.h"
 
-#include "grid/TextUtils.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/SqlText.h"
+#include "grid/TextUtils.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/firebird/SqlText.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 
 #include <algorithm>
 #include <exception>

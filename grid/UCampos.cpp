@@ -1,6 +1,6 @@
 #include "grid/UCampos.h"
 
-#include "platform/WindowPlacement.h"
+#include "platform/system/WindowPlacement.h"
 
 #include <QKeyEvent>
 #include <QListWidget>

@@ -2,9 +2,9 @@
 
 #include "data/HostFiles.h"
 #include "host/HostSettings.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
-#include "platform/Firebird.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/system/Errors.h"
 
 #include <QDir>
 

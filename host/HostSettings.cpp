@@ -1,10 +1,10 @@
 #include "host/HostSettings.h"
 
 #include "data/HostIni.h"
-#include "platform/Errors.h"
-#include "platform/HostPaths.h"
-#include "platform/IniFile.h"
-#include "platform/OptionParser.h"
+#include "platform/system/Errors.h"
+#include "platform/system/HostPaths.h"
+#include "platform/system/IniFile.h"
+#include "platform/system/OptionParser.h"
 
 #include <QCoreApplication>
 #include <QDir>

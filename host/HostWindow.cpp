@@ -3,7 +3,7 @@
 #include "host/HostCaches.h"
 #include "host/HostIcons.h"
 #include "host/PluginLibrary.h"
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 #include "plugin/CrivexExports.h"
 
 #include <QAction>

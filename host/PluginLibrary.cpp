@@ -1,6 +1,6 @@
 #include "host/PluginLibrary.h"
 
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,10 +5,10 @@
 #include "host/HostSettings.h"
 #include "host/HostWindow.h"
 #include "host/PluginLibrary.h"
-#include "platform/Errors.h"
-#include "platform/FirebirdRoot.h"
-#include "platform/OptionParser.h"
-#include "platform/StopSignals.h"
+#include "platform/firebird/FirebirdRoot.h"
+#include "platform/system/Errors.h"
+#include "platform/system/OptionParser.h"
+#include "platform/system/StopSignals.h"
 
 #include <QApplication>
 #include <QDir>

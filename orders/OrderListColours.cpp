@@ -1,6 +1,6 @@
 #include "orders/OrderListColours.h"
 
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 namespace crivex {
 

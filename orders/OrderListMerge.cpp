@@ -1,7 +1,7 @@
 #include "orders/OrderListMerge.h"
 
 #include "grid/TextUtils.h"
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 namespace crivex {
 

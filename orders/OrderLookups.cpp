@@ -2,7 +2,7 @@
 
 #include "data/Utils.h"
 #include "grid/TextUtils.h"
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 
 #include <limits>
 

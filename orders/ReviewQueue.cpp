@@ -1,8 +1,8 @@
 #include "orders/ReviewQueue.h"
 
 #include "data/ZELConsts.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Dialogs.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Dialogs.h"
 
 namespace crivex {
 

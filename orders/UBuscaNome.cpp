@@ -5,7 +5,7 @@
 #include "grid/GridColumns.h"
 #include "grid/GridReload.h"
 #include "grid/Sorting.h"
-#include "platform/WindowPlacement.h"
+#include "platform/system/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -22,10 +22,10 @@
 #include "orders/ReviewQueue.h"
 #include "orders/UBuscaNome.h"
 #include "orders/UFones.h"
-#include "platform/Dialogs.h"
-#include "platform/EventPump.h"
-#include "platform/Formats.h"
-#include "platform/SqlText.h"
+#include "platform/firebird/SqlText.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Formats.h"
 
 #include <QAction>
 #include <QCheckBox>

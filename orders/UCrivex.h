@@ -4,7 +4,7 @@
 #include "data/BranchFanOut.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QString>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
 #include "grid/TextUtils.h"
-#include "platform/WindowPlacement.h"
+#include "platform/system/WindowPlacement.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,13 +1,13 @@
 #include "plugin/Crivex.h"
 
-#include "data/HostIni.h"
-#include "data/Utils.h"
-#include "orders/UCrivex.h"
-#include "platform/Dialogs.h"
 #include "app/ExceptionGuard.h"
 #include "app/ExceptionHandler.h"
 #include "app/HostContract.h"
 #include "app/UZELConsts.h"
+#include "data/HostIni.h"
+#include "data/Utils.h"
+#include "orders/UCrivex.h"
+#include "platform/system/Dialogs.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "supervision/UListaRota.h"
 
 #include "app/ExceptionGuard.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Errors.h"
 #include "supervision/EscapeCloses.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "tools/DemoMemos.h"
 
-#include "platform/Errors.h"
-#include "platform/Rtf.h"
+#include "platform/rtf/Rtf.h"
+#include "platform/system/Errors.h"
 #include "tools/DemoData.h"
 
 #include <QDir>

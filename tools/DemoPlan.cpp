@@ -1,6 +1,6 @@
 #include "tools/DemoPlan.h"
 
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 #include "tools/DemoCatalog.h"
 #include "tools/DemoDocuments.h"
 

@@ -1,9 +1,9 @@
 #include "tools/DemoSchema.h"
 
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
-#include "platform/Firebird.h"
-#include "platform/SqlScript.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/SqlScript.h"
+#include "platform/system/Errors.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "tools/DemoWriter.h"
 
-#include "platform/Firebird.h"
+#include "platform/firebird/Firebird.h"
 #include "tools/DemoCatalog.h"
 #include "tools/DemoDocuments.h"
 

@@ -1,6 +1,6 @@
 #include "tools/PendingFiles.h"
 
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 
 #include <QDir>
 #include <QFile>

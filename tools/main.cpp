@@ -1,7 +1,7 @@
 // crivex-demo: creates the demo (or fixture, or benchmark) databases and the host's files.
 
-#include "platform/Errors.h"
-#include "platform/OptionParser.h"
+#include "platform/system/Errors.h"
+#include "platform/system/OptionParser.h"
 #include "tools/DemoData.h"
 
 #include <QCoreApplication>

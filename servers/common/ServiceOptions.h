@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/OptionParser.h"
+#include "platform/system/OptionParser.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "servers/webserver/SqlService.h"
 
 #include "data/PacketCompression.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Firebird.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/firebird/Firebird.h"
 #include "servers/common/FormBody.h"
 
 #include <zlib.h>

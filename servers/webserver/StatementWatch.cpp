@@ -1,6 +1,6 @@
 #include "servers/webserver/StatementWatch.h"
 
-#include "platform/Firebird.h"
+#include "platform/firebird/Firebird.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>

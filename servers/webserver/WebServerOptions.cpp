@@ -1,6 +1,6 @@
 #include "servers/webserver/WebServerOptions.h"
 
-#include "platform/Firebird.h"
+#include "platform/firebird/Firebird.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 // zel-webserver: the multi-tier SQL server. See --help.
 
-#include "platform/FirebirdRoot.h"
+#include "platform/firebird/FirebirdRoot.h"
 #include "servers/common/ServiceMain.h"
 #include "servers/memo/MemoService.h"
 #include "servers/webserver/SqlService.h"

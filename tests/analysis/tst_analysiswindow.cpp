@@ -2,10 +2,10 @@
 // an old order, the Serasa flag and its write-back, the decision controls, the items of a group
 // across branches with their class totals and order keys, and the history's item button.
 
-#include "analysis/AnalysisColours.h"
-#include "analysis/ClientPage.h"
-#include "analysis/HistoryPage.h"
-#include "analysis/ItemsPage.h"
+#include "analysis/core/AnalysisColours.h"
+#include "analysis/pages/ClientPage.h"
+#include "analysis/pages/HistoryPage.h"
+#include "analysis/pages/ItemsPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "data/BranchList.h"
 #include "data/Utils.h"
@@ -13,12 +13,12 @@
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
 #include "grid/TextUtils.h"
-#include "platform/Errors.h"
-#include "platform/Formats.h"
+#include "platform/system/Errors.h"
+#include "platform/system/Formats.h"
 #include "tests/analysis/support_analysis.h"
+#include "tests/support/demo/DemoDatabases.h"
 #include "tests/support/Digits.h"
 #include "tests/support/ModalDialog.h"
-#include "tests/support/demo/DemoDatabases.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -4,22 +4,22 @@
 // the middle of its answer or answers damaged on the way (a relay in front of it), the font
 // dialog and the close question.
 
-#include "analysis/ClientMemo.h"
-#include "analysis/ClientPage.h"
-#include "analysis/MemoPage.h"
+#include "analysis/pages/ClientMemo.h"
+#include "analysis/pages/ClientPage.h"
+#include "analysis/pages/MemoPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "app/ExceptionHandler.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Dialogs.h"
-#include "platform/HostPaths.h"
-#include "platform/HttpClient.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/http/HttpClient.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/HostPaths.h"
 #include "tests/analysis/support_analysis.h"
 #include "tests/servers/support_servers.h"
+#include "tests/support/demo/DemoDatabases.h"
 #include "tests/support/Ports.h"
 #include "tests/support/TcpRelay.h"
-#include "tests/support/demo/DemoDatabases.h"
 
 #include <QDir>
 #include <QFile>

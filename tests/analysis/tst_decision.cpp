@@ -2,19 +2,19 @@
 // authorisation texts, the procedure by the selected branch's setting, the reason dialog, the
 // memo notes through a real zel-memo, a failing statement and two analysts on one order.
 
-#include "analysis/ClientPage.h"
-#include "analysis/Decision.h"
-#include "analysis/MemoPage.h"
+#include "analysis/decision/Decision.h"
+#include "analysis/decision/UMotivo.h"
+#include "analysis/pages/ClientPage.h"
+#include "analysis/pages/MemoPage.h"
 #include "analysis/UAnalisePedido.h"
-#include "analysis/UMotivo.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 #include "tests/analysis/support_analysis.h"
 #include "tests/servers/support_servers.h"
-#include "tests/support/ModalDialog.h"
 #include "tests/support/demo/DemoDatabases.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,13 +3,13 @@
 // their chart, an inactive register row that must not count, an unreachable branch that must be
 // named.
 
-#include "analysis/AgeingChart.h"
-#include "analysis/ClientPage.h"
-#include "analysis/Exposure.h"
-#include "analysis/ExposurePanel.h"
-#include "analysis/OrderItems.h"
+#include "analysis/core/OrderItems.h"
+#include "analysis/credit/AgeingChart.h"
+#include "analysis/credit/Exposure.h"
+#include "analysis/credit/ExposurePanel.h"
+#include "analysis/pages/ClientPage.h"
 #include "analysis/UAnalisePedido.h"
-#include "platform/Formats.h"
+#include "platform/system/Formats.h"
 #include "tests/analysis/support_analysis.h"
 #include "tests/support/demo/DemoDatabases.h"
 

@@ -3,19 +3,19 @@
 // recomputed in the item's branch, the quantities refused, and a failure that leaves nothing
 // half done.
 
-#include "analysis/ItemEditing.h"
-#include "analysis/ItemsPage.h"
-#include "analysis/UAlterarQuantidade.h"
+#include "analysis/decision/ItemEditing.h"
+#include "analysis/decision/UAlterarQuantidade.h"
+#include "analysis/pages/ItemsPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "controls/SSEdit.h"
 #include "data/BranchList.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
-#include "platform/Dialogs.h"
-#include "tests/support/ModalDialog.h"
+#include "platform/system/Dialogs.h"
 #include "tests/analysis/support_analysis.h"
 #include "tests/support/demo/DemoDatabases.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QAction>
 #include <QLabel>

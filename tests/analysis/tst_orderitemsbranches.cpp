@@ -2,16 +2,16 @@
 // and the order keys are those of one branch after another, with the cap below the branch count
 // too; a failing branch in the middle gives its own error and keeps nothing of the load.
 
-#include "analysis/AnalysisSql.h"
-#include "analysis/OrderItems.h"
+#include "analysis/core/AnalysisSql.h"
+#include "analysis/core/OrderItems.h"
 #include "data/BranchList.h"
 #include "data/HostFiles.h"
 #include "data/KovaIBDatabase.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "grid/GridColumns.h"
-#include "platform/Errors.h"
-#include "platform/Firebird.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/system/Errors.h"
 #include "tests/support/demo/DemoDatabases.h"
 
 #include <QFileInfo>

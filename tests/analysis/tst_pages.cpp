@@ -4,15 +4,15 @@
 // history's periods, totals, options and colours, and the lot label; the cancellations merged
 // across branches and the returns in branch order.
 
-#include "analysis/ClientPage.h"
-#include "analysis/HistoryPage.h"
-#include "analysis/ReceivablesPage.h"
-#include "analysis/ReturnsPage.h"
+#include "analysis/pages/ClientPage.h"
+#include "analysis/pages/HistoryPage.h"
+#include "analysis/pages/ReceivablesPage.h"
+#include "analysis/pages/ReturnsPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "app/ExceptionGuard.h"
 #include "grid/DataGrid.h"
-#include "platform/Errors.h"
-#include "platform/Formats.h"
+#include "platform/system/Errors.h"
+#include "platform/system/Formats.h"
 #include "tests/analysis/support_analysis.h"
 #include "tests/support/demo/DemoDatabases.h"
 

@@ -3,12 +3,12 @@
 // register row, an unreachable branch, the order under analysis left out), newest first, with a
 // double click or Enter showing the chosen order's items.
 
-#include "analysis/Decision.h"
-#include "analysis/ClientPage.h"
-#include "analysis/ItemsPage.h"
-#include "analysis/OrderItems.h"
-#include "analysis/PastDecisions.h"
-#include "analysis/PastDecisionsPage.h"
+#include "analysis/core/OrderItems.h"
+#include "analysis/credit/PastDecisions.h"
+#include "analysis/decision/Decision.h"
+#include "analysis/pages/ClientPage.h"
+#include "analysis/pages/ItemsPage.h"
+#include "analysis/pages/PastDecisionsPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "grid/DataGrid.h"
 #include "tests/analysis/support_analysis.h"

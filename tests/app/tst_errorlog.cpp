@@ -1,14 +1,14 @@
 // The error log's exact bytes, and the application-wide handler that the guard hands every
 // escaping error to: the deadlock rule, the focused control, the module, an unwritable log.
 
-#include "data/KovaIBDatabase.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/Firebird.h"
-#include "platform/FirebirdRoot.h"
 #include "app/ErrorLog.h"
 #include "app/ExceptionGuard.h"
 #include "app/ExceptionHandler.h"
+#include "data/KovaIBDatabase.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/FirebirdRoot.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "controls/SSEdit.h"
-#include "platform/Formats.h"
+#include "platform/system/Formats.h"
 #include "support_form.h"
 
 #include <QTest>

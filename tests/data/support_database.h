@@ -4,7 +4,7 @@
 // temporary folder, an own host folder and ini file per test, and a second attachment to look at
 // what other connections see.
 
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "tests/support/EmbeddedDatabase.h"
 #include "tests/support/ScopedEnv.h"
 

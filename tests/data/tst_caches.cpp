@@ -2,9 +2,9 @@
 #include "data/KovaIBQuery.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Firebird.h"
-#include "platform/SqlScript.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/SqlScript.h"
 
 #include "support_database.h"
 #include "support_webserver.h"

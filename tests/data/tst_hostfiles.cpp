@@ -1,9 +1,9 @@
 // The host's cache files and ini values, as the host program and the demo tool write them.
 
 #include "data/HostFiles.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
-#include "platform/IniFile.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Errors.h"
+#include "platform/system/IniFile.h"
 
 #include <QDir>
 #include <QFile>

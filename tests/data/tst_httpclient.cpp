@@ -1,5 +1,5 @@
 #include "data/PacketCompression.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include "support_webserver.h"
 #include "tests/support/ScopedEnv.h"

@@ -1,6 +1,6 @@
 #include "data/KovaIBDatabase.h"
-#include "platform/Dialogs.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
+#include "platform/system/Dialogs.h"
 
 #include "support_database.h"
 #include "support_webserver.h"

@@ -2,8 +2,8 @@
 #include "data/KovaIBQuery.h"
 #include "data/PacketCompression.h"
 #include "data/WebWaitWindow.h"
-#include "platform/Dialogs.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
+#include "platform/system/Dialogs.h"
 
 #include "support_database.h"
 #include "support_webserver.h"

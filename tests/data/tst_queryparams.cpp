@@ -1,5 +1,5 @@
 #include "data/QueryParams.h"
-#include "platform/SqlText.h"
+#include "platform/firebird/SqlText.h"
 
 #include <QLocale>
 #include <QtTest>

@@ -1,9 +1,9 @@
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
 #include "grid/UCampos.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
-#include "platform/SettingsStore.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Errors.h"
+#include "platform/system/SettingsStore.h"
 #include "tests/support/ModalDialog.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
 #include "grid/GridModel.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "grid/QuickSearch.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Dialogs.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Dialogs.h"
 
 #include <QComboBox>
 #include <QTest>

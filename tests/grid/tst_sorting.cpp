@@ -1,7 +1,7 @@
 #include "grid/Sorting.h"
 #include "grid/TextUtils.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Dialogs.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Dialogs.h"
 
 #include <QTest>
 

@@ -2,11 +2,11 @@
 
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Dialogs.h"
-#include "platform/Firebird.h"
-#include "platform/FirebirdRoot.h"
-#include "platform/SqlScript.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/FirebirdRoot.h"
+#include "platform/firebird/SqlScript.h"
+#include "platform/system/Dialogs.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "data/HostFiles.h"
 #include "grid/DataGrid.h"
 #include "orders/UCrivex.h"
-#include "platform/Firebird.h"
+#include "platform/firebird/Firebird.h"
 #include "tests/support/Digits.h"
 
 #include <QCheckBox>

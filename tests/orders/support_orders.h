@@ -3,7 +3,7 @@
 // Fixtures of the order list tests: the demo of the test program (tests/support/demo), a window
 // connected as the plug-in's start connects it, and the orders the list must hold.
 
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "tests/support/demo/DemoDatabases.h"
 
 #include <QMap>

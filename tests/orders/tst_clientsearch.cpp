@@ -6,7 +6,7 @@
 #include "grid/DataGrid.h"
 #include "orders/UBuscaNome.h"
 #include "orders/UCrivex.h"
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 #include "tests/orders/support_orders.h"
 #include "tests/support/Ports.h"
 

@@ -3,13 +3,13 @@
 // every button and menu entry has one, no key is bound twice in a window, and the tooltip or the
 // menu shows it; the list's entries take their keys only while the button that holds them works.
 
-#include "analysis/MemoPage.h"
+#include "analysis/decision/UMotivo.h"
+#include "analysis/pages/MemoPage.h"
 #include "analysis/UAnalisePedido.h"
-#include "analysis/UMotivo.h"
 #include "grid/DataGrid.h"
 #include "orders/ReviewQueue.h"
 #include "orders/UCrivex.h"
-#include "platform/Dialogs.h"
+#include "platform/system/Dialogs.h"
 #include "tests/orders/support_orders.h"
 
 #include <QAbstractButton>

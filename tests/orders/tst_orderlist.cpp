@@ -5,8 +5,8 @@
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
 #include "orders/UCrivex.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 #include "tests/orders/support_orders.h"
 
 #include <QCheckBox>

@@ -12,8 +12,8 @@
 #include "orders/OrderListMerge.h"
 #include "orders/OrderListSql.h"
 #include "orders/UCrivex.h"
-#include "platform/Errors.h"
-#include "platform/Formats.h"
+#include "platform/system/Errors.h"
+#include "platform/system/Formats.h"
 #include "tests/orders/support_orders.h"
 #include "tests/support/Ports.h"
 

@@ -1,7 +1,7 @@
 // The colour rule of the order list, called as the grid model calls it.
 
 #include "orders/OrderListColours.h"
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -2,12 +2,12 @@
 // analyst reads which branch failed, the window shows nothing of the failed load and stays
 // usable, and once the server is back the next "Consultar" lists every branch again.
 
-#include "app/ExceptionHandler.h"
 #include "app/ExceptionGuard.h"
+#include "app/ExceptionHandler.h"
 #include "data/BranchList.h"
 #include "grid/DataGrid.h"
 #include "orders/UCrivex.h"
-#include "platform/Dialogs.h"
+#include "platform/system/Dialogs.h"
 #include "tests/orders/support_orders.h"
 #include "tests/servers/support_servers.h"
 #include "tests/support/TcpRelay.h"

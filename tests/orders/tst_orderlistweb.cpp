@@ -7,7 +7,7 @@
 #include "data/HostFiles.h"
 #include "grid/DataGrid.h"
 #include "orders/UCrivex.h"
-#include "platform/Dialogs.h"
+#include "platform/system/Dialogs.h"
 #include "tests/orders/support_orders.h"
 #include "tests/servers/support_servers.h"
 #include "tests/support/TcpRelay.h"

@@ -3,11 +3,11 @@
 // decides by its keys through the reason dialog and opens the next order, and the list is
 // reloaded once when the analyst is back.
 
-#include "analysis/UMotivo.h"
+#include "analysis/decision/UMotivo.h"
 #include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
 #include "orders/UCrivex.h"
-#include "platform/Dialogs.h"
+#include "platform/system/Dialogs.h"
 #include "tests/orders/support_orders.h"
 #include "tests/support/Digits.h"
 

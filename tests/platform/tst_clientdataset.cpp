@@ -1,4 +1,4 @@
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QStringDecoder>
 #include <QTemporaryDir>

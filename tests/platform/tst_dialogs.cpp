@@ -1,4 +1,4 @@
-#include "platform/Dialogs.h"
+#include "platform/system/Dialogs.h"
 #include "tests/support/ModalDialog.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Pending events during a long loop: let in at most once per interval, or at once when asked.
 
-#include "platform/EventPump.h"
+#include "platform/system/EventPump.h"
 
 #include <QCoreApplication>
 #include <QTimer>

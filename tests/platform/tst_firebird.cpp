@@ -1,7 +1,7 @@
-#include "platform/ClientDataSet.h"
-#include "platform/Firebird.h"
-#include "platform/FirebirdRoot.h"
-#include "platform/SqlScript.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/FirebirdRoot.h"
+#include "platform/firebird/SqlScript.h"
 #include "tests/support/Ports.h"
 
 #include <QDir>

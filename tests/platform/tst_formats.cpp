@@ -1,4 +1,4 @@
-#include "platform/Formats.h"
+#include "platform/system/Formats.h"
 
 #include <QTest>
 

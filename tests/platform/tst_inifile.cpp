@@ -1,5 +1,5 @@
-#include "platform/HostPaths.h"
-#include "platform/IniFile.h"
+#include "platform/system/HostPaths.h"
+#include "platform/system/IniFile.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/Rtf.h"
+#include "platform/rtf/Rtf.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
-#include "platform/SettingsStore.h"
+#include "platform/system/Errors.h"
+#include "platform/system/SettingsStore.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "platform/SqlText.h"
+#include "platform/firebird/SqlText.h"
 
 #include <QTest>
 

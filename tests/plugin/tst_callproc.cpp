@@ -2,13 +2,13 @@
 // at: what the main and support databases get, the failures and what is left of them, the
 // close, the ini readers and the host notification.
 
+#include "app/HostContract.h"
 #include "data/BranchList.h"
 #include "data/HostIni.h"
 #include "orders/UCrivex.h"
-#include "platform/Dialogs.h"
-#include "platform/IniFile.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/IniFile.h"
 #include "plugin/Crivex.h"
-#include "app/HostContract.h"
 #include "support_host.h"
 #include "tests/support/ScopedEnv.h"
 

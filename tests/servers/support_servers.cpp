@@ -1,7 +1,7 @@
 #include "support_servers.h"
 
-#include "platform/FirebirdRoot.h"
-#include "platform/SqlText.h"
+#include "platform/firebird/FirebirdRoot.h"
+#include "platform/firebird/SqlText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

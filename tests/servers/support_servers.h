@@ -4,7 +4,7 @@
 // raw HTTP exchanges for what our own client never sends, embedded test databases and a real
 // Firebird server with a private configuration.
 
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "tests/support/EmbeddedDatabase.h"
 #include "tests/support/Ports.h"
 

@@ -6,8 +6,8 @@
 #include "data/BranchFanOut.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 #include "tests/support/ScopedEnv.h"
 
 #include "support_servers.h"

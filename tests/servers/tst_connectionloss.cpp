@@ -4,8 +4,8 @@
 
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 
 #include "support_servers.h"
 #include "tests/support/TcpRelay.h"

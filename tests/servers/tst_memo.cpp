@@ -1,4 +1,4 @@
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "servers/memo/MemoStore.h"
 
 #include "support_servers.h"

@@ -3,7 +3,7 @@
 
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
-#include "platform/Dialogs.h"
+#include "platform/system/Dialogs.h"
 
 #include "support_servers.h"
 

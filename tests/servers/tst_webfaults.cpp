@@ -4,9 +4,9 @@
 
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 
 #include "support_servers.h"
 #include "tests/support/TcpRelay.h"

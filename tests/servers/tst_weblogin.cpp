@@ -4,9 +4,9 @@
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
 #include "data/ZELAppDataSet.h"
-#include "platform/Dialogs.h"
-#include "platform/Firebird.h"
-#include "platform/HttpClient.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/http/HttpClient.h"
+#include "platform/system/Dialogs.h"
 
 #include "support_servers.h"
 

@@ -1,7 +1,7 @@
 #include "data/PacketCompression.h"
 #include "data/ZELAppDataSet.h"
-#include "platform/FirebirdRoot.h"
-#include "platform/HttpClient.h"
+#include "platform/firebird/FirebirdRoot.h"
+#include "platform/http/HttpClient.h"
 #include "servers/memo/MemoStore.h"
 #include "servers/webserver/SqlService.h"
 

@@ -4,7 +4,7 @@
 // window hands over, a window loaded as ShowSupervisionRecord loads it, and the stored record.
 
 #include "data/KovaIBDatabase.h"
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "supervision/USupervisao.h"
 #include "tests/support/demo/DemoDatabases.h"
 

@@ -1,7 +1,7 @@
 // The route list: the routes of the client's representative from the branch, a client the
 // branch does not know (code 0000), the statement's code, and how the list closes.
 
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 #include "supervision/UListaRota.h"
 #include "tests/supervision/support_supervision.h"
 #include "tests/support/Digits.h"

@@ -4,7 +4,7 @@
 
 #include "data/ZELConsts.h"
 #include "grid/TextUtils.h"
-#include "platform/Dialogs.h"
+#include "platform/system/Dialogs.h"
 #include "supervision/RadioGroup.h"
 #include "supervision/SupervisionColumns.h"
 #include "supervision/SupervisionRecord.h"

@@ -1,8 +1,8 @@
 #include "tests/support/EmbeddedDatabase.h"
 
-#include "platform/Firebird.h"
-#include "platform/FirebirdRoot.h"
-#include "platform/SqlScript.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/FirebirdRoot.h"
+#include "platform/firebird/SqlScript.h"
 
 namespace crivex::test {
 

@@ -3,7 +3,7 @@
 // Embedded Firebird databases for the tests: made from a schema script in a temporary folder,
 // looked at on attachments of their own (so only committed data is seen).
 
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 // The demo and fixture tool: what it writes, and the situations the windows rely on.
 
 #include "data/ZELConsts.h"
-#include "platform/ClientDataSet.h"
-#include "platform/Errors.h"
-#include "platform/Firebird.h"
-#include "platform/IniFile.h"
-#include "platform/Rtf.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/rtf/Rtf.h"
+#include "platform/system/Errors.h"
+#include "platform/system/IniFile.h"
 #include "tests/support/Digits.h"
 #include "tools/DemoData.h"
 

@@ -3,7 +3,7 @@
 #include "data/BranchList.h"
 #include "data/HostFiles.h"
 #include "data/ZELConsts.h"
-#include "platform/Firebird.h"
+#include "platform/firebird/Firebird.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // host folder and ini pointed at it and the Brazilian locale set, and a look into its databases
 // that does not go through the system's components. For the window and program tests.
 
-#include "platform/ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "tools/DemoData.h"
 
 #include <QList>

@@ -1,0 +1,145 @@
+#include "analysis/credit/PastDecisions.h"
+
+#include "analysis/core/AnalysisContext.h"
+#include "analysis/core/OrderItems.h"
+#include "analysis/core/PageLoad.h"
+#include "analysis/credit/ExposureSql.h"
+#include "analysis/credit/PastDecisionsSql.h"
+#include "grid/Sorting.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <vector>
+
+namespace crivex {
+
+namespace {
+
+const QString Approved = QStringLiteral("APTO");
+const QString Refused = QStringLiteral("CANCELADO");
+const QString ApprovalMarker = QStringLiteral(" |M| ");
+const QString RefusalMarker = QStringLiteral(" - CANCELADO POR: ");
+
+constexpr GridColumn columns[] = {
+    {"DATA", FieldType::Date, 0, u"Data", 10},
+    {"CD", FieldType::String, 20, u"CD", 10},
+    {"PEDIDO", FieldType::Integer, 0, u"Pedido", 8},
+    {"STATUS", FieldType::String, 15, u"Situação", 10},
+    {"TOTAL", FieldType::Float, 0, u"Total", 12, u"#,###,###,##0.00"},
+    {"DECIDIDO_POR", FieldType::String, 60, u"Decidido por", 18},
+    {"OBSERVACAO", FieldType::Memo, 0, u"Observação / Motivo", 54},
+    {"BAIXADO", FieldType::String, 3, u"Baixado", 6},
+    {"CODDH", FieldType::String, 20, u"Cód DH", 18},
+    {"DBCD", FieldType::String, 255, u"", 20},
+};
+
+} // namespace
+
+std::optional<DecisionText> ParseApprovalText(const QString &text)
+{
+    qsizetype start = -1;
+    for (const QString &prefix : {QStringLiteral("AUTORIZADO POR: "), QStringLiteral("REAUTORIZADO POR: ")})
+        if (text.startsWith(prefix))
+            start = prefix.size();
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype marker = text.indexOf(ApprovalMarker, start);
+    if (marker < 0)
+        return DecisionText{text.mid(start), QString()};
+    return DecisionText{text.mid(start, marker - start), text.mid(marker + ApprovalMarker.size())};
+}
+
+std::optional<DecisionText> ParseRefusalText(const QString &text)
+{
+    const qsizetype marker = text.lastIndexOf(RefusalMarker);
+    if (marker < 0)
+        return std::nullopt;
+    return DecisionText{text.mid(marker + RefusalMarker.size()), text.left(marker)};
+}
+
+DecisionText ParseDecisionText(const QString &status, const QString &text)
+{
+    const bool refused = status == Refused;
+    std::optional<DecisionText> parsed = refused ? ParseRefusalText(text) : ParseApprovalText(text);
+    if (!parsed)
+        parsed = refused ? ParseApprovalText(text) : ParseRefusalText(text);
+    return parsed.value_or(DecisionText{QString(), text});
+}
+
+std::span<const GridColumn> PastDecisionColumns()
+{
+    return columns;
+}
+
+QStringList LoadPastDecisions(const AnalysisContext &context, const QStringList &excludedKeys, ClientDataSet &rows,
+                              const FanOutOptions &options)
+{
+    const std::vector<BranchTarget> branches = ActiveBranches(context);
+    std::vector<std::vector<int>> excluded;
+    for (const BranchTarget &b : branches)
+        excluded.push_back(OrderNumbersIn(excludedKeys, b.database));
+
+    FanOutOptions keepGoing = options;
+    keepGoing.keepGoing = true;
+    const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
+        [&](BranchSession &session, int clientCode) {
+            const std::vector<int> &orders = excluded[size_t(session.index())];
+            TKovaIBQuery &query = session.prepare({PastDecisionsSql(int(orders.size()))});
+            query.ParamByName(QStringLiteral("xcliente")).setAsInteger(clientCode);
+            query.ParamByName(QStringLiteral("xaprovado")).setAsString(Approved);
+            query.ParamByName(QStringLiteral("xrecusado")).setAsString(Refused);
+            BindOrderNumbers(query, orders);
+            query.Open();
+        },
+        keepGoing);
+
+    rows.emptyDataSet();
+    // Filled branch after branch and sorted once at the end.
+    rows.clearIndexDefs();
+    rows.setIndexFieldNames(QString());
+    Field &fData = rows.fieldByName(QStringLiteral("DATA"));
+    Field &fBranch = rows.fieldByName(QStringLiteral("CD"));
+    Field &fOrder = rows.fieldByName(QStringLiteral("PEDIDO"));
+    Field &fStatus = rows.fieldByName(QStringLiteral("STATUS"));
+    Field &fTotal = rows.fieldByName(QStringLiteral("TOTAL"));
+    Field &fBy = rows.fieldByName(QStringLiteral("DECIDIDO_POR"));
+    Field &fNote = rows.fieldByName(QStringLiteral("OBSERVACAO"));
+    Field &fSettled = rows.fieldByName(QStringLiteral("BAIXADO"));
+    Field &fCode = rows.fieldByName(QStringLiteral("CODDH"));
+    Field &fBranchDb = rows.fieldByName(QStringLiteral("DBCD"));
+    QStringList unreachable;
+    for (const ClientBranch &branch : answered) {
+        if (!branch.session->failure().isEmpty()) {
+            unreachable << branch.session->branch().name;
+            continue;
+        }
+        if (branch.clientCode <= 0)
+            continue;
+        TKovaIBQuery &found = branch.session->query();
+        const Field &rData = found.fieldByName(QStringLiteral("DATA"));
+        const Field &rOrder = found.fieldByName(QStringLiteral("PEDIDO"));
+        const Field &rStatus = found.fieldByName(QStringLiteral("STATUS"));
+        const Field &rTotal = found.fieldByName(QStringLiteral("TOTAL"));
+        const Field &rText = found.fieldByName(QStringLiteral("AUTORIZACAO"));
+        const Field &rSettled = found.fieldByName(QStringLiteral("BAIXADO"));
+        const Field &rCode = found.fieldByName(QStringLiteral("CODDH"));
+        for (found.first(); !found.eof(); found.next()) {
+            const DecisionText decision = ParseDecisionText(rStatus.asString(), rText.asString());
+            rows.append();
+            fData.setAsDate(rData.asDate());
+            fBranch.setAsString(branch.session->branch().name);
+            fOrder.setAsInteger(rOrder.asInteger());
+            fStatus.setAsString(rStatus.asString());
+            fTotal.setAsFloat(rTotal.asFloat());
+            fBy.setAsString(decision.decidedBy);
+            fNote.setAsString(decision.note);
+            fSettled.setAsString(rSettled.asString());
+            fCode.setAsString(rCode.asString());
+            fBranchDb.setAsString(branch.session->branch().database);
+            rows.post();
+        }
+    }
+    SortDataSet(rows, QStringLiteral("DATA"), true);
+    return unreachable;
+}
+
+} // namespace crivex

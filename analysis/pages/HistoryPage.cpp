@@ -1,0 +1,230 @@
+#include "analysis/pages/HistoryPage.h"
+
+#include "analysis/core/AnalysisColours.h"
+#include "analysis/core/AnalysisContext.h"
+#include "analysis/core/PageLoad.h"
+#include "analysis/core/PageParts.h"
+#include "analysis/pages/PageColours.h"
+#include "analysis/pages/PageSql.h"
+#include "analysis/pages/RowCopy.h"
+#include "data/Utils.h"
+#include "data/ZELConsts.h"
+#include "grid/DataGrid.h"
+#include "grid/GridReload.h"
+#include "grid/Sorting.h"
+#include "platform/system/EventPump.h"
+#include "platform/system/Formats.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace crivex {
+
+namespace {
+
+constexpr GridColumn history[] = {
+    {"DATA", FieldType::Date, 0, u"Data", 10},
+    {"CODDH", FieldType::String, 20, u"Cód DH", 18},
+    {"COD_VENDEDOR", FieldType::Integer, 0, u"Cód. Vendedor", 13},
+    {"NOME_VENDEDOR", FieldType::String, 50, u"Nome Vendedor", 30},
+    {"TOTAL", FieldType::Float, 0, u"Total", 12, u"#,###,###,##0.00"},
+    {"PEDIDO", FieldType::Integer, 0, u"Pedido", 8},
+    {"CARREGAMENTO", FieldType::String, 15, u"Carr / Lote", 12},
+    {"BAIXADO", FieldType::String, 3, u"Baixado", 6},
+    {"PGTO", FieldType::String, 200, u"Pgto", 30},
+};
+
+constexpr const char *historyGrid[] = {
+    "DATA", "PEDIDO", "CODDH", "COD_VENDEDOR", "NOME_VENDEDOR", "TOTAL", "CARREGAMENTO", "PGTO", "BAIXADO",
+};
+
+} // namespace
+
+std::span<const GridColumn> HistoryPage::historyColumns()
+{
+    return history;
+}
+
+QStringList HistoryPage::historyGridColumns()
+{
+    return FieldList(historyGrid);
+}
+
+HistoryPage::HistoryPage(QWidget *owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("PageHistorico"));
+    AddGridFields(CS_Pedidos, history);
+    CS_Pedidos.createDataSet();
+
+    ui_.Grade3 = MakePageGrid(owner, "Grade3", &CS_Pedidos, historyGridColumns(), &Grade3GetCellParams);
+    ApplyGridColumns(*ui_.Grade3, history);
+    ui_.LAberto = MakePageLabel(this, QStringLiteral(" Total Aberto:"), "LAberto");
+    ui_.LBaixado = MakePageLabel(this, QStringLiteral("Total Baixado:"), "LBaixado");
+    ui_.LV1 = MakePageLabel(this, QStringLiteral("Total à Vista:"), "LV1");
+    ui_.LV2 = MakePageLabel(this, QStringLiteral("Total 30 Dias:"), "LV2");
+    ui_.LV3 = MakePageLabel(this, QStringLiteral("   Total 30/60 DD:"), "LV3");
+    ui_.LV4 = MakePageLabel(this, QStringLiteral("Total 30/60/90 DD:"), "LV4");
+    {
+        QFont bold = ui_.LAberto->font();
+        bold.setBold(true);
+        ui_.LAberto->setFont(bold);
+        ui_.LBaixado->setFont(bold);
+    }
+    ui_.SAnos = new QSpinBox(this);
+    ui_.SAnos->setObjectName(QStringLiteral("SAnos"));
+    // The period has no limit of its own.
+    ui_.SAnos->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    ui_.SAnos->setValue(1);
+    ui_.SAnos->setFixedWidth(ui_.SAnos->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 40);
+    auto *anosCaption = MakePageLabel(this, QStringLiteral("Tempo(Em anos):"), "LAnosCaption");
+    anosCaption->setBuddy(ui_.SAnos);
+    ui_.CLotes = new QCheckBox(QStringLiteral("Mostrar dados de lotes e carregamentos"), this);
+    ui_.CLotes->setObjectName(QStringLiteral("CLotes"));
+    ui_.CPgto = new QCheckBox(QStringLiteral("Mostrar formas de pagamentos"), this);
+    ui_.CPgto->setObjectName(QStringLiteral("CPgto"));
+    ui_.PProgresso = MakePageProgress(this, "PProgressoHistorico");
+    ui_.BtHistorico = MakePageButton(this, QStringLiteral("Consultar"), "BtHistorico");
+    ui_.BtProdutosPedido =
+        MakePageButton(this, QStringLiteral("<- Mostrar Produtos do Pedido Selecionado"), "BtProdutosPedido");
+
+    auto *totals = new QGridLayout;
+    totals->setHorizontalSpacing(24);
+    totals->addWidget(ui_.LAberto, 0, 0);
+    totals->addWidget(ui_.LBaixado, 1, 0);
+    totals->addWidget(ui_.LV1, 0, 1);
+    totals->addWidget(ui_.LV2, 1, 1);
+    totals->addWidget(ui_.LV3, 0, 2);
+    totals->addWidget(ui_.LV4, 1, 2);
+    totals->setColumnStretch(3, 1);
+
+    auto *options = new QHBoxLayout;
+    options->addWidget(anosCaption);
+    options->addWidget(ui_.SAnos);
+    options->addSpacing(12);
+    options->addWidget(ui_.CLotes);
+    options->addWidget(ui_.CPgto);
+    options->addStretch(1);
+    options->addWidget(ui_.PProgresso);
+    options->addWidget(ui_.BtHistorico);
+    options->addWidget(ui_.BtProdutosPedido);
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(4, 4, 4, 4);
+    box->addWidget(ui_.Grade3, 1);
+    box->addLayout(totals);
+    box->addLayout(options);
+}
+
+HistoryPage::~HistoryPage()
+{
+    ui_.Grade3->setDataSet(nullptr);
+}
+
+void HistoryPage::load(const AnalysisContext &context)
+{
+    if (loading_)
+        return;
+    PageLoad running(loading_, ui_.PProgresso,
+                     {ui_.BtHistorico, ui_.BtProdutosPedido, ui_.SAnos, ui_.CLotes, ui_.CPgto});
+    const qint64 periodDays = qint64(ui_.SAnos->value()) * 360;
+    const bool lots = ui_.CLotes->isChecked();
+    const bool payments = ui_.CPgto->isChecked();
+    const std::vector<BranchTarget> branches =
+        BranchTargets(*AnalysisContext::branches(), ZELConsts::BranchNameField, ZELConsts::BranchDbField);
+
+    GridReload reload(*ui_.Grade3);
+    CS_Pedidos.emptyDataSet();
+    // Filled in load order and sorted once at the end.
+    CS_Pedidos.clearIndexDefs();
+    CS_Pedidos.setIndexFieldNames(QString());
+
+    // The optional texts of each branch's rows, in row order; each worker fills its own branch's.
+    struct Extras {
+        QStringList lots;
+        QStringList payments;
+    };
+    std::vector<Extras> extras(branches.size());
+    const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
+        [&](BranchSession &session, int clientCode) {
+            session.open(HistorySql(HistoryFilterSql(periodDays, clientCode)));
+            if (!lots && !payments)
+                return;
+            TKovaIBQuery &rows = session.query();
+            const Field &rOrder = rows.fieldByName(QStringLiteral("PEDIDO"));
+            const Field &rCode = rows.fieldByName(QStringLiteral("CODDH"));
+            Extras &mine = extras[size_t(session.index())];
+            for (rows.first(); !rows.eof(); rows.next()) {
+                if (lots)
+                    mine.lots << QueryString(session.database(), OrderLotSql(rOrder.asInteger()));
+                // An order without handheld code has no handheld orders to take a payment from.
+                if (payments)
+                    mine.payments << (rCode.asString().isEmpty()
+                                          ? QString()
+                                          : QueryString(session.database(), GroupPaymentSql(rCode.asString())));
+            }
+        },
+        running.fanOut());
+
+    Field &fLot = CS_Pedidos.fieldByName(QStringLiteral("CARREGAMENTO"));
+    Field &fPayment = CS_Pedidos.fieldByName(QStringLiteral("PGTO"));
+    double open = 0;
+    double settled = 0;
+    QString filter;
+    EventPump pump;
+    for (const ClientBranch &branch : answered) {
+        if (branch.clientCode <= 0)
+            continue;
+        filter = HistoryFilterSql(periodDays, branch.clientCode);
+        TKovaIBQuery &rows = branch.session->query();
+        const RowCopy copy(CS_Pedidos, rows, {"DATA", "CODDH", "COD_VENDEDOR", "NOME_VENDEDOR", "TOTAL", "BAIXADO", "PEDIDO"});
+        const Field &rTotal = rows.fieldByName(QStringLiteral("TOTAL"));
+        const Field &rSettled = rows.fieldByName(QStringLiteral("BAIXADO"));
+        const Extras &mine = extras[size_t(branch.session->index())];
+        qsizetype row = 0;
+        for (rows.first(); !rows.eof(); rows.next(), ++row) {
+            CS_Pedidos.append();
+            copy.copy();
+            if (lots)
+                fLot.setAsString(mine.lots.value(row));
+            if (payments)
+                fPayment.setAsString(mine.payments.value(row));
+            CS_Pedidos.post();
+            if (rSettled.asString() == ZELConsts::Yes)
+                settled += rTotal.asFloat();
+            else
+                open += rTotal.asFloat();
+            pump.tick();
+        }
+    }
+
+    const QString money = QStringLiteral("#,###,###,##0.00");
+    ui_.LAberto->setText(QStringLiteral(" Total Aberto: ") + formatFloat(money, open));
+    ui_.LBaixado->setText(QStringLiteral("Total Baixado: ") + formatFloat(money, settled));
+    struct PaymentForm {
+        char code;
+        QLabel *label;
+        const char16_t *caption;
+    };
+    const PaymentForm forms[] = {{'1', ui_.LV1, u"Total à Vista: "},
+                                 {'2', ui_.LV2, u"Total 30 Dias: "},
+                                 {'3', ui_.LV3, u"   Total 30/60 DD: "},
+                                 {'4', ui_.LV4, u"Total 30/60/90 DD: "}};
+    for (const PaymentForm &form : forms) {
+        // Without a branch that has the client there is no client to total.
+        const double total = filter.isEmpty() ? 0 : QueryFloat(*context.MainDb, PaymentFormTotalSql(filter, form.code));
+        form.label->setText(QString::fromUtf16(form.caption) + formatFloat(money, total));
+    }
+
+    SortDataSet(CS_Pedidos, QStringLiteral("DATA"), true);
+    CS_Pedidos.first();
+}
+
+} // namespace crivex

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace crivex {
+
+// The statements of the receivables, history, cancellations and returns pages, each as the
+// system has always sent it. A client's code enters them as "0" and the digits of a code the
+// database gave; texts go through the one quoting helper.
+
+// The client's code as the statements carry it: "0" followed by its decimal digits.
+QString ClientCodeText(int clientCode);
+
+// The cost centres under the receivables root of the support database's configuration.
+QStringList CostCentresSql();
+// The client's receivables in a branch whose baixado is the text given ("SIM" or "NÃO").
+QString ReceivablesSql(const QString &baixado, int clientCode);
+// The payment and collection records of one receivable (:xcliente, :xdocumento).
+QString PaymentsSql();
+
+// The FROM and WHERE part the history and the payment-form totals share: the client's orders
+// from the server's current date minus periodDays on.
+QString HistoryFilterSql(qint64 periodDays, int clientCode);
+// The history rows of a branch: one per order, with its total.
+QStringList HistorySql(const QString &filter);
+// The load and lot of an order, as "carregamento / numero".
+QString OrderLotSql(int orderNumber);
+// The payment text of the handheld orders of a group with the largest total.
+QString GroupPaymentSql(const QString &codDH);
+// The items of the filter's orders paid in the form given ('1' to '4').
+QString PaymentFormTotalSql(const QString &filter, char paymentForm);
+
+// The client's handheld orders marked for exclusion, by group and representative.
+QStringList CancellationsSql(int clientCode);
+// The client's returned item lines.
+QString ReturnsSql(int clientCode);
+
+} // namespace crivex

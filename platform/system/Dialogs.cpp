@@ -1,0 +1,191 @@
+#include "platform/system/Dialogs.h"
+
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QtGlobal>
+
+namespace crivex {
+
+namespace {
+
+Dialogs *installedDialogs = nullptr;
+thread_local Dialogs *threadDialogs = nullptr;
+
+QtDialogs &qtDialogs()
+{
+    static QtDialogs dialogs;
+    return dialogs;
+}
+
+} // namespace
+
+Dialogs &Dialogs::current()
+{
+    if (threadDialogs)
+        return *threadDialogs;
+    return installedDialogs ? *installedDialogs : qtDialogs();
+}
+
+void Dialogs::installForThisThread(Dialogs *dialogs)
+{
+    threadDialogs = dialogs;
+}
+
+void Dialogs::install(Dialogs *dialogs)
+{
+    installedDialogs = dialogs;
+}
+
+// ---- Qt ----------------------------------------------------------------------------------------
+
+QString QtDialogs::title()
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Crivex") : name;
+}
+
+void QtDialogs::information(QWidget *parent, const QString &text)
+{
+    QMessageBox::information(parent, title(), text, QMessageBox::Ok);
+}
+
+void QtDialogs::error(QWidget *parent, const QString &text)
+{
+    QMessageBox::critical(parent, title(), text, QMessageBox::Ok);
+}
+
+bool QtDialogs::confirm(QWidget *parent, const QString &text)
+{
+    return QMessageBox::question(parent, title(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes)
+           == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::inputText(QWidget *parent, const QString &caption,
+                                            const QString &prompt, const QString &initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal,
+                                               initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QFont> QtDialogs::chooseFont(QWidget *parent, const QFont &initial)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parent);
+    if (!ok)
+        return std::nullopt;
+    return font;
+}
+
+// ---- scripted ----------------------------------------------------------------------------------
+
+ScriptedDialogs::ScriptedDialogs() : previous_(installedDialogs)
+{
+    install(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    // Only undo our own installation; a later one that was not undone stays its owner's business.
+    if (installedDialogs == this)
+        install(previous_);
+}
+
+void ScriptedDialogs::queueConfirm(bool yes)
+{
+    confirms_.push_back(yes);
+}
+
+void ScriptedDialogs::queueInputText(std::optional<QString> answer)
+{
+    inputs_.push_back(std::move(answer));
+}
+
+void ScriptedDialogs::queueFont(std::optional<QFont> answer)
+{
+    fonts_.push_back(std::move(answer));
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList result;
+    for (const Shown &s : shown_)
+        result << s.text;
+    return result;
+}
+
+QStringList ScriptedDialogs::texts(Kind kind) const
+{
+    QStringList result;
+    for (const Shown &s : shown_) {
+        if (s.kind == kind)
+            result << s.text;
+    }
+    return result;
+}
+
+QString ScriptedDialogs::lastText() const
+{
+    return shown_.empty() ? QString() : shown_.back().text;
+}
+
+int ScriptedDialogs::pendingAnswers() const
+{
+    return int(confirms_.size() + inputs_.size() + fonts_.size());
+}
+
+void ScriptedDialogs::unanswered(const char *what, const QString &text) const
+{
+    qFatal("ScriptedDialogs: %s without a queued answer: \"%s\"", what, qUtf8Printable(text));
+}
+
+void ScriptedDialogs::information(QWidget *, const QString &text)
+{
+    shown_.push_back({Kind::Information, text, QString()});
+}
+
+void ScriptedDialogs::error(QWidget *, const QString &text)
+{
+    shown_.push_back({Kind::Error, text, QString()});
+}
+
+bool ScriptedDialogs::confirm(QWidget *, const QString &text)
+{
+    shown_.push_back({Kind::Confirm, text, QString()});
+    if (confirms_.empty())
+        unanswered("confirmation", text);
+    const bool answer = confirms_.front();
+    confirms_.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::inputText(QWidget *, const QString &caption,
+                                                  const QString &prompt, const QString &initial)
+{
+    shown_.push_back({Kind::InputText, prompt, caption});
+    inputInitials_ << initial;
+    if (inputs_.empty())
+        unanswered("input dialog", caption + QStringLiteral(" / ") + prompt);
+    std::optional<QString> answer = inputs_.front();
+    inputs_.pop_front();
+    return answer;
+}
+
+std::optional<QFont> ScriptedDialogs::chooseFont(QWidget *, const QFont &initial)
+{
+    shown_.push_back({Kind::ChooseFont, QString(), QString()});
+    fontInitials_.push_back(initial);
+    if (fonts_.empty())
+        unanswered("font dialog", initial.toString());
+    std::optional<QFont> answer = fonts_.front();
+    fonts_.pop_front();
+    return answer;
+}
+
+} // namespace crivex
