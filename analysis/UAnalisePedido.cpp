@@ -46,8 +46,6 @@ namespace crivex {
 
 namespace {
 
-const QString TotalFormat = QStringLiteral("###,###,##0.00");
-const QString MoneyFormat = QStringLiteral("#,###,###,##0.00");
 const QString DateFormat = QStringLiteral("dd/mm/yyyy");
 
 QString dateText(const Field &field)

@@ -106,7 +106,7 @@ void TFormPrincipal::buildOrderFields()
         Field &f = CS_Pedidos.addField(QString::fromLatin1(d.name), d.type, d.size);
         f.setDisplayLabel(QString::fromUtf16(d.label));
     }
-    CS_Pedidos.fieldByName(QStringLiteral("TOTAL")).setDisplayFormat(QStringLiteral("#,###,###,##0.00"));
+    CS_Pedidos.fieldByName(QStringLiteral("TOTAL")).setDisplayFormat(QString::fromUtf16(MoneyFormat));
     CS_Pedidos.createDataSet();
 }
 
@@ -470,7 +470,7 @@ void TFormPrincipal::mergeOrders(const std::vector<BranchTarget> &branches, cons
 void TFormPrincipal::showTotals()
 {
     LTotal->setText(QStringLiteral("Total de Pedidos: ") +
-                    formatFloat(QStringLiteral("#,###,###,##0.00"), grandTotal_) +
+                    formatFloat(MoneyFormat, grandTotal_) +
                     QStringLiteral(" - Qtd:") + QString::number(CS_Pedidos.recordCount()));
 }
 

@@ -5,6 +5,7 @@
 #include "analysis/core/PageParts.h"
 #include "data/BranchFanOut.h"
 #include "data/ZELConsts.h"
+#include "platform/system/Formats.h"
 
 #include <algorithm>
 #include <numeric>
@@ -13,25 +14,24 @@ namespace crivex {
 
 namespace {
 
-constexpr char16_t Money[] = u"#,###,###,##0.00";
 
 constexpr GridColumn itemColumns[] = {
     {"CODIGO", FieldType::Integer, 0, u"Código", 7},
     {"CODIGO_REFERENCIA", FieldType::Integer, 0, u"Cód Ref.", 7},
     {"NOME", FieldType::String, 40, u"Nome", 22},
     {"QUANTIDADE", FieldType::Integer, 0, u"Quant.", 5},
-    {"VALOR_ORIGINAL", FieldType::Float, 0, u"Vlr Original", 9, Money},
-    {"VALOR_UNITARIO", FieldType::Float, 0, u"Vlr Unitário", 9, Money},
-    {"ADICIONAL", FieldType::Float, 0, u"Adcional", 7, Money},
+    {"VALOR_ORIGINAL", FieldType::Float, 0, u"Vlr Original", 9, MoneyFormat},
+    {"VALOR_UNITARIO", FieldType::Float, 0, u"Vlr Unitário", 9, MoneyFormat},
+    {"ADICIONAL", FieldType::Float, 0, u"Adcional", 7, MoneyFormat},
     {"COR", FieldType::String, 3, u"Cor", 3},
     {"TIPO", FieldType::String, 30, u"Tipo", 10},
-    {"PESO", FieldType::Float, 0, u"Peso", 6, u"#,##0.000"},
+    {"PESO", FieldType::Float, 0, u"Peso", 6, WeightFormat},
     {"CAT", FieldType::Integer, 0, u"CAT", 4},
-    {"COMISSAO", FieldType::Float, 0, u"Com. Normal", 7, Money},
-    {"COMISSAO_ADICIONAL", FieldType::Float, 0, u"Com. Adicional", 8, Money},
+    {"COMISSAO", FieldType::Float, 0, u"Com. Normal", 7, MoneyFormat},
+    {"COMISSAO_ADICIONAL", FieldType::Float, 0, u"Com. Adicional", 8, MoneyFormat},
     {"PAGTO", FieldType::String, 1, u"Pgto", 4},
     {"PGTO_STR", FieldType::String, 30, u"Pgto", 10},
-    {"TOTAL", FieldType::Float, 0, u"Total", 9, u"###,###,##0.00"},
+    {"TOTAL", FieldType::Float, 0, u"Total", 9, TotalFormat},
     {"SEQUENCIA", FieldType::Integer, 0, u"", 5},
     {"PEDIDO", FieldType::Integer, 0, u"Pedido", 6},
     {"DBCD", FieldType::String, 255, u"", 20},
@@ -55,8 +55,8 @@ constexpr GridColumn exchangeColumns[] = {
     {"TIPO", FieldType::String, 30, u"Tipo", 16},
     {"COR", FieldType::String, 3, u"Cor", 4},
     {"QUANTIDADE", FieldType::Integer, 0, u"Quantidade", 9},
-    {"VALOR_UNITARIO", FieldType::Float, 0, u"V. Unit.", 10, Money},
-    {"TOTAL", FieldType::Float, 0, u"Total", 11, Money},
+    {"VALOR_UNITARIO", FieldType::Float, 0, u"V. Unit.", 10, MoneyFormat},
+    {"TOTAL", FieldType::Float, 0, u"Total", 11, MoneyFormat},
 };
 
 } // namespace

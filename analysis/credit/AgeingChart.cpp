@@ -20,7 +20,6 @@ namespace crivex {
 
 namespace {
 
-const QString Money = QStringLiteral("#,###,###,##0.00");
 
 struct Band {
     const char16_t *title;
@@ -120,7 +119,7 @@ void AgeingChart::display(const Exposure &exposure)
     const QList<QBarSet *> sets = ui_.SerieAtraso->barSets();
     for (int b = 0; b < AgeingBandCount; ++b) {
         sets[b]->replace(b, amounts_[size_t(b)]);
-        ui_.valores[size_t(b)]->setText(formatFloat(Money, amounts_[size_t(b)]));
+        ui_.valores[size_t(b)]->setText(formatFloat(MoneyFormat, amounts_[size_t(b)]));
     }
     const auto [low, high] = std::minmax_element(amounts_.begin(), amounts_.end());
     // Room above (and below, for credits) the tallest bar for its amount.

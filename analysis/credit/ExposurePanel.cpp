@@ -10,7 +10,6 @@ namespace crivex {
 
 namespace {
 
-const QString Money = QStringLiteral("#,###,###,##0.00");
 const QString Unknown = QStringLiteral("—");
 
 using Ui = ExposurePanel::Ui;
@@ -33,7 +32,7 @@ const Row rows[] = {
 
 void setMoney(QLabel *label, double value)
 {
-    label->setText(formatFloat(Money, value));
+    label->setText(formatFloat(MoneyFormat, value));
     label->setStyleSheet(value < 0 ? QStringLiteral("color: rgb(255, 0, 0);") : QString());
 }
 

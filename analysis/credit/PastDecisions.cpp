@@ -7,6 +7,7 @@
 #include "analysis/credit/PastDecisionsSql.h"
 #include "grid/Sorting.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Formats.h"
 
 #include <vector>
 
@@ -24,7 +25,7 @@ constexpr GridColumn columns[] = {
     {"CD", FieldType::String, 20, u"CD", 10},
     {"PEDIDO", FieldType::Integer, 0, u"Pedido", 8},
     {"STATUS", FieldType::String, 15, u"Situação", 10},
-    {"TOTAL", FieldType::Float, 0, u"Total", 12, u"#,###,###,##0.00"},
+    {"TOTAL", FieldType::Float, 0, u"Total", 12, MoneyFormat},
     {"DECIDIDO_POR", FieldType::String, 60, u"Decidido por", 18},
     {"OBSERVACAO", FieldType::Memo, 0, u"Observação / Motivo", 54},
     {"BAIXADO", FieldType::String, 3, u"Baixado", 6},

@@ -35,7 +35,7 @@ constexpr GridColumn history[] = {
     {"CODDH", FieldType::String, 20, u"Cód DH", 18},
     {"COD_VENDEDOR", FieldType::Integer, 0, u"Cód. Vendedor", 13},
     {"NOME_VENDEDOR", FieldType::String, 50, u"Nome Vendedor", 30},
-    {"TOTAL", FieldType::Float, 0, u"Total", 12, u"#,###,###,##0.00"},
+    {"TOTAL", FieldType::Float, 0, u"Total", 12, MoneyFormat},
     {"PEDIDO", FieldType::Integer, 0, u"Pedido", 8},
     {"CARREGAMENTO", FieldType::String, 15, u"Carr / Lote", 12},
     {"BAIXADO", FieldType::String, 3, u"Baixado", 6},
@@ -205,9 +205,8 @@ void HistoryPage::load(const AnalysisContext &context)
         }
     }
 
-    const QString money = QStringLiteral("#,###,###,##0.00");
-    ui_.LAberto->setText(QStringLiteral(" Total Aberto: ") + formatFloat(money, open));
-    ui_.LBaixado->setText(QStringLiteral("Total Baixado: ") + formatFloat(money, settled));
+    ui_.LAberto->setText(QStringLiteral(" Total Aberto: ") + formatFloat(MoneyFormat, open));
+    ui_.LBaixado->setText(QStringLiteral("Total Baixado: ") + formatFloat(MoneyFormat, settled));
     struct PaymentForm {
         char code;
         QLabel *label;
@@ -220,7 +219,7 @@ void HistoryPage::load(const AnalysisContext &context)
     for (const PaymentForm &form : forms) {
         // Without a branch that has the client there is no client to total.
         const double total = filter.isEmpty() ? 0 : QueryFloat(*context.MainDb, PaymentFormTotalSql(filter, form.code));
-        form.label->setText(QString::fromUtf16(form.caption) + formatFloat(money, total));
+        form.label->setText(QString::fromUtf16(form.caption) + formatFloat(MoneyFormat, total));
     }
 
     SortDataSet(CS_Pedidos, QStringLiteral("DATA"), true);

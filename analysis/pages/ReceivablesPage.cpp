@@ -27,7 +27,6 @@ namespace crivex {
 
 namespace {
 
-constexpr char16_t Money[] = u"#,###,###,##0.00";
 
 constexpr GridColumn receivables[] = {
     {"CODIGO_CLIENTE", FieldType::Integer, 0, u"Cód. Cliente", 10},
@@ -37,8 +36,8 @@ constexpr GridColumn receivables[] = {
     {"HISTORICO", FieldType::String, 60, u"Histórico", 26},
     {"DATA_EMISSAO", FieldType::Date, 0, u"Data de Emissão", 13},
     {"VENCIMENTO", FieldType::Date, 0, u"Vencimento", 10},
-    {"VALOR", FieldType::Float, 0, u"Valor", 10, Money},
-    {"VALOR_BAIXADO", FieldType::Float, 0, u"Valor Baixado", 12, Money},
+    {"VALOR", FieldType::Float, 0, u"Valor", 10, MoneyFormat},
+    {"VALOR_BAIXADO", FieldType::Float, 0, u"Valor Baixado", 12, MoneyFormat},
     {"DATA_BAIXA", FieldType::Date, 0, u"Data Baixa", 10},
     {"BAIXADO", FieldType::String, 3, u"Baixado", 7},
     {"PERDIDO", FieldType::String, 3, u"Perdido", 7},
@@ -72,8 +71,8 @@ constexpr GridColumn payments[] = {
     {"DATA", FieldType::Date, 0, u"Data", 10},
     {"HISTORICO", FieldType::String, 60, u"Histórico", 30},
     {"ID_DOC", FieldType::String, 30, u"Doc Extra", 12},
-    {"VLR_ORIGINAL", FieldType::Float, 0, u"Valor Orig.", 10, Money},
-    {"VLR_RECEBIDO", FieldType::Float, 0, u"Valor Rec.", 10, Money},
+    {"VLR_ORIGINAL", FieldType::Float, 0, u"Valor Orig.", 10, MoneyFormat},
+    {"VLR_RECEBIDO", FieldType::Float, 0, u"Valor Rec.", 10, MoneyFormat},
     {"OBS", FieldType::String, 60, u"Obs", 30},
     {"TIPO", FieldType::String, 2, u"Tipo", 4},
     {"MOVIMENTO", FieldType::Memo, 0, u"Operação", 12},
@@ -240,8 +239,7 @@ void ReceivablesPage::load(const AnalysisContext &context)
     }
     CS_Receber.first();
 
-    const QString money = QStringLiteral("#,###,###,##0.00");
-    ui_.LVencer->setText(formatFloat(money, toFallDue));
+    ui_.LVencer->setText(formatFloat(MoneyFormat, toFallDue));
     if (settled) {
         ui_.LTotal->setText(QStringLiteral("Total:"));
         ui_.LTotal2->hide();
@@ -250,7 +248,7 @@ void ReceivablesPage::load(const AnalysisContext &context)
         ui_.LTotal->setText(QStringLiteral("Total Vencer:"));
         ui_.LTotal2->show();
         ui_.LVencido->show();
-        ui_.LVencido->setText(formatFloat(money, overdue));
+        ui_.LVencido->setText(formatFloat(MoneyFormat, overdue));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "grid/GridReload.h"
 #include "grid/Sorting.h"
 #include "platform/system/EventPump.h"
+#include "platform/system/Formats.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,14 +24,13 @@ namespace crivex {
 
 namespace {
 
-constexpr char16_t Money[] = u"#,###,###,##0.00";
 
 constexpr GridColumn cancellations[] = {
     {"DATA", FieldType::Date, 0, u"Data", 10},
     {"CODDH", FieldType::String, 20, u"Cód DH", 18},
     {"COD_VENDEDOR", FieldType::Integer, 0, u"Cód Vendedor", 11},
     {"NOME_VENDEDOR", FieldType::String, 50, u"Nome Vendedor", 40},
-    {"TOTAL", FieldType::Float, 0, u"Total", 11, Money},
+    {"TOTAL", FieldType::Float, 0, u"Total", 11, MoneyFormat},
 };
 
 constexpr GridColumn returns[] = {
@@ -41,7 +41,7 @@ constexpr GridColumn returns[] = {
     {"FABRICANTE", FieldType::String, 30, u"Fabricante", 20},
     {"TIPO", FieldType::String, 30, u"Tipo", 16},
     {"COR", FieldType::String, 3, u"Cor", 4},
-    {"TOTAL", FieldType::Float, 0, u"Total", 10, Money},
+    {"TOTAL", FieldType::Float, 0, u"Total", 10, MoneyFormat},
     {"VOLTAR_ESTOQUE", FieldType::String, 3, u"V. Est.", 7},
     {"CD", FieldType::String, 20, u"CD", 10},
 };

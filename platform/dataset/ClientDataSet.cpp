@@ -715,7 +715,7 @@ QString ClientDataSet::displayTextFor(int field, const QVariant &v) const {
     switch (f.dataType()) {
     case FieldType::Float:
     case FieldType::Currency:
-        return formatFloat(format.isEmpty() && f.dataType() == FieldType::Currency ? QStringLiteral("#,##0.00") : format,
+        return formatFloat(format.isEmpty() && f.dataType() == FieldType::Currency ? QString::fromUtf16(CurrencyFieldFormat) : format,
                            v.toDouble());
     case FieldType::SmallInt:
     case FieldType::Integer:

@@ -13,6 +13,17 @@ namespace crivex {
 // (Brazilian: 1.234,50). An empty format gives the shortest exact form.
 QString formatFloat(const QString &format, double value, const QLocale &locale = QLocale());
 
+// The amount formats the windows share, one spelling each: most amounts, the order's totals
+// (one thousands group fewer), weights, and a currency field that has no format of its own.
+inline constexpr char16_t MoneyFormat[] = u"#,###,###,##0.00";
+inline constexpr char16_t TotalFormat[] = u"###,###,##0.00";
+inline constexpr char16_t WeightFormat[] = u"#,##0.000";
+inline constexpr char16_t CurrencyFieldFormat[] = u"#,##0.00";
+inline QString formatFloat(const char16_t *format, double value, const QLocale &locale = QLocale())
+{
+    return formatFloat(QString::fromUtf16(format), value, locale);
+}
+
 // Date formats in the original platform's letters: d dd ddd dddd, m mm mmm mmmm (month),
 // yy yyyy, h hh, n nn (minutes), s ss, z zzz, am/pm; "/" and ":" are the locale's separators.
 QString formatDateTime(const QString &format, const QDateTime &value, const QLocale &locale = QLocale());
