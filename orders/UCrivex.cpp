@@ -15,14 +15,12 @@
 #include "grid/Sorting.h"
 #include "grid/TextUtils.h"
 #include "orders/OrderListColours.h"
+#include "orders/OrderListColumns.h"
+#include "orders/OrderListEntries.h"
+#include "orders/OrderListFilters.h"
 #include "orders/OrderListKeys.h"
 #include "orders/OrderListMerge.h"
 #include "orders/OrderListSql.h"
-#include "orders/OrderLookups.h"
-#include "orders/ReviewQueue.h"
-#include "orders/UBuscaNome.h"
-#include "orders/UFones.h"
-#include "platform/firebird/SqlText.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/EventPump.h"
 #include "platform/system/Formats.h"
@@ -33,11 +31,9 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
@@ -45,12 +41,6 @@
 #include <QVBoxLayout>
 
 namespace crivex {
-
-namespace {
-
-const QString AllBranches = QStringLiteral("TODOS");
-
-} // namespace
 
 TFormPrincipal::TFormPrincipal(QWidget *parent) : QWidget(parent)
 {
@@ -61,7 +51,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QWidget(parent)
     Tr_Geral.setDefaultDatabase(&DB1);
     Qry_Geral.setDatabase(&DB1);
     Qry_Geral.setTransaction(&Tr_Geral);
-    buildOrderFields();
+    BuildOrderListFields(CS_Pedidos);
     buildControls();
     BindOrderListKeys(*this);
     openAnalysis_ = defaultOpener();
@@ -73,43 +63,6 @@ TFormPrincipal::~TFormPrincipal()
     Grade->setDataSet(nullptr);
 }
 
-void TFormPrincipal::buildOrderFields()
-{
-    struct Def {
-        const char *name;
-        FieldType type;
-        int size;
-        const char16_t *label;
-    };
-    // Phones keep the width of their columns: a shorter field would cut digits that the
-    // shared-phone check compares.
-    static const Def defs[] = {
-        {"DATA", FieldType::Date, 0, u"Data"},
-        {"CODDH", FieldType::String, 20, u"Cód DH"},
-        {"NOME_CLIENTE", FieldType::String, 50, u"Nome Cliente"},
-        {"CPF_CNPJ", FieldType::String, 14, u"CPF/CNPJ"},
-        {"COD_VENDEDOR", FieldType::Integer, 0, u"Cód Vendedor"},
-        {"NOME_VENDEDOR", FieldType::String, 50, u"Nome Vendedor"},
-        {"TOTAL", FieldType::Float, 0, u"Total"},
-        {"PGTO", FieldType::String, 100, u"Pgto"},
-        {"AUTORIZACAO", FieldType::Memo, 0, u""},
-        {"DB", FieldType::String, 255, u""}, // as wide as the register's column: a cut one reaches no branch
-        {"LOTE_COMPLETO", FieldType::String, 3, u"Lote Comp."},
-        {"CIDADE", FieldType::String, 30, u"Cidade"},
-        {"UF", FieldType::String, 2, u""},
-        {"FLAG", FieldType::Integer, 0, u""},
-        {"TELEFONE_RESIDENCIAL", FieldType::String, 20, u""},
-        {"TELEFONE_COMERCIAL", FieldType::String, 20, u""},
-        {"CELULAR", FieldType::String, 20, u""},
-    };
-    for (const Def &d : defs) {
-        Field &f = CS_Pedidos.addField(QString::fromLatin1(d.name), d.type, d.size);
-        f.setDisplayLabel(QString::fromUtf16(d.label));
-    }
-    CS_Pedidos.fieldByName(QStringLiteral("TOTAL")).setDisplayFormat(QString::fromUtf16(MoneyFormat));
-    CS_Pedidos.createDataSet();
-}
-
 void TFormPrincipal::buildControls()
 {
     auto labelFor = [this](const QString &text, QWidget *buddy) {
@@ -119,23 +72,7 @@ void TFormPrincipal::buildControls()
     };
 
     // ---- filters, in one row ----------------------------------------------------------------
-    CTipo = new QComboBox(this);
-    CTipo->setObjectName(QStringLiteral("CTipo"));
-    CTipo->addItems(OrderStatusFilterNames());
-    CTipo->setCurrentIndex(0);
-
-    CCDs = new QComboBox(this);
-    CCDs->setObjectName(QStringLiteral("CCDs"));
-    CCDs->setMinimumContentsLength(14);
-    CCDs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-
-    CAgrupado = new QCheckBox(QStringLiteral("Motrar todos os CD's"), this);
-    CAgrupado->setObjectName(QStringLiteral("CAgrupado"));
-
-    CRepresentantes = new QComboBox(this);
-    CRepresentantes->setObjectName(QStringLiteral("CRepresentantes"));
-    CRepresentantes->setMinimumContentsLength(26);
-    CRepresentantes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    BuildOrderListFilters(*this);
 
     BtConsultar = new QPushButton(QStringLiteral("Consultar"), this);
     BtConsultar->setObjectName(QStringLiteral("BtConsultar"));
@@ -146,35 +83,7 @@ void TFormPrincipal::buildControls()
     BtCampos->setObjectName(QStringLiteral("BtCampos"));
     BtCampos->setAutoDefault(false);
 
-    BtAnalisar = new QToolButton(this);
-    BtAnalisar->setObjectName(QStringLiteral("BtAnalisar"));
-    BtAnalisar->setText(QStringLiteral("Analisar"));
-    BtAnalisar->setToolTip(QStringLiteral("Analisar Lista"));
-    BtAnalisar->setPopupMode(QToolButton::MenuButtonPopup);
-    BtAnalisar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    BtAnalisar->setMinimumWidth(BtConsultar->sizeHint().width() + 16);
-    BtAnalisar->setEnabled(false);
-
-    MenuAnalisar = new QMenu(BtAnalisar);
-    MenuAnalisar->setObjectName(QStringLiteral("MenuAnalisar"));
-    Pedido1 = MenuAnalisar->addAction(QStringLiteral("Pedido Selecionado"));
-    Pedido1->setObjectName(QStringLiteral("Pedido1"));
-    QMenu *porCliente = MenuAnalisar->addMenu(QStringLiteral("Por Cliente"));
-    porCliente->setObjectName(QStringLiteral("PorCliente1"));
-    CdigoCPFCNPJ1 = porCliente->addAction(QStringLiteral("Código ou CPF/CNPJ"));
-    CdigoCPFCNPJ1->setObjectName(QStringLiteral("CdigoCPFCNPJ1"));
-    NomeRazoSocial1 = porCliente->addAction(QStringLiteral("Nome/Razão Social"));
-    NomeRazoSocial1->setObjectName(QStringLiteral("NomeRazoSocial1"));
-    PorPedido1 = MenuAnalisar->addAction(QStringLiteral("Por Pedido"));
-    PorPedido1->setObjectName(QStringLiteral("PorPedido1"));
-    MenuAnalisar->addSeparator();
-    ModoFila1 = MenuAnalisar->addAction(QStringLiteral("Modo Fila de Análise"));
-    ModoFila1->setObjectName(QStringLiteral("ModoFila1"));
-    ModoFila1->setCheckable(true);
-    ModoFila1->setChecked(false);
-    BtAnalisar->setMenu(MenuAnalisar);
-    for (QAction *entry : {Pedido1, CdigoCPFCNPJ1, NomeRazoSocial1, PorPedido1})
-        entry->setEnabled(false);
+    BuildAnalyseMenu(*this);
     BtAnalisar->installEventFilter(this);
 
     auto *filters = new QHBoxLayout;
@@ -198,27 +107,7 @@ void TFormPrincipal::buildControls()
     Grade = new DataGrid(this);
     Grade->setObjectName(QStringLiteral("Grade"));
     Grade->setSortOnTitleClick(false);
-    Grade->setDataSet(&CS_Pedidos,
-                      {QStringLiteral("DATA"), QStringLiteral("CODDH"), QStringLiteral("NOME_CLIENTE"),
-                       QStringLiteral("CIDADE"), QStringLiteral("UF"), QStringLiteral("CPF_CNPJ"),
-                       QStringLiteral("COD_VENDEDOR"), QStringLiteral("NOME_VENDEDOR"),
-                       QStringLiteral("TOTAL"), QStringLiteral("PGTO")});
-    Grade->setColorRule(&GradeGetCellParams);
-    {
-        // Widths in digits, so that the ten columns fit a 1366-pixel screen; Pgto takes the rest.
-        static const std::pair<const char *, int> widths[] = {
-            {"DATA", 10},         {"CODDH", 18},        {"NOME_CLIENTE", 30}, {"CIDADE", 20},
-            {"UF", 3},            {"CPF_CNPJ", 14},     {"COD_VENDEDOR", 11}, {"NOME_VENDEDOR", 19},
-            {"TOTAL", 11},        {"PGTO", 16},
-        };
-        const int digit = Grade->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-        for (const auto &[field, chars] : widths) {
-            const int column = Grade->gridModel().columnOfField(QString::fromLatin1(field));
-            if (column >= 0)
-                Grade->setColumnWidth(column, chars * digit + 12);
-        }
-        Grade->horizontalHeader()->setStretchLastSection(true);
-    }
+    ShowOrderListColumns(*Grade, CS_Pedidos);
     Grade->installEventFilter(this);
 
     // ---- caption bar with the legend and the progress bar -----------------------------------
@@ -356,25 +245,11 @@ void TFormPrincipal::StartOrderList()
     ListFields(CS_Pedidos, *cCampos, false);
     cCampos->setCurrentIndex(cCampos->count() > 0 ? 0 : -1);
 
-    CCDs->clear();
-    const Field &nome = branches.fieldByName(ZELConsts::BranchNameField);
-    for (branches.first(); !branches.eof(); branches.next())
-        CCDs->addItem(nome.asString());
-
-    const QString storeDefault = ReadStoreDefault();
-    int selected = -1;
-    for (int i = 0; i < CCDs->count(); ++i) {
-        if (CCDs->itemText(i).compare(storeDefault, Qt::CaseInsensitive) == 0) {
-            selected = i;
-            break;
-        }
-    }
-    CCDs->setCurrentIndex(selected);
+    FillBranchCombo(*CCDs, branches, ReadStoreDefault());
 
     const QString branch = CCDs->currentText();
     SetLastLoadedBranchName(branch);
-    branches.first();
-    branches.locate(ZELConsts::BranchNameField, branch);
+    LocateBranch(branches, branch);
 
     LoadOrderList();
 }
@@ -481,7 +356,7 @@ void TFormPrincipal::LoadRepresentatives()
     if (LastLoadedBranchName().isEmpty() || LastLoadedBranchName() != branch) {
         FilterLock lock({CTipo, CCDs, CAgrupado, CRepresentantes, BtCampos});
         try {
-            fillRepresentatives();
+            FillRepresentatives(*CRepresentantes, *P1, AIBZEL);
         } catch (...) {
             // The analyst can still ask for a list, and nothing says that a rebuild still runs.
             P1->setValue(0);
@@ -494,35 +369,6 @@ void TFormPrincipal::LoadRepresentatives()
     BtConsultar->setEnabled(true);
 }
 
-void TFormPrincipal::fillRepresentatives()
-{
-    WriteRepresentativesCache(AIBZEL);
-    const std::unique_ptr<ClientDataSet> reps = LoadCacheFile(ZELConsts::RepresentativesFile);
-    reps->first();
-    const Field &codigo = reps->fieldByName(ZELConsts::RepresentativeCodeField);
-    const Field &nome = reps->fieldByName(ZELConsts::RepresentativeNameField);
-
-    P1->setMaximum(reps->recordCount());
-    P1->setValue(0);
-    P1->show();
-    CRepresentantes->clear();
-    int progress = 0;
-    EventPump pump([&] { P1->setValue(progress); });
-    for (; !reps->eof(); reps->next()) {
-        ++progress;
-        // The entry shows the code cut to four characters; the filter takes the code itself,
-        // so a five-digit code does not select the orders of another representative.
-        CRepresentantes->addItem(PadText(u'0', u'A', codigo.asString(), 4) +
-                                     QStringLiteral(" - ") + nome.asString(),
-                                 codigo.asInteger());
-        pump.tick();
-    }
-    P1->setValue(0);
-    P1->hide();
-    CRepresentantes->insertItem(0, AllBranches);
-    CRepresentantes->setCurrentIndex(0);
-}
-
 void TFormPrincipal::CCDsClick()
 {
     // The list belongs to the branch the combo named before; emptied first, it never shows
@@ -530,13 +376,7 @@ void TFormPrincipal::CCDsClick()
     CS_Pedidos.emptyDataSet();
     Grade->dataSetChanged();
 
-    ClientDataSet &branches = BranchList();
-    branches.first();
-    branches.locate(ZELConsts::BranchNameField, CCDs->currentText());
-
-    AIBZEL.setConnected(false);
-    AIBZEL.setDatabaseName(branches.fieldByName(ZELConsts::BranchDbField).asString());
-    AIBZEL.setConnected(true);
+    ConnectMainDatabase(AIBZEL, CCDs->currentText());
 
     LoadRepresentatives();
     WriteConfigurationCache(AIBZEL, ZELConsts::ConfigurationFile);
@@ -575,111 +415,26 @@ void TFormPrincipal::GradeDblClick()
 void TFormPrincipal::Pedido1Click()
 {
     if (ModoFila1->isChecked()) {
-        runReviewQueue();
+        RunReviewQueue(*this);
         return;
     }
-    if (openSelectedOrder(nullptr) && Dialogs::current().confirm(this, QStringLiteral("Deseja atualizar a lista agora?")))
+    if (OpenSelectedOrder(*this, nullptr) && Dialogs::current().confirm(this, QStringLiteral("Deseja atualizar a lista agora?")))
         LoadOrderList();
-}
-
-void TFormPrincipal::runReviewQueue()
-{
-    ReviewQueue queue(CS_Pedidos, [this](OrderQueue &q) {
-        Grade->syncCurrentRow();
-        return openSelectedOrder(&q);
-    }, this);
-    try {
-        if (!queue.run())
-            return;
-    } catch (...) {
-        // What was decided before the failure is in the database: the list shows it anyway.
-        HandleGuardedError(this, std::current_exception());
-    }
-    LoadOrderList();
-}
-
-bool TFormPrincipal::openSelectedOrder(OrderQueue *queue)
-{
-    const auto field = [this](const char *name) {
-        return CS_Pedidos.fieldByName(QString::fromLatin1(name)).asString();
-    };
-    if (field("LOTE_COMPLETO") == ZELConsts::No) {
-        Dialogs::current().information(this, QStringLiteral("Esse pedido faz parte de um lote ainda incompleto. "
-                                                            "Aguarde até que esteja pronto para analisar."));
-        Grade->setFocus();
-        return false;
-    }
-    CheckSharedPhones(AIBZEL, field("TELEFONE_RESIDENCIAL"), field("TELEFONE_COMERCIAL"), field("CELULAR"), this);
-    // With all branches listed the flag still comes from the branch the combo shows.
-    const std::optional<QVariant> allowed =
-        ReadCacheValue(ZELConsts::BranchesFile, ZELConsts::AnalisarPedido,
-                       QStringLiteral("nome = ") + QuotedSqlString(CCDs->currentText()));
-    const bool allowDecision = allowed && allowed->toString() == ZELConsts::Yes;
-    OpenOrderForAnalysis(field("CODDH"), field("CPF_CNPJ"), field("DB"), 0, allowDecision, queue);
-    return true;
 }
 
 void TFormPrincipal::CdigoCPFCNPJ1Click()
 {
-    const std::optional<QString> typed = Dialogs::current().inputText(
-        this, QStringLiteral("Análise Por Cliente"), QStringLiteral("Código ou CPF/CNPJ do Cliente"), QString());
-    if (!typed)
-        return;
-    connectSelectedBranch();
-    const QString digits = DigitsOnly(*typed);
-    // Fewer digits than a CPF has are a client code.
-    const QString document = digits.size() < 11 ? DocumentByClientCode(DB1, TypedNumber(digits)) : digits;
-    openLatestOrderOfClient(document);
+    AnalyseClientByCodeOrDocument(*this);
 }
 
 void TFormPrincipal::NomeRazoSocial1Click()
 {
-    TFormCliente search(this);
-    connectSelectedBranch();
-    search.Qry_Clientes.setDatabase(&DB1);
-    search.Tr_Clientes.setDefaultDatabase(&DB1);
-    StyleGridTitles(*search.ui().Grade2);
-    if (search.exec() != QDialog::Accepted || !search.Qry_Clientes.active() || search.Qry_Clientes.isEmpty())
-        return;
-    openLatestOrderOfClient(DigitsOnly(search.Qry_Clientes.fieldByName(QStringLiteral("CPF_CNPJ")).asString()));
+    AnalyseClientByName(*this);
 }
 
 void TFormPrincipal::PorPedido1Click()
 {
-    const std::optional<QString> typed = Dialogs::current().inputText(
-        this, QStringLiteral("Análise Por Cliente"), QStringLiteral("Número/Cód DH do Pedido"), QString());
-    if (!typed)
-        return;
-    connectSelectedBranch();
-    const QString digits = DigitsOnly(*typed);
-    // 18 digits and more are a handheld code, fewer an order number.
-    const QString orderCode = digits.size() < 18 ? OrderCodeByNumber(DB1, TypedNumber(digits)) : digits;
-    if (!DigitsOnly(orderCode).isEmpty()) {
-        OpenOrderForAnalysis(orderCode, DocumentByOrderCode(DB1, orderCode), DB1.DatabaseName(), 0, false);
-        return;
-    }
-    const qint32 orderNo = TypedOrderNumber(digits);
-    if (orderNo <= 0) {
-        Dialogs::current().information(this, QStringLiteral("Pedido não encontrado."));
-        return;
-    }
-    // Without a handheld code the group cannot name the client: the order itself does.
-    OpenOrderForAnalysis(QString(), DocumentByOrderNumber(DB1, orderNo), DB1.DatabaseName(), orderNo, false);
-}
-
-void TFormPrincipal::openLatestOrderOfClient(const QString &document)
-{
-    const QString orderCode = LatestOrderCode(DB1, document);
-    if (!DigitsOnly(orderCode).isEmpty()) {
-        OpenOrderForAnalysis(orderCode, document, DB1.DatabaseName(), 0, false);
-        return;
-    }
-    const qint32 orderNo = LatestOrderNumber(DB1, document);
-    if (orderNo <= 0) {
-        Dialogs::current().information(this, QStringLiteral("Nenhum pedido encontrado para esse cliente."));
-        return;
-    }
-    OpenOrderForAnalysis(QString(), document, DB1.DatabaseName(), orderNo, false);
+    AnalyseOrderByNumber(*this);
 }
 
 void TFormPrincipal::OpenOrderForAnalysis(const QString &orderCode, const QString &document,
@@ -704,15 +459,6 @@ OrderAnalysisOpener TFormPrincipal::defaultOpener()
     return &ShowOrderAnalysis;
 }
 
-void TFormPrincipal::connectSelectedBranch()
-{
-    ClientDataSet &branches = BranchList();
-    branches.first();
-    branches.locate(ZELConsts::BranchNameField, CCDs->currentText());
-    ConnectBranch(DB1, branches.fieldByName(ZELConsts::BranchDbField).asString(), AIBZEL,
-                  branches.fieldByName(ZELConsts::BranchNameField).asString());
-}
-
 void TFormPrincipal::eValorChange()
 {
     QuickSearch(CS_Pedidos, eValor->text(), *cCampos, LocateOptions(LocateOption::PartialKey),
@@ -727,8 +473,7 @@ bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
     if (watched == BtAnalisar && event->type() == QEvent::EnabledChange) {
         // The entries' keys work exactly while the button, and so its menu, does.
         Guarded(this, [this] {
-            for (QAction *entry : {Pedido1, CdigoCPFCNPJ1, NomeRazoSocial1, PorPedido1})
-                entry->setEnabled(BtAnalisar->isEnabled());
+            EnableAnalyseEntries(*this, BtAnalisar->isEnabled());
         });
     }
     if (watched == Grade && event->type() == QEvent::KeyPress) {

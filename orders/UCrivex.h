@@ -127,29 +127,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildOrderFields();
     void buildControls();
     // Half the window's size minus half the panel's, each half rounded toward zero.
     void centreWaitPanel();
     // DBObs follows the current row.
     void showCurrentAuthorisation();
-    // DB1 on the branch selected in CCDs (also while all branches are listed), the branch list on
-    // its row.
-    void connectSelectedBranch();
-    // The checks and the opening of the selected row's order (Pedido1Click without the refresh
-    // question); false when its incomplete batch refused it.
-    bool openSelectedOrder(OrderQueue *queue);
-    // One analysis after another from the selected row; the list is reloaded once at the end.
-    void runReviewQueue();
-    // Opens the latest order of the client with that document in DB1's branch.
-    void openLatestOrderOfClient(const QString &document);
     OrderAnalysisOpener defaultOpener();
     // The order list statement on every branch given, merged into CS_Pedidos in their order.
     void mergeOrders(const std::vector<BranchTarget> &branches, const QStringList &statement);
     // LTotal from the grand total and the rows of CS_Pedidos.
     void showTotals();
-    // CRepresentantes from the representatives of AIBZEL's database (through "seg04.data").
-    void fillRepresentatives();
 
     double grandTotal_ = 0;
     OrderAnalysisOpener openAnalysis_;

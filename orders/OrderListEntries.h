@@ -1,0 +1,32 @@
+#pragma once
+
+namespace crivex {
+
+class OrderQueue;
+class TFormPrincipal;
+
+// The entries of the order list's "Analisar": the ways from the list, a client or an order
+// number to an analysis. Each ends in form.OpenOrderForAnalysis; the lookups run on DB1, pointed
+// at the branch CCDs shows.
+
+// BtAnalisar with its menu (Pedido Selecionado, Por Cliente → Código ou CPF/CNPJ and
+// Nome/Razão Social, Por Pedido, Modo Fila de Análise), children of form; the entries are off
+// until a list is loaded.
+void BuildAnalyseMenu(TFormPrincipal &form);
+// The four entries follow BtAnalisar; Modo Fila de Análise is always available.
+void EnableAnalyseEntries(TFormPrincipal &form, bool enabled);
+
+// The checks and the opening of the selected row's order; false when its incomplete batch
+// refused it. queue is the review queue it is opened from, if any.
+bool OpenSelectedOrder(TFormPrincipal &form, OrderQueue *queue);
+// One analysis after another from the selected row; the list is reloaded once at the end,
+// unless the first row was refused.
+void RunReviewQueue(TFormPrincipal &form);
+// "Código ou CPF/CNPJ": the latest order of the client with the code or document typed.
+void AnalyseClientByCodeOrDocument(TFormPrincipal &form);
+// "Nome/Razão Social": the latest order of the client chosen in the client search.
+void AnalyseClientByName(TFormPrincipal &form);
+// "Por Pedido": the order with the number or handheld code typed.
+void AnalyseOrderByNumber(TFormPrincipal &form);
+
+} // namespace crivex
