@@ -1,11 +1,11 @@
 #include "analysis/UAnalisePedido.h"
 
 #include "analysis/AnalysisKeys.h"
+#include "analysis/AnalysisPanels.h"
 #include "analysis/core/AnalysisSql.h"
-#include "analysis/core/PageParts.h"
-#include "analysis/decision/ItemEditing.h"
-#include "analysis/decision/UAlterarQuantidade.h"
-#include "analysis/decision/UMotivo.h"
+#include "analysis/core/OrderHeader.h"
+#include "analysis/decision/DecisionFlow.h"
+#include "analysis/decision/ItemEditFlow.h"
 #include "analysis/pages/ClientPage.h"
 #include "analysis/pages/HistoryPage.h"
 #include "analysis/pages/ItemsPage.h"
@@ -16,26 +16,19 @@
 #include "analysis/QueueBar.h"
 #include "analysis/SetupWaitWindow.h"
 #include "app/ExceptionGuard.h"
-#include "controls/SSEdit.h"
 #include "data/BranchList.h"
-#include "data/TransactionScope.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
 #include "grid/TextUtils.h"
 #include "platform/system/Dialogs.h"
-#include "platform/system/Errors.h"
-#include "platform/system/Formats.h"
 #include "supervision/SupervisionRecord.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,40 +36,6 @@
 #include <QVBoxLayout>
 
 namespace crivex {
-
-namespace {
-
-const QString DateFormat = QStringLiteral("dd/mm/yyyy");
-
-QString dateText(const Field &field)
-{
-    return field.isNull() ? QString() : formatDateTime(DateFormat, field.asDateTime());
-}
-
-QLabel *captionLabel(QWidget *parent, const QString &text)
-{
-    auto *caption = new QLabel(text, parent);
-    QFont font = caption->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    caption->setFont(font);
-    return caption;
-}
-
-QPushButton *bottomButton(QWidget *parent, const QString &text, const char *name)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    button->setMinimumWidth(110);
-    button->setMinimumHeight(32);
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    return button;
-}
-
-} // namespace
 
 TFormAnalise::TFormAnalise(QWidget *parent) : QDialog(parent)
 {
@@ -103,7 +62,7 @@ TFormAnalise::~TFormAnalise()
 
 void TFormAnalise::buildControls()
 {
-    QWidget *header = buildHeader();
+    QWidget *header = BuildHeaderPanel(*this, ui_);
 
     ui_.AdvOfficePager1 = new QTabWidget(this);
     ui_.AdvOfficePager1->setObjectName(QStringLiteral("AdvOfficePager1"));
@@ -126,7 +85,7 @@ void TFormAnalise::buildControls()
     ui_.AdvOfficePager1->addTab(ui_.cancelamentos, QStringLiteral("Cancelamentos/Devoluções"));
     ui_.AdvOfficePager1->addTab(ui_.decisoes, QStringLiteral("Decisões Anteriores"));
 
-    QWidget *totals = buildTotals();
+    QWidget *totals = BuildTotalsPanel(this, ui_);
 
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(6, 6, 6, 6);
@@ -135,24 +94,7 @@ void TFormAnalise::buildControls()
     main->addWidget(ui_.AdvOfficePager1, 1);
     main->addWidget(totals);
 
-    ui_.PAguarde1 = new QLabel(QStringLiteral("Aguarde..."), this);
-    ui_.PAguarde1->setObjectName(QStringLiteral("PAguarde1"));
-    ui_.PAguarde1->setAlignment(Qt::AlignCenter);
-    ui_.PAguarde1->setAutoFillBackground(true);
-    ui_.PAguarde1->setFrameShape(QFrame::Panel);
-    ui_.PAguarde1->setFrameShadow(QFrame::Raised);
-    {
-        QPalette pal = ui_.PAguarde1->palette();
-        pal.setColor(QPalette::Window, Qt::white);
-        pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
-        ui_.PAguarde1->setPalette(pal);
-        QFont big = ui_.PAguarde1->font();
-        big.setBold(true);
-        big.setPointSize(24);
-        ui_.PAguarde1->setFont(big);
-    }
-    ui_.PAguarde1->resize(320, 90);
-    ui_.PAguarde1->hide();
+    ui_.PAguarde1 = MakeWaitPanel(this);
 
     const ReceivablesPage::Ui &receivables = ui_.contasReceber->ui();
     const HistoryPage::Ui &history = ui_.historico->ui();
@@ -198,97 +140,6 @@ void TFormAnalise::buildControls()
     setTabOrder(ui_.BtNaoApto, ui_.BtFechar);
 }
 
-QWidget *TFormAnalise::buildHeader()
-{
-    auto *panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("PCabecalho"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(8, 4, 8, 6);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(1);
-
-    constexpr qreal scale = 1.15;
-    ui_.LPedido = MakeValueLabel(panel, "LPedido", QString(), scale);
-    ui_.LData = MakeValueLabel(panel, "LData", QString(), scale);
-    ui_.LVendedor = MakeValueLabel(panel, "LVendedor", QString(), scale);
-    ui_.LCliente = MakeValueLabel(panel, "LCliente", QString(), scale);
-    ui_.LTipo = MakeValueLabel(panel, "LTipo", QString(), scale);
-    ui_.LPgtoStr = MakeValueLabel(panel, "LPgtoStr", QString(), scale);
-    ui_.LPrest = MakeValueLabel(panel, "LPrest", QStringLiteral("CLIQUE PARA MOSTRAR"), scale);
-    ui_.LPrest->setCursor(Qt::PointingHandCursor);
-    ui_.LPrest->installEventFilter(this);
-
-    // Two rows of caption over value: the order and its people, then how it is paid and loaded.
-    grid->addWidget(captionLabel(panel, QStringLiteral("PEDIDO")), 0, 0);
-    grid->addWidget(ui_.LPedido, 1, 0);
-    grid->addWidget(captionLabel(panel, QStringLiteral("DATA")), 0, 1);
-    grid->addWidget(ui_.LData, 1, 1);
-    grid->addWidget(captionLabel(panel, QStringLiteral("VENDEDOR")), 0, 2);
-    grid->addWidget(ui_.LVendedor, 1, 2);
-    grid->addWidget(captionLabel(panel, QStringLiteral("CLIENTE")), 0, 3, 1, 2);
-    grid->addWidget(ui_.LCliente, 1, 3, 1, 2);
-    grid->addWidget(captionLabel(panel, QStringLiteral("TIPO")), 2, 0);
-    grid->addWidget(ui_.LTipo, 3, 0);
-    grid->addWidget(captionLabel(panel, QStringLiteral("FORMAS DE PAGAMENTOS:")), 2, 1, 1, 3);
-    grid->addWidget(ui_.LPgtoStr, 3, 1, 1, 3);
-    grid->addWidget(captionLabel(panel, QStringLiteral("PREST:")), 2, 4);
-    grid->addWidget(ui_.LPrest, 3, 4);
-    grid->setColumnStretch(0, 2);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(2, 3);
-    grid->setColumnStretch(3, 3);
-    grid->setColumnStretch(4, 2);
-    return panel;
-}
-
-QWidget *TFormAnalise::buildTotals()
-{
-    auto *panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("PTotais"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(8, 4, 8, 4);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(1);
-
-    const QString zero = formatFloat(TotalFormat, 0);
-    struct Total {
-        const char *caption;
-        const char *name;
-        QLabel *Ui::*member;
-    };
-    static const Total totals[] = {
-        {"NORMAL", "LNormal", &Ui::LNormal},
-        {"50.000", "L50", &Ui::L50},
-        {"60.000", "L60", &Ui::L60},
-        {"70.000", "L70", &Ui::L70},
-        {"80.000", "L80", &Ui::L80},
-        {"90.000", "L90", &Ui::L90},
-        {"ORIGINAL", "LTotalPedidoOriginal", &Ui::LTotalPedidoOriginal},
-        {"TOTAL", "LTotalPedidoUnitario", &Ui::LTotalPedidoUnitario},
-    };
-    int column = 0;
-    for (const Total &t : totals) {
-        QLabel *value = MakeValueLabel(panel, t.name, zero, 1.0);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("000.000,00")) + 12);
-        ui_.*(t.member) = value;
-        grid->addWidget(captionLabel(panel, QString::fromLatin1(t.caption)), 0, column);
-        grid->addWidget(value, 1, column);
-        grid->setColumnStretch(column, 1);
-        ++column;
-    }
-    ui_.BtApto = bottomButton(panel, QStringLiteral("Apto"), "BtApto");
-    ui_.BtNaoApto = bottomButton(panel, QStringLiteral("Não Apto"), "BtNaoApto");
-    ui_.BtFechar = bottomButton(panel, QStringLiteral("Fechar"), "BtFechar");
-    grid->setColumnMinimumWidth(column++, 16);
-    grid->addWidget(ui_.BtApto, 0, column++, 2, 1);
-    grid->addWidget(ui_.BtNaoApto, 0, column++, 2, 1);
-    grid->addWidget(ui_.BtFechar, 0, column++, 2, 1);
-    return panel;
-}
-
 void TFormAnalise::UseOrderQueue(OrderQueue &queue)
 {
     // Beside the page tabs, where the window has room to spare at 1366 pixels.
@@ -319,25 +170,15 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
     Qry_Geral.Close();
     Qry_Geral.setDatabase(OrderDb);
     Tr_Geral.setDefaultDatabase(OrderDb);
-    const BranchAccess access = branchAccess();
-    if (codDH.size() > 7)
-        access.prepareGeral(HandheldHeaderSql()).ParamByName(QStringLiteral("xcoddh")).setAsString(codDH + u'%');
-    // An old order is known by its number; this query wins when both apply.
-    if (DigitsOnly(codDH).size() < 8 && orderNo > 0)
-        access.prepareGeral(OldOrderHeaderSql()).ParamByName(QStringLiteral("xPedido")).setAsInteger(orderNo);
-    Qry_Geral.Open();
-    // Without its header there is nothing to analyse; the statements below would read a
-    // client that is not there.
-    if (Qry_Geral.isEmpty())
-        throw Error(QStringLiteral("Pedido não encontrado."));
+    OpenOrderHeader(branchAccess(), codDH, orderNo);
 
     OrderNo = orderNo;
-    showHeader();
+    ShowOrderHeader(ui_, Qry_Geral, OrderNo);
+    OrderStatus = Qry_Geral.fieldByName(QStringLiteral("STATUS")).asString();
     OrderBranchDb = OrderDb->DatabaseName();
 
     const int clientCode = Qry_Geral.fieldByName(QStringLiteral("CODIGO_CLIENTE")).asInteger();
-    ui_.dadosPessoais->ui().LSaldo->setText(QStringLiteral("Saldo: ") +
-                                            formatFloat(MoneyFormat, QueryFloat(*OrderDb, BalanceSql(clientCode))));
+    ui_.dadosPessoais->ui().LSaldo->setText(BalanceText(*OrderDb, clientCode));
     ui_.dadosPessoais->showSerasa(Qry_Geral.fieldByName(QStringLiteral("SERASA")).asString() == ZELConsts::Yes);
 
     if (direct)
@@ -345,8 +186,7 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
 
     ui_.memo->load(SupportDb, cpfCnpj);
 
-    ui_.dadosPessoais->ui().LPerdidos->setText(
-        QStringLiteral("Doc. Perd: ") + formatFloat(MoneyFormat, QueryFloat(*OrderDb, LostDocumentsSql(clientCode))));
+    ui_.dadosPessoais->ui().LPerdidos->setText(LostDocumentsText(*OrderDb, clientCode));
 
     LoadOrderItems(*MainDb, codDH);
     AnalysedKeys = OrderKeys;
@@ -363,23 +203,6 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
     ui_.dadosPessoais->loadExposure(context());
 }
 
-void TFormAnalise::showHeader()
-{
-    const Field &coddh = Qry_Geral.fieldByName(QStringLiteral("CODDH"));
-    ui_.LPedido->setText(coddh.asString().isEmpty() ? QStringLiteral("Antigo: ") + QString::number(OrderNo)
-                                                    : coddh.asString());
-    ui_.LData->setText(dateText(Qry_Geral.fieldByName(QStringLiteral("DATA"))));
-    ui_.LVendedor->setText(Qry_Geral.fieldByName(QStringLiteral("CODIGO_VENDEDOR")).asString() +
-                           QStringLiteral(" - ") + Qry_Geral.fieldByName(QStringLiteral("NOME")).asString());
-    ui_.LCliente->setText(Qry_Geral.fieldByName(QStringLiteral("CODIGO_CLIENTE")).asString() +
-                          QStringLiteral(" - ") + Qry_Geral.fieldByName(QStringLiteral("NOME_RAZAO")).asString());
-    ui_.LTipo->setText(Qry_Geral.fieldByName(QStringLiteral("TIPO_PEDIDO")).asString());
-    ui_.LPgtoStr->setText(Qry_Geral.fieldByName(QStringLiteral("PGTO")).asString());
-    ui_.dadosPessoais->showClient(Qry_Geral);
-    ui_.MObs->setPlainText(Qry_Geral.fieldByName(QStringLiteral("OBS")).asString());
-    OrderStatus = Qry_Geral.fieldByName(QStringLiteral("STATUS")).asString();
-}
-
 void TFormAnalise::showLot(const QString &codDH)
 {
     if (OrderNo > 0)
@@ -390,10 +213,7 @@ void TFormAnalise::showLot(const QString &codDH)
 
 void TFormAnalise::showLotOf(const QString &sql)
 {
-    branchAccess().prepareGeral(sql).Open();
-    Qry_Geral.first();
-    ui_.LPrest->setText(Qry_Geral.fieldByName(QStringLiteral("CARREGAMENTO")).asString() + QStringLiteral(" / ") +
-                        Qry_Geral.fieldByName(QStringLiteral("NUMERO")).asString());
+    ui_.LPrest->setText(ReadLot(branchAccess(), sql));
 }
 
 void TFormAnalise::LPrestClick()
@@ -404,19 +224,7 @@ void TFormAnalise::LPrestClick()
 
 void TFormAnalise::WriteSerasaBack(const QString &cpfCnpj)
 {
-    const QString statement = SerasaUpdateSql(ui_.dadosPessoais->ui().CSerasa->currentText(), cpfCnpj);
-    ClientDataSet &branches = BranchList();
-    const Field &bNome = branches.fieldByName(ZELConsts::BranchNameField);
-    const Field &bDb = branches.fieldByName(ZELConsts::BranchDbField);
-    const BranchAccess access = branchAccess();
-    for (branches.first(); !branches.eof(); branches.next()) {
-        access.connectBranch(bDb.asString(), *MainDb, bNome.asString());
-        TransactionScope transaction(Tr_Geral);
-        Qry_Geral.SQL().clear();
-        Qry_Geral.SQL().add(statement);
-        Qry_Geral.ExecSQL();
-        transaction.commit();
-    }
+    WriteSerasaToBranches(branchAccess(), *MainDb, ui_.dadosPessoais->ui().CSerasa->currentText(), cpfCnpj);
 }
 
 // ---- items --------------------------------------------------------------------------------------
@@ -433,25 +241,16 @@ void TFormAnalise::LoadOrderItems(const TIBDatabase &credentialsDb, const QStrin
 
 void TFormAnalise::loadItemsInto(const TIBDatabase &credentialsDb, const QString &codDH, QStringList &keys)
 {
-    showTotals(ItemTotals{});
+    ShowItemTotals(ui_, ItemTotals{});
     if (DigitsOnly(codDH).isEmpty())
         return;
-    showTotals(ui_.produtos->loadItems(credentialsDb, codDH, keys));
+    ShowItemTotals(ui_, ui_.produtos->loadItems(credentialsDb, codDH, keys));
     ui_.PAguarde1->hide();
 }
 
 void TFormAnalise::LoadExchanges(TKovaIBDatabase &db, const QString &codDH)
 {
     ui_.produtos->loadExchanges(db, codDH);
-}
-
-void TFormAnalise::showTotals(const ItemTotals &totals)
-{
-    QLabel *const labels[] = {ui_.LNormal, ui_.L50, ui_.L60, ui_.L70, ui_.L80, ui_.L90};
-    for (int c = 0; c < ProductClassCount; ++c)
-        labels[c]->setText(formatFloat(TotalFormat, totals.byClass[size_t(c)]));
-    ui_.LTotalPedidoOriginal->setText(formatFloat(TotalFormat, totals.listPrice));
-    ui_.LTotalPedidoUnitario->setText(formatFloat(TotalFormat, totals.total()));
 }
 
 void TFormAnalise::BtProdutosPedidoClick()
@@ -478,32 +277,14 @@ void TFormAnalise::showOrderItems(const QString &codDH, bool open, QStringList &
 
 void TFormAnalise::AlterarQuantidade1Click()
 {
-    ClientDataSet &items = ui_.produtos->CS_Pedidos_Produtos;
-    if (items.isEmpty())
-        return;
-    const EditedItem item = EditedItem::current(items);
-    TFormAlterar dialog(this, item.quantity);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const std::optional<qint32> quantity = ReducedQuantity(dialog.ui().EQtd->Value(), item.quantity);
-    if (!quantity) {
-        Dialogs::current().error(this, QStringLiteral("Quantidade inválida"));
-        return;
-    }
-    ChangeItemQuantity(branchAccess(), *MainDb, item, *quantity);
-    LoadOrderItems(*MainDb, item.codDH);
+    if (const auto codDH = ReduceCurrentItem(this, ui_.produtos->CS_Pedidos_Produtos, branchAccess(), *MainDb))
+        LoadOrderItems(*MainDb, *codDH);
 }
 
 void TFormAnalise::ExcluirProduto1Click()
 {
-    ClientDataSet &items = ui_.produtos->CS_Pedidos_Produtos;
-    if (items.isEmpty())
-        return;
-    const EditedItem item = EditedItem::current(items);
-    if (!Dialogs::current().confirm(this, QStringLiteral("Deseja realmente excluir esse produto?")))
-        return;
-    DeleteItem(branchAccess(), *MainDb, item);
-    LoadOrderItems(*MainDb, item.codDH);
+    if (const auto codDH = DeleteCurrentItem(this, ui_.produtos->CS_Pedidos_Produtos, branchAccess(), *MainDb))
+        LoadOrderItems(*MainDb, *codDH);
 }
 
 void TFormAnalise::Grade1DblClick()
@@ -602,42 +383,25 @@ void TFormAnalise::BtSupervisaoClick()
 
 void TFormAnalise::BtAptoClick()
 {
-    TFormMotivo dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Observações"));
-    dialog.ui().LMotivo->setText(QStringLiteral("Observações para Motoristas/Outros"));
-    if (dialog.exec() == QDialog::Accepted)
-        Decide(Decision::Apto, dialog.text(), dialog.sendToMemo());
+    if (const auto reason = AskDecisionReason(this, Decision::Apto))
+        Decide(Decision::Apto, reason->text, reason->sendToMemo);
 }
 
 void TFormAnalise::BtNaoAptoClick()
 {
-    TFormMotivo dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Motivo"));
-    dialog.ui().LMotivo->setText(QStringLiteral("Especifique um Motivo"));
-    if (dialog.exec() == QDialog::Accepted)
-        Decide(Decision::NaoApto, dialog.text(), dialog.sendToMemo());
+    if (const auto reason = AskDecisionReason(this, Decision::NaoApto))
+        Decide(Decision::NaoApto, reason->text, reason->sendToMemo);
 }
 
 void TFormAnalise::Decide(Decision decision, const QString &text, bool sendToMemo)
 {
-    if (decision == Decision::NaoApto && IsBlankReason(text)) {
-        Dialogs::current().information(this, QStringLiteral("Motivo não especificado."));
-        return;
-    }
-    const BranchAccess access = branchAccess();
-    for (const QString &entry : QStringList(OrderKeys)) {
-        const OrderKeyParts key = SplitOrderKey(entry);
-        const KeyOutcome outcome = WriteDecision(access, *MainDb, key, decision, OrderStatus, text);
-        if (!outcome.written) {
-            Dialogs::current().information(this, ChangedOrderMessage(key.order, outcome));
-            continue;
-        }
-        if (sendToMemo) {
-            const QString user = ParamListValue(DB1.Params(), QStringLiteral("user_name"));
-            ui_.memo->appendLines(MemoNoteLines(decision, key.order, user, text, QDateTime::currentDateTime()));
-            BtSalvarClick();
-        }
-    }
+    DecideOrderKeys(this, branchAccess(), *MainDb, OrderKeys, decision, OrderStatus, text, [&](qint32 order) {
+        if (!sendToMemo)
+            return;
+        const QString user = ParamListValue(DB1.Params(), QStringLiteral("user_name"));
+        ui_.memo->appendLines(MemoNoteLines(decision, order, user, text, QDateTime::currentDateTime()));
+        BtSalvarClick();
+    });
 }
 
 void TFormAnalise::BtSalvarClick()

@@ -153,15 +153,11 @@ protected:
 
 private:
     void buildControls();
-    QWidget *buildHeader();
-    QWidget *buildTotals();
-    void showHeader();
     void showLot(const QString &codDH);
     void showLotOf(const QString &sql);
     // Runs a page's load and hides the wait panel however it ended; a failure is shown by the
     // application-wide handler first.
     void runPageLoad(const std::function<void()> &load);
-    void showTotals(const ItemTotals &totals);
     // An order's items on the items page; the order's keys join `keys`.
     void showOrderItems(const QString &codDH, bool open, QStringList &keys);
     void loadItemsInto(const TIBDatabase &credentialsDb, const QString &codDH, QStringList &keys);
