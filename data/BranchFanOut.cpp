@@ -38,6 +38,10 @@ public:
     {
         shown_.push_back([text](Dialogs &dialogs) { dialogs.error(nullptr, text); });
     }
+    void acknowledge(QWidget *, const QString &text) override
+    {
+        shown_.push_back([text](Dialogs &dialogs) { dialogs.acknowledge(nullptr, text); });
+    }
     // No branch load asks the user anything; a question here is a fault of the work given.
     bool confirm(QWidget *, const QString &text) override { refuse(text); }
     std::optional<QString> inputText(QWidget *, const QString &, const QString &prompt,

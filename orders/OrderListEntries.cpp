@@ -172,7 +172,8 @@ void AnalyseOrderByNumber(TFormPrincipal &form)
         return;
     }
     const qint32 orderNo = TypedOrderNumber(digits);
-    if (orderNo <= 0) {
+    // A number no order has is said as such, not as a fault of a client's record.
+    if (orderNo <= 0 || !OrderNumberExists(form.DB1, orderNo)) {
         Dialogs::current().information(&form, QStringLiteral("Pedido não encontrado."));
         return;
     }

@@ -50,6 +50,12 @@ qint32 TypedOrderNumber(const QString &digits)
     return qint32(number);
 }
 
+bool OrderNumberExists(const TIBDatabase &branch, qint32 orderNumber)
+{
+    return QueryInteger(branch, QStringLiteral("select count(*) from pedidos_mestre where pedido = :xPEDIDO"),
+                        {orderNumber}) > 0;
+}
+
 QString OrderCodeByNumber(const TIBDatabase &branch, qint64 orderNumber)
 {
     // pedido is an INTEGER: a wider number names no order (and would overflow the parameter).

@@ -16,6 +16,8 @@ qint64 TypedNumber(const QString &digits);
 // The same for an order number, which must fit a 32-bit integer.
 qint32 TypedOrderNumber(const QString &digits);
 
+// Whether an order has that number.
+bool OrderNumberExists(const TIBDatabase &branch, qint32 orderNumber);
 // coddh of the order with that number; "" when there is none.
 QString OrderCodeByNumber(const TIBDatabase &branch, qint64 orderNumber);
 // cpf_cnpj of the first client with an order of the group (the first 18 characters of

@@ -2,6 +2,7 @@
 
 #include "app/ExceptionGuard.h"
 #include "data/ZELConsts.h"
+#include "supervision/RecordEdits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,12 +67,9 @@ QLineEdit *NewSummaryEdit(const char *name, QWidget *parent)
     return edit;
 }
 
-QLineEdit *NewPhoneEdit(const char *name, QWidget *parent)
+PhoneEdit *NewPhoneEdit(const char *name, QWidget *parent)
 {
-    auto *edit = named(new QLineEdit(parent), name);
-    // Qt's '0' is the optional digit of the mask "(99) 9999-9999"; the blank is a space.
-    edit->setInputMask(QStringLiteral("(00) 0000-0000; "));
-    return edit;
+    return named(new PhoneEdit(parent), name);
 }
 
 QPlainTextEdit *NewLinesEdit(const char *name, int visibleLines, QWidget *parent)
@@ -83,9 +81,9 @@ QPlainTextEdit *NewLinesEdit(const char *name, int visibleLines, QWidget *parent
     return edit;
 }
 
-QDoubleSpinBox *NewAmountEdit(const char *name, QWidget *parent)
+AmountEdit *NewAmountEdit(const char *name, QWidget *parent)
 {
-    auto *edit = named(new QDoubleSpinBox(parent), name);
+    auto *edit = named(new AmountEdit(parent), name);
     edit->setDecimals(2);
     edit->setRange(-MaxAmount, MaxAmount);
     edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -111,12 +109,6 @@ QDateEdit *NewDatePicker(const char *name, QWidget *parent)
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return picker;
-}
-
-QString PhoneText(const QLineEdit &edit)
-{
-    // text() drops the blanks; the stored form keeps them.
-    return edit.displayText();
 }
 
 QString LinesText(const QPlainTextEdit &edit)

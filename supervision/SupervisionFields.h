@@ -17,6 +17,11 @@ class QPlainTextEdit;
 class QSpinBox;
 
 namespace crivex {
+class AmountEdit;
+class PhoneEdit;
+} // namespace crivex
+
+namespace crivex {
 
 // The control named name under window; a window without it is a programming fault.
 template <class W>
@@ -37,19 +42,16 @@ QLineEdit *NewCapitalisingEdit(const char *name, QWidget *parent);
 // A read-only field of the client summary: it can be selected and copied but is left out of
 // the tab order.
 QLineEdit *NewSummaryEdit(const char *name, QWidget *parent);
-// A phone field with the mask "(99) 9999-9999", blanks shown as spaces.
-QLineEdit *NewPhoneEdit(const char *name, QWidget *parent);
+// A phone field (PhoneEdit): "(99) 9999-9999", or "(99)99999-9999" for a nine-digit number.
+PhoneEdit *NewPhoneEdit(const char *name, QWidget *parent);
 // A multi-line text with a vertical scroll bar; Tab moves on instead of typing a tab.
 QPlainTextEdit *NewLinesEdit(const char *name, int visibleLines, QWidget *parent);
-// An amount with two decimals, right-aligned.
-QDoubleSpinBox *NewAmountEdit(const char *name, QWidget *parent);
+// An amount with two decimals, right-aligned, blank when there is none (AmountEdit).
+AmountEdit *NewAmountEdit(const char *name, QWidget *parent);
 // A whole number between minimum and maximum.
 QSpinBox *NewCounter(const char *name, int minimum, int maximum, QWidget *parent);
 QDateEdit *NewDatePicker(const char *name, QWidget *parent);
 
-// The phone text stored for a masked field: 14 characters, literal characters and blanks
-// included, "(  )     -    " when empty.
-QString PhoneText(const QLineEdit &edit);
 // A multi-line text with CR LF between lines, and the other way round.
 QString LinesText(const QPlainTextEdit &edit);
 void SetLinesText(QPlainTextEdit &edit, const QString &text);

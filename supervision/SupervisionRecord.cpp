@@ -6,6 +6,7 @@
 #include "platform/firebird/SqlText.h"
 #include "platform/system/Dialogs.h"
 #include "supervision/RadioGroup.h"
+#include "supervision/RecordEdits.h"
 #include "supervision/SupervisionColumns.h"
 #include "supervision/SupervisionFields.h"
 #include "supervision/USupervisao.h"
@@ -23,6 +24,14 @@ namespace crivex {
 namespace {
 
 using E = SupervisionEncoding;
+
+// Marks a visit date the record did not hold: the picker's "today" is only a proposal, written
+// when the analyst changed that visit's line (its supervisor or its date) and null otherwise.
+const char *const UnsetVisitDate = "crivexUnsetVisitDate";
+
+// Each visit date with the supervisor of its line.
+constexpr std::pair<const char *, const char *> VisitLines[] = {{"DVisita1", "ESupervisor1"},
+                                                                {"DVisita2", "ESupervisor2"}};
 
 const QString ClientSummarySql = QStringLiteral(
     "select vendedores.codigo as cod_vendedor,   vendedores.nome as nome_vendedor,    "
@@ -75,10 +84,13 @@ void loadColumn(TFormSupervisao &form, const SupervisionColumn &c, const Field *
         if (c.ticksBox && !text.isEmpty())
             ControlNamed<QCheckBox>(form, c.ticksBox).setChecked(true);
     };
+    const bool held = stored && !stored->isNull();
     switch (c.encoding) {
     case E::Key:
         break;
     case E::Phone:
+        ControlNamed<PhoneEdit>(form, c.control).setStored(held ? std::optional(text) : std::nullopt);
+        break;
     case E::Text:
         ControlNamed<QLineEdit>(form, c.control).setText(text);
         ControlNamed<QLineEdit>(form, c.control).setCursorPosition(0);
@@ -98,16 +110,37 @@ void loadColumn(TFormSupervisao &form, const SupervisionColumn &c, const Field *
         ControlNamed<RadioGroup>(form, c.control).setItemIndex(number() == -1 ? c.unsetOption : number());
         break;
     case E::Amount:
-        ControlNamed<QDoubleSpinBox>(form, c.control).setValue(stored ? stored->asFloat() : 0.0);
+        ControlNamed<AmountEdit>(form, c.control).setAmount(held ? std::optional(stored->asFloat()) : std::nullopt);
         break;
     case E::Integer:
         ControlNamed<QSpinBox>(form, c.control).setValue(number());
         break;
-    case E::Date:
-        ControlNamed<QDateEdit>(form, c.control)
-            .setDate(stored && !stored->isNull() ? stored->asDate() : QDate::currentDate());
+    case E::Date: {
+        auto &picker = ControlNamed<QDateEdit>(form, c.control);
+        picker.setDate(held ? stored->asDate() : QDate::currentDate());
+        picker.setProperty(UnsetVisitDate, !held);
         break;
     }
+    }
+}
+
+// From here on a change of a visit's line makes its proposed date the visit's date.
+void watchVisitLines(TFormSupervisao &form)
+{
+    for (const auto &[date, supervisor] : VisitLines) {
+        auto *picker = &ControlNamed<QDateEdit>(form, date);
+        if (!picker->property(UnsetVisitDate).toBool())
+            continue;
+        const auto changed = [picker] { picker->setProperty(UnsetVisitDate, false); };
+        QObject::connect(picker, &QDateEdit::dateChanged, picker, changed);
+        QObject::connect(&ControlNamed<QLineEdit>(form, supervisor), &QLineEdit::textChanged, picker, changed);
+    }
+}
+
+void bindNull(TParam &param, ParamType type)
+{
+    param.setDataType(type);
+    param.clear();
 }
 
 void bindColumn(TFormSupervisao &form, const SupervisionColumn &c, const QString &document, TParam &param)
@@ -117,7 +150,7 @@ void bindColumn(TFormSupervisao &form, const SupervisionColumn &c, const QString
         param.setAsString(document);
         break;
     case E::Phone:
-        param.setAsString(PhoneText(ControlNamed<QLineEdit>(form, c.control)));
+        param.setAsString(ControlNamed<PhoneEdit>(form, c.control).text());
         break;
     case E::Text:
         param.setAsString(ControlNamed<QLineEdit>(form, c.control).text());
@@ -135,14 +168,22 @@ void bindColumn(TFormSupervisao &form, const SupervisionColumn &c, const QString
         param.setAsInteger(ControlNamed<RadioGroup>(form, c.control).itemIndex());
         break;
     case E::Amount:
-        param.setAsFloat(ControlNamed<QDoubleSpinBox>(form, c.control).value());
+        if (const std::optional<double> amount = ControlNamed<AmountEdit>(form, c.control).amount())
+            param.setAsFloat(*amount);
+        else
+            bindNull(param, ParamType::Float);
         break;
     case E::Integer:
         param.setAsInteger(ControlNamed<QSpinBox>(form, c.control).value());
         break;
-    case E::Date:
-        param.setAsDateTime(QDateTime(ControlNamed<QDateEdit>(form, c.control).date(), QTime(0, 0), Qt::UTC));
+    case E::Date: {
+        const auto &picker = ControlNamed<QDateEdit>(form, c.control);
+        if (picker.property(UnsetVisitDate).toBool())
+            bindNull(param, ParamType::DateTime);
+        else
+            param.setAsDateTime(QDateTime(picker.date(), QTime(0, 0), Qt::UTC));
         break;
+    }
     }
 }
 
@@ -164,6 +205,7 @@ void LoadSupervisionRecord(TFormSupervisao &form, const QString &document)
     for (const SupervisionColumn &c : SupervisionColumns())
         loadColumn(form, c, found ? &q.fieldByName(QString::fromLatin1(c.field)) : nullptr);
     form.ApplyEnablingRules();
+    watchVisitLines(form);
 }
 
 void WriteSupervisionRecord(TFormSupervisao &form, const QString &document)

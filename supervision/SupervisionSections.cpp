@@ -2,6 +2,7 @@
 
 #include "data/ZELConsts.h"
 #include "supervision/RadioGroup.h"
+#include "supervision/RecordEdits.h"
 #include "supervision/SupervisionFields.h"
 
 #include <QCheckBox>

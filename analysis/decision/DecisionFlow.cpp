@@ -24,7 +24,7 @@ void DecideOrderKeys(QWidget *parent, const BranchAccess &access, const TIBDatab
                      const std::function<void(qint32 order)> &written)
 {
     if (decision == Decision::NaoApto && IsBlankReason(text)) {
-        Dialogs::current().information(parent, QStringLiteral("Motivo não especificado."));
+        Dialogs::current().acknowledge(parent, QStringLiteral("Motivo não especificado."));
         return;
     }
     // The keys as they were when the decision began, whatever grows them meanwhile.

@@ -10,11 +10,17 @@ namespace crivex {
 
 namespace {
 
-// Code to name; absent until the first receivables load reads it.
+// Code (case-folded) to name; absent until the first receivables load reads it.
 std::optional<QHash<QString, QString>> &names()
 {
     static std::optional<QHash<QString, QString>> list;
     return list;
+}
+
+// A name-value lookup ignores the letter case of the code.
+QString keyOf(const QString &code)
+{
+    return code.toCaseFolded();
 }
 
 } // namespace
@@ -31,8 +37,9 @@ void CostCentreNames::create(TKovaIBQuery &rows)
     const Field &name = rows.fieldByName(QStringLiteral("DESCRICAO"));
     for (rows.first(); !rows.eof(); rows.next()) {
         // A name-value lookup finds the first text of a code.
-        if (!built.contains(code.asString()))
-            built.insert(code.asString(), name.asString());
+        const QString key = keyOf(code.asString());
+        if (!built.contains(key))
+            built.insert(key, name.asString());
     }
     names() = std::move(built);
 }
@@ -41,8 +48,9 @@ QString CostCentreNames::nameOf(const QString &code)
 {
     if (!names())
         return code;
-    const auto it = names()->constFind(code);
-    return it == names()->cend() ? code : it.value();
+    const auto it = names()->constFind(keyOf(code));
+    // A cost centre without a name is shown by its code, as one the list lacks.
+    return it == names()->cend() || it.value().isEmpty() ? code : it.value();
 }
 
 } // namespace crivex

@@ -14,9 +14,10 @@ public:
     // Whether the list was read in this library's life.
     static bool exists();
     // Builds the list from the rows of an opened cost-centre query (CODIGO, DESCRICAO), in row
-    // order; the first row of a code gives its name.
+    // order; the first row of a code (letter case ignored) gives its name.
     static void create(TKovaIBQuery &rows);
-    // The name of the code, or the code itself when the list has none for it.
+    // The name of the code, letter case ignored, or the code itself when the list has no name
+    // (or an empty one) for it.
     static QString nameOf(const QString &code);
 };
 

@@ -24,11 +24,22 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <array>
 #include <limits>
 
 namespace crivex {
 
 namespace {
+
+// The four payment-form totals under the grid, by the payment-form code of the items.
+struct PaymentForm {
+    char code;
+    const char16_t *caption;
+};
+constexpr std::array<PaymentForm, 4> PaymentForms = {{{'1', u"Total à Vista: "},
+                                                      {'2', u"Total 30 Dias: "},
+                                                      {'3', u"   Total 30/60 DD: "},
+                                                      {'4', u"Total 30/60/90 DD: "}}};
 
 constexpr GridColumn history[] = {
     {"DATA", FieldType::Date, 0, u"Data", 10},
@@ -123,6 +134,15 @@ HistoryPage::HistoryPage(QWidget *owner) : QWidget(owner)
     box->addLayout(options);
 }
 
+void HistoryPage::showTotals(double open, double settled, const std::array<double, 4> &formTotals)
+{
+    ui_.LAberto->setText(QStringLiteral(" Total Aberto: ") + formatFloat(MoneyFormat, open));
+    ui_.LBaixado->setText(QStringLiteral("Total Baixado: ") + formatFloat(MoneyFormat, settled));
+    QLabel *const labels[] = {ui_.LV1, ui_.LV2, ui_.LV3, ui_.LV4};
+    for (size_t i = 0; i < PaymentForms.size(); ++i)
+        labels[i]->setText(QString::fromUtf16(PaymentForms[i].caption) + formatFloat(MoneyFormat, formTotals[i]));
+}
+
 HistoryPage::~HistoryPage()
 {
     ui_.Grade3->setDataSet(nullptr);
@@ -142,6 +162,8 @@ void HistoryPage::load(const AnalysisContext &context)
 
     GridReload reload(*ui_.Grade3);
     CS_Pedidos.emptyDataSet();
+    // The totals read as the emptied grid does until the load ends, and stay so if it fails.
+    showTotals(0, 0, {});
     // Filled in load order and sorted once at the end.
     CS_Pedidos.clearIndexDefs();
     CS_Pedidos.setIndexFieldNames(QString());
@@ -173,16 +195,27 @@ void HistoryPage::load(const AnalysisContext &context)
         },
         running.fanOut());
 
+    // The payment-form totals cover the client code of the last branch that has the client;
+    // they are asked before the grid fills, so that a failure leaves grid and totals empty alike.
+    QString filter;
+    for (const ClientBranch &branch : answered)
+        if (branch.clientCode > 0)
+            filter = HistoryFilterSql(periodDays, branch.clientCode);
+    std::array<double, PaymentForms.size()> formTotals{};
+    for (size_t i = 0; i < PaymentForms.size(); ++i) {
+        // Without a branch that has the client there is no client to total.
+        if (!filter.isEmpty())
+            formTotals[i] = QueryFloat(*context.MainDb, PaymentFormTotalSql(filter, PaymentForms[i].code));
+    }
+
     Field &fLot = CS_Pedidos.fieldByName(QStringLiteral("CARREGAMENTO"));
     Field &fPayment = CS_Pedidos.fieldByName(QStringLiteral("PGTO"));
     double open = 0;
     double settled = 0;
-    QString filter;
     EventPump pump;
     for (const ClientBranch &branch : answered) {
         if (branch.clientCode <= 0)
             continue;
-        filter = HistoryFilterSql(periodDays, branch.clientCode);
         TKovaIBQuery &rows = branch.session->query();
         const RowCopy copy(CS_Pedidos, rows, {"DATA", "CODDH", "COD_VENDEDOR", "NOME_VENDEDOR", "TOTAL", "BAIXADO", "PEDIDO"});
         const Field &rTotal = rows.fieldByName(QStringLiteral("TOTAL"));
@@ -204,23 +237,7 @@ void HistoryPage::load(const AnalysisContext &context)
             pump.tick();
         }
     }
-
-    ui_.LAberto->setText(QStringLiteral(" Total Aberto: ") + formatFloat(MoneyFormat, open));
-    ui_.LBaixado->setText(QStringLiteral("Total Baixado: ") + formatFloat(MoneyFormat, settled));
-    struct PaymentForm {
-        char code;
-        QLabel *label;
-        const char16_t *caption;
-    };
-    const PaymentForm forms[] = {{'1', ui_.LV1, u"Total à Vista: "},
-                                 {'2', ui_.LV2, u"Total 30 Dias: "},
-                                 {'3', ui_.LV3, u"   Total 30/60 DD: "},
-                                 {'4', ui_.LV4, u"Total 30/60/90 DD: "}};
-    for (const PaymentForm &form : forms) {
-        // Without a branch that has the client there is no client to total.
-        const double total = filter.isEmpty() ? 0 : QueryFloat(*context.MainDb, PaymentFormTotalSql(filter, form.code));
-        form.label->setText(QString::fromUtf16(form.caption) + formatFloat(MoneyFormat, total));
-    }
+    showTotals(open, settled, formTotals);
 
     SortDataSet(CS_Pedidos, QStringLiteral("DATA"), true);
     CS_Pedidos.first();

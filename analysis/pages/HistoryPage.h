@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 #include <span>
 
 class QCheckBox;
@@ -58,6 +60,9 @@ public:
     static QStringList historyGridColumns();
 
 private:
+    // " Total Aberto:", "Total Baixado:" and the four payment-form totals, in the order LV1 to LV4.
+    void showTotals(double open, double settled, const std::array<double, 4> &formTotals);
+
     Ui ui_;
     bool loading_ = false;
 };

@@ -128,7 +128,11 @@ ReceivablesPage::ReceivablesPage(QWidget *owner) : QWidget(owner)
                                   return Grade2GetCellParams(rowNumber, data, selected, referenceDate_);
                               });
     ApplyGridColumns(*ui_.Grade2, receivables);
+    // The payment titles show before the first receivable is asked for; each open makes the
+    // query's fields anew.
+    AddGridFields(Qry_Pagamentos, payments);
     ui_.Grade5 = MakePageGrid(owner, "Grade5", &Qry_Pagamentos, {}, &AnalysisCellColours);
+    ApplyGridColumns(*ui_.Grade5, payments);
     // The payment titles look like buttons but sort nothing.
     ui_.Grade5->setSortOnTitleClick(false);
 
@@ -199,6 +203,8 @@ void ReceivablesPage::load(const AnalysisContext &context)
     double overdue = 0;
     const bool settled = ui_.CBaixado->currentIndex() == 1;
     const QString baixado = ui_.CBaixado->currentText();
+    // The totals read as the emptied grid does until the load ends, and stay so if it fails.
+    showTotals(settled, 0, 0);
 
     const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
         [&baixado](BranchSession &session, int clientCode) { session.open({ReceivablesSql(baixado, clientCode)}); },
@@ -238,7 +244,11 @@ void ReceivablesPage::load(const AnalysisContext &context)
         }
     }
     CS_Receber.first();
+    showTotals(settled, toFallDue, overdue);
+}
 
+void ReceivablesPage::showTotals(bool settled, double toFallDue, double overdue)
+{
     ui_.LVencer->setText(formatFloat(MoneyFormat, toFallDue));
     if (settled) {
         ui_.LTotal->setText(QStringLiteral("Total:"));

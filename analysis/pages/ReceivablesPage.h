@@ -65,6 +65,8 @@ public:
 
 private:
     void calcFields(ClientDataSet &row);
+    // "Total Vencer:" and "Total Vencido:" with their sums, or "Total:" alone for settled rows.
+    void showTotals(bool settled, double toFallDue, double overdue);
 
     Ui ui_;
     QDate referenceDate_;

@@ -56,6 +56,12 @@ void QtDialogs::error(QWidget *parent, const QString &text)
     QMessageBox::critical(parent, title(), text, QMessageBox::Ok);
 }
 
+void QtDialogs::acknowledge(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
 bool QtDialogs::confirm(QWidget *parent, const QString &text)
 {
     return QMessageBox::question(parent, title(), text, QMessageBox::Yes | QMessageBox::No,
@@ -153,6 +159,11 @@ void ScriptedDialogs::information(QWidget *, const QString &text)
 void ScriptedDialogs::error(QWidget *, const QString &text)
 {
     shown_.push_back({Kind::Error, text, QString()});
+}
+
+void ScriptedDialogs::acknowledge(QWidget *, const QString &text)
+{
+    shown_.push_back({Kind::Acknowledge, text, QString()});
 }
 
 bool ScriptedDialogs::confirm(QWidget *, const QString &text)

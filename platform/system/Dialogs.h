@@ -21,6 +21,8 @@ public:
     virtual void information(QWidget *parent, const QString &text) = 0;
     // An error box (the error icon) with a single OK button.
     virtual void error(QWidget *parent, const QString &text) = 0;
+    // A confirmation-style box (the question icon) with a single OK button.
+    virtual void acknowledge(QWidget *parent, const QString &text) = 0;
     // A confirmation box with Yes and No; true for Yes.
     virtual bool confirm(QWidget *parent, const QString &text) = 0;
     // A one-line input dialog; nothing when cancelled.
@@ -44,6 +46,7 @@ class QtDialogs final : public Dialogs {
 public:
     void information(QWidget *parent, const QString &text) override;
     void error(QWidget *parent, const QString &text) override;
+    void acknowledge(QWidget *parent, const QString &text) override;
     bool confirm(QWidget *parent, const QString &text) override;
     std::optional<QString> inputText(QWidget *parent, const QString &caption,
                                      const QString &prompt, const QString &initial) override;
@@ -59,7 +62,7 @@ public:
 // message naming the question, so that it can never pass unnoticed.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Information, Error, Confirm, InputText, ChooseFont };
+    enum class Kind { Information, Error, Acknowledge, Confirm, InputText, ChooseFont };
     struct Shown {
         Kind kind;
         QString text;    // the message, the question or the input prompt ("" for the font dialog)
@@ -89,6 +92,7 @@ public:
 
     void information(QWidget *parent, const QString &text) override;
     void error(QWidget *parent, const QString &text) override;
+    void acknowledge(QWidget *parent, const QString &text) override;
     bool confirm(QWidget *parent, const QString &text) override;
     std::optional<QString> inputText(QWidget *parent, const QString &caption,
                                      const QString &prompt, const QString &initial) override;

@@ -259,6 +259,9 @@ void TestDecision::reasonDialog()
     QVERIFY(ticked);
     QVERIFY(empty);
     QCOMPARE(dialogs.lastText(), message);
+    // The blank reason is told in a confirmation-style box with OK.
+    if (!message.isEmpty())
+        QCOMPARE(int(dialogs.shown().back().kind), int(ScriptedDialogs::Kind::Acknowledge));
     QCOMPARE(stateOf(0, order).status, status);
 }
 

@@ -5,10 +5,13 @@
 // across branches and the returns in branch order.
 
 #include "analysis/pages/ClientPage.h"
+#include "analysis/pages/CostCentres.h"
 #include "analysis/pages/HistoryPage.h"
 #include "analysis/pages/ReceivablesPage.h"
 #include "analysis/pages/ReturnsPage.h"
 #include "analysis/UAnalisePedido.h"
+#include "analysis/core/AnalysisContext.h"
+#include "data/ZELConsts.h"
 #include "app/ExceptionGuard.h"
 #include "grid/DataGrid.h"
 #include "platform/system/Errors.h"
@@ -120,6 +123,8 @@ const HistoryOrder historyOrders[] = {
     {0, 880303, "HST000000000000003A", 700, false, {{'4', 1, 7.00}}},
     {0, 880304, "HST000000000000004A", 800, false, {{'2', 1, 1000.00}}},
     {1, 880305, "HST000000000000005A", 10, false, {{'2', 1, 11.00}}},
+    // Inside a 365-day year but not the history's 360-day one.
+    {1, 880306, "HST000000000000006A", 363, false, {{'2', 1, 2.00}}},
 };
 
 // The first representative of a branch (the demo gives every branch the same ones).
@@ -278,9 +283,13 @@ private slots:
     void receivableTotals_data();
     void receivableTotals();
     void costCentresAreReadOncePerLife();
+    void costCentreNames_data();
+    void costCentreNames();
     void inactiveBranchIsNotSearched();
     void paymentsOfAReceivable();
     void failedLoadHidesTheWaitPanelAfterTheError();
+    void failedLoadLeavesTheTotalsOfAnEmptyGrid_data();
+    void failedLoadLeavesTheTotalsOfAnEmptyGrid();
 
     void historyPeriods_data();
     void historyPeriods();
@@ -304,6 +313,12 @@ void TestPages::initTestCase()
     makeHistory();
     makeCancellationsAndReturns();
     QCOMPARE(representative(1, 0), representative(0, 0));
+    // Cost centres with letters in their codes, one of them without a name; in place before the
+    // first receivables load reads the list.
+    Execute(Demo().supportDatabase, QStringLiteral("insert into centro_custos (codigo, descricao, tipo) values "
+                                                   "('1.01.9ab', 'CARTÕES', 'R')"));
+    Execute(Demo().supportDatabase, QStringLiteral("insert into centro_custos (codigo, descricao, tipo) values "
+                                                   "('1.01.9cd', '', 'R')"));
 }
 
 void TestPages::receivables_data()
@@ -403,6 +418,25 @@ void TestPages::costCentresAreReadOncePerLife()
     QCOMPARE(data.fieldByName(QStringLiteral("CENTRO_CUSTO_STR")).asString(), QStringLiteral("VENDAS A PRAZO"));
 }
 
+void TestPages::costCentreNames_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("as written") << "1.01.9ab" << "CARTÕES";
+    QTest::newRow("other letter case") << "1.01.9AB" << "CARTÕES";
+    QTest::newRow("no name: the code") << "1.01.9CD" << "1.01.9CD";
+    QTest::newRow("not in the list: the code") << "1.01.9ef" << "1.01.9ef";
+}
+
+void TestPages::costCentreNames()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, shown);
+    PagesWindow w;
+    w.loadReceivables(0);
+    QCOMPARE(CostCentreNames::nameOf(code), shown);
+}
+
 void TestPages::inactiveBranchIsNotSearched()
 {
     // The register's ANTIGA has no database at all; the second branch stays in the branch list.
@@ -418,8 +452,15 @@ void TestPages::inactiveBranchIsNotSearched()
 void TestPages::paymentsOfAReceivable()
 {
     PagesWindow w;
-    w.loadReceivables(0);
     ReceivablesPage &page = w.receivables();
+    // The titles show before any receivable is asked for.
+    const GridModel &payments = page.ui().Grade5->gridModel();
+    QCOMPARE(payments.columnCount(), int(ReceivablesPage::paymentColumns().size()));
+    QCOMPARE(payments.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Cobrança"));
+    QCOMPARE(payments.headerData(10, Qt::Horizontal).toString(), QStringLiteral("Usuário"));
+    QCOMPARE(payments.rowCount(), 0);
+
+    w.loadReceivables(0);
     QVERIFY(page.CS_Receber.locate(QStringLiteral("DOCUMENTO"), QStringLiteral("R-HOJE")));
     w.form->BtPagamentosClick();
     QCOMPARE(page.Qry_Pagamentos.recordCount(), 2);
@@ -464,6 +505,75 @@ void TestPages::failedLoadHidesTheWaitPanelAfterTheError()
     QCOMPARE(w.receivables().CS_Receber.recordCount(), 3);
 }
 
+void TestPages::failedLoadLeavesTheTotalsOfAnEmptyGrid_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("baixado");
+    QTest::addColumn<QStringList>("totals"); // the page's total labels after the failed load
+
+    const QString zero = money(0);
+    QTest::newRow("receivables, open") << "receivables" << 0 << QStringList{"Total Vencer:", zero, "Total Vencido:", zero};
+    QTest::newRow("receivables, settled") << "receivables" << 1 << QStringList{"Total:", zero};
+    QTest::newRow("history") << "history" << 0
+                             << QStringList{" Total Aberto: " + zero, "Total Baixado: " + zero, "Total à Vista: " + zero,
+                                            "Total 30 Dias: " + zero, "   Total 30/60 DD: " + zero,
+                                            "Total 30/60/90 DD: " + zero};
+}
+
+void TestPages::failedLoadLeavesTheTotalsOfAnEmptyGrid()
+{
+    QFETCH(QString, page);
+    QFETCH(int, baixado);
+    QFETCH(QStringList, totals);
+
+    PagesWindow w;
+    const bool receivables = page == QLatin1String("receivables");
+    const ReceivablesPage::Ui &r = w.receivables().ui();
+    const HistoryPage::Ui &h = w.form->ui().historico->ui();
+    r.CBaixado->setCurrentIndex(baixado);
+    const auto load = [&] {
+        if (receivables)
+            w.form->BtAtualizarReceberClick();
+        else
+            w.form->BtHistoricoClick();
+    };
+    const auto shown = [&] {
+        QStringList texts;
+        const std::vector<QLabel *> labels = receivables
+            ? std::vector<QLabel *>{r.LTotal, r.LVencer, r.LTotal2, r.LVencido}
+            : std::vector<QLabel *>{h.LAberto, h.LBaixado, h.LV1, h.LV2, h.LV3, h.LV4};
+        for (QLabel *label : labels)
+            if (!label->isHidden())
+                texts << label->text();
+        return texts;
+    };
+    load();
+    QVERIFY(shown() != totals);
+
+    // The second branch cannot be reached: the receivables ask the branch register, the history
+    // the branch list.
+    const QString missing = QDir::temp().filePath(QStringLiteral("nao-existe.fdb"));
+    std::shared_ptr<ClientDataSet> list = AnalysisContext::branches();
+    const auto pointSecondBranchAt = [&](const QString &database) {
+        Execute(Demo().supportDatabase, QStringLiteral("update filiais_pf set db = ? where nome = ?"), {database, branchName(1)});
+        QVERIFY(list->locate(ZELConsts::BranchNameField, branchName(1)));
+        list->edit();
+        list->fieldByName(ZELConsts::BranchDbField).setAsString(database);
+        list->post();
+    };
+    pointSecondBranchAt(missing);
+    seen = HandlerSeen{};
+    const ApplicationExceptionHandler before = CurrentApplicationExceptionHandler();
+    SetApplicationExceptionHandler(&recordError);
+    load();
+    SetApplicationExceptionHandler(before);
+    pointSecondBranchAt(branchDb(1));
+
+    QVERIFY(!seen.message.isEmpty());
+    QCOMPARE(receivables ? w.receivables().CS_Receber.recordCount() : w.form->ui().historico->CS_Pedidos.recordCount(), 0);
+    QCOMPARE(shown(), totals);
+}
+
 void TestPages::historyPeriods_data()
 {
     QTest::addColumn<int>("years");
@@ -477,8 +587,8 @@ void TestPages::historyPeriods_data()
         << 1 << QStringList{"880301", "880305", "880302"}
         << QStringList{money(311), money(25), money(20), money(300), money(5), money(0)};
     QTest::newRow("2 years: 720 days back")
-        << 2 << QStringList{"880301", "880305", "880302", "880303"}
-        << QStringList{money(318), money(25), money(20), money(300), money(5), money(7)};
+        << 2 << QStringList{"880301", "880305", "880302", "880306", "880303"}
+        << QStringList{money(320), money(25), money(20), money(300), money(5), money(7)};
 }
 
 void TestPages::historyPeriods()

@@ -5,6 +5,7 @@
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
+#include "orders/OrderLookups.h"
 #include "orders/UBuscaNome.h"
 #include "orders/UCrivex.h"
 #include "orders/UFones.h"
@@ -106,6 +107,25 @@ bool isLatestGroupOfClient(const QString &code, const QString &documentDigits)
     return groupDate.isValid() && groupDate == latest;
 }
 
+// The handheld code of an order numbered with the largest 32-bit number, in the first branch,
+// long ago (never a client's latest) and decided (never listed).
+const QString LargestNumberGroup = QStringLiteral("214748364700000001");
+
+void makeOrderWithTheLargestNumber()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    auto client = Rows(firstBranch(), QStringLiteral("select first 1 cod_cliente, cod_vendedor from pedidos_mestre "
+                                                     "where coddh like ?"),
+                       {Demo().facts.flaggedGroup + u'%'});
+    Execute(firstBranch(),
+            QStringLiteral("insert into pedidos_mestre (pedido, coddh, data, cod_cliente, cod_vendedor, status, baixado) "
+                           "values (2147483647, ?, '2000-01-03', ?, ?, 'APTO', 'NÃO')"),
+            {LargestNumberGroup + QStringLiteral("01"), client->fields(0).asInteger(), client->fields(1).asInteger()});
+}
+
 // Rewrites analisar_pedido of the branch cache for the test's lifetime.
 class BranchDecisions {
 public:
@@ -159,6 +179,8 @@ private slots:
     void byOrder();
     void byOrderRefusesWhatIsNoNumber_data();
     void byOrderRefusesWhatIsNoNumber();
+    void typedOrderNumbers_data();
+    void typedOrderNumbers();
 
     void byClient_data();
     void byClient();
@@ -368,6 +390,11 @@ void TestOpenOrder::byOrder_data()
         << QString::number(facts.noHandheldLatestOrder) << QString("") << QString() << facts.noHandheldLatestOrder
         << QString();
     QTest::newRow("order number 0") << QStringLiteral("0") << QString() << QString() << 0 << OrderNotFound;
+    QTest::newRow("order number no order has")
+        << QStringLiteral("987654321") << QString() << QString() << 0 << OrderNotFound;
+    makeOrderWithTheLargestNumber();
+    QTest::newRow("the largest 32-bit order number")
+        << QStringLiteral("2147483647") << LargestNumberGroup << LargestNumberGroup << 0 << QString();
 }
 
 void TestOpenOrder::byOrder()
@@ -414,6 +441,7 @@ void TestOpenOrder::byOrderRefusesWhatIsNoNumber_data()
     QTest::newRow("no digit") << QStringLiteral("abc");
     QTest::newRow("empty") << QString("");
     QTest::newRow("beyond a 32-bit number") << QStringLiteral("99999999999");
+    QTest::newRow("one past the largest 32-bit number") << QStringLiteral("2147483648");
 }
 
 void TestOpenOrder::byOrderRefusesWhatIsNoNumber()
@@ -429,6 +457,25 @@ void TestOpenOrder::byOrderRefusesWhatIsNoNumber()
     form->PorPedido1Click();
     QVERIFY(opened_.empty());
     QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Information), QStringList());
+}
+
+void TestOpenOrder::typedOrderNumbers_data()
+{
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<qint64>("number"); // -1: refused
+    QTest::newRow("largest 32-bit number") << QStringLiteral("2147483647") << qint64(2147483647);
+    QTest::newRow("leading zeros") << QStringLiteral("0002147483647") << qint64(2147483647);
+    QTest::newRow("one past it") << QStringLiteral("2147483648") << qint64(-1);
+}
+
+void TestOpenOrder::typedOrderNumbers()
+{
+    QFETCH(QString, digits);
+    QFETCH(qint64, number);
+    if (number < 0)
+        QVERIFY_THROWS_EXCEPTION(ConversionError, TypedOrderNumber(digits));
+    else
+        QCOMPARE(qint64(TypedOrderNumber(digits)), number);
 }
 
 // ---- by client code or document ------------------------------------------------------------------

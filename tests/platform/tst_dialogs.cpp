@@ -175,15 +175,16 @@ void TestDialogs::qtTitle()
 
 void TestDialogs::qtMessageBoxes_data()
 {
-    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("icon");
-    QTest::newRow("information") << false << int(QMessageBox::Information);
-    QTest::newRow("error") << true << int(QMessageBox::Critical);
+    QTest::newRow("information") << "information" << int(QMessageBox::Information);
+    QTest::newRow("error") << "error" << int(QMessageBox::Critical);
+    QTest::newRow("acknowledge") << "acknowledge" << int(QMessageBox::Question);
 }
 
 void TestDialogs::qtMessageBoxes()
 {
-    QFETCH(bool, error);
+    QFETCH(QString, kind);
     QFETCH(int, icon);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZEL"));
     QString title, text;
@@ -198,8 +199,10 @@ void TestDialogs::qtMessageBoxes()
         onlyOk = box->buttons().size() == 1 && box->button(QMessageBox::Ok);
         clickMessageBoxButton(dialog, QMessageBox::Ok);
     });
-    if (error)
+    if (kind == QLatin1String("error"))
         QtDialogs().error(nullptr, QStringLiteral("Pedido não encontrado"));
+    else if (kind == QLatin1String("acknowledge"))
+        QtDialogs().acknowledge(nullptr, QStringLiteral("Pedido não encontrado"));
     else
         QtDialogs().information(nullptr, QStringLiteral("Pedido não encontrado"));
     QCOMPARE(title, QStringLiteral("ZEL"));

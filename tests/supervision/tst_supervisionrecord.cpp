@@ -5,6 +5,7 @@
 #include "data/ZELConsts.h"
 #include "grid/TextUtils.h"
 #include "platform/system/Dialogs.h"
+#include "platform/system/Formats.h"
 #include "supervision/RadioGroup.h"
 #include "supervision/SupervisionColumns.h"
 #include "supervision/SupervisionRecord.h"
@@ -35,6 +36,8 @@ const QString EmptyPhone = QStringLiteral("(  )     -    ");
 const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 // Stands for the day a date was stamped with "today" in what a test expects.
 const QString Today = QStringLiteral("<hoje>");
+// What columnTexts gives for a null column.
+const QString Null = QStringLiteral("<null>");
 
 // What every column of a record holds, as text; dates as dd/MM/yyyy, amounts with two decimals.
 QMap<QString, QString> columnTexts(ClientDataSet &row)
@@ -44,7 +47,7 @@ QMap<QString, QString> columnTexts(ClientDataSet &row)
         const Field &f = row.fieldByName(QString::fromLatin1(c.field));
         QString text;
         if (f.isNull())
-            text = QStringLiteral("<null>");
+            text = Null;
         else if (c.encoding == E::Amount)
             text = QString::number(f.asFloat(), 'f', 2);
         else if (c.encoding == E::Date)
@@ -69,8 +72,9 @@ QMap<QString, QString> defaultsOf(const QString &document)
         case E::YesNoBox: text = ZELConsts::No; break;
         case E::Text: case E::Lines: text = QString(); break;
         case E::Option: case E::Integer: text = QStringLiteral("0"); break;
-        case E::Amount: text = QStringLiteral("0.00"); break;
-        case E::Date: text = Today; break;
+        // No amount and no visit date is made up for a record that had none.
+        case E::Amount: text = Null; break;
+        case E::Date: text = Null; break;
         }
         texts.insert(QString::fromLatin1(c.field), text);
     }
@@ -141,6 +145,10 @@ private slots:
     void storedRecordsAreWrittenBack_data();
     void storedRecordsAreWrittenBack();
     void typedValuesAreStoredEncoded();
+    void phonesKeepWhatTheyCannotShow_data();
+    void phonesKeepWhatTheyCannotShow();
+    void amountsAndVisitDatesStayUnsetUntilGiven_data();
+    void amountsAndVisitDatesStayUnsetUntilGiven();
     void closingWithoutOkWritesNothing_data();
     void closingWithoutOkWritesNothing();
     void clientSummary_data();
@@ -311,6 +319,13 @@ void TestSupervisionRecord::storedValuesOpenAsTheirControls_data()
     QTest::newRow("-1 leaves RCompraSempre unset") << old << "RCompraSempre" << "index" << QVariant(-1);
     QTest::newRow("-1 leaves RRelacionamento unset") << old << "RRelacionamento" << "index" << QVariant(-1);
     QTest::newRow("null phone is the empty mask") << old << "ETelViz" << "display" << QVariant(EmptyPhone);
+    QTest::newRow("unmasked phone shown as stored")
+        << old << "ETelOrel" << "display"
+        << QVariant(StoredRecord(old)->fieldByName(QStringLiteral("TELEFONE_OREL")).asString());
+    QTest::newRow("null amount shows nothing") << old << "EValorLimite" << "text" << QVariant(QString());
+    QTest::newRow("stored amount") << star << "EValorLimite" << "text"
+                                   << QVariant(formatFloat(QStringLiteral("#,##0.00"),
+                                                           starRow->fieldByName(QStringLiteral("VENDAS_LIMITE")).asFloat()));
     QTest::newRow("both dates null") << old << "DVisita1" << "date" << QVariant(Today);
     QTest::newRow("lower case kept") << old << "ESupervisor1" << "text" << QVariant(QStringLiteral("Carlos (antigo)"));
 }
@@ -335,6 +350,8 @@ void TestSupervisionRecord::storedValuesOpenAsTheirControls()
         actual = what == QLatin1String("display") ? edit->displayText() : edit->text();
     else if (auto *lines = qobject_cast<QPlainTextEdit *>(w))
         actual = lines->toPlainText();
+    else if (auto *amount = qobject_cast<QDoubleSpinBox *>(w))
+        actual = amount->text();
     else if (auto *date = qobject_cast<QDateEdit *>(w))
         actual = date->date();
     else if (auto *group = dynamic_cast<RadioGroup *>(w))
@@ -349,15 +366,13 @@ void TestSupervisionRecord::storedRecordsAreWrittenBack_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<QVariantMap>("changed"); // column -> text after "OK"; every other column unchanged
 
+    // The second visit, not made, stays without a date.
     QTest::newRow("full record") << Demo().facts.starDocument
-                                 << QVariantMap{{QStringLiteral("SUPERVISOR2_DATA"), Today},
-                                                {QStringLiteral("PRAZOS_ENTREGA_VISTA_DP_PR"), QStringLiteral("1")}};
-    const QString area = StoredRecord(Demo().facts.oldSupervisionDocument)
-                             ->fieldByName(QStringLiteral("TELEFONE_OREL")).asString().left(2);
+                                 << QVariantMap{{QStringLiteral("PRAZOS_ENTREGA_VISTA_DP_PR"), QStringLiteral("1")}};
+    // The unmasked phone, the missing limit and the missing visit dates stay as they were.
     QTest::newRow("old record") << Demo().facts.oldSupervisionDocument
                                 << QVariantMap{
                                        {QStringLiteral("TELEFONE_VIZ"), EmptyPhone},
-                                       {QStringLiteral("TELEFONE_OREL"), QStringLiteral("(%1) 3221-4455").arg(area)},
                                        {QStringLiteral("TELEFONE_FAM"), EmptyPhone},
                                        {QStringLiteral("TITULAR_EMPRESA"), QStringLiteral("SIM")},
                                        {QStringLiteral("COMPRA_OUTROS"), QStringLiteral("NÃO")},
@@ -373,10 +388,7 @@ void TestSupervisionRecord::storedRecordsAreWrittenBack_data()
                                        {QStringLiteral("INFORMACOES_FORNECEDORES"), QStringLiteral("0")},
                                        {QStringLiteral("TEMPO_COMERCIO"), QStringLiteral("0")},
                                        {QStringLiteral("RELAC_CLIENTE_REP_NOTA"), QStringLiteral("0")},
-                                       {QStringLiteral("VENDAS_LIMITE"), QStringLiteral("0.00")},
                                        {QStringLiteral("SUPERVISOR2"), QString()},
-                                       {QStringLiteral("SUPERVISOR1_DATA"), Today},
-                                       {QStringLiteral("SUPERVISOR2_DATA"), Today},
                                    };
 }
 
@@ -441,6 +453,128 @@ void TestSupervisionRecord::typedValuesAreStoredEncoded()
     expected[QStringLiteral("SUPERVISOR2_DATA")] = QStringLiteral("28/02/2026");
     const QMap<QString, QString> stored = columnTexts(*row);
     QCOMPARE(differences(stored, withToday(expected, stored, before)), QString());
+}
+
+void TestSupervisionRecord::phonesKeepWhatTheyCannotShow_data()
+{
+    QTest::addColumn<QVariant>("stored"); // TELEFONE_VIZ before; null: the column is null
+    QTest::addColumn<QString>("keys");    // typed into ETelViz from its start; "<" backspace, ">" delete, "$" end
+    QTest::addColumn<QString>("shown");   // the field before "OK"
+    QTest::addColumn<QString>("written"); // the column after "OK"
+
+    const QVariant null;
+    QTest::newRow("nine-digit mobile, untouched") << QVariant("(17)99703-1122") << "" << "(17)99703-1122" << "(17)99703-1122";
+    QTest::newRow("eight digits, untouched") << QVariant("(17) 3322-1100") << "" << "(17) 3322-1100" << "(17) 3322-1100";
+    QTest::newRow("digits only, untouched") << QVariant("17997031122") << "" << "17997031122" << "17997031122";
+    QTest::newRow("a form of its own, untouched") << QVariant("17 99703-1122") << "" << "17 99703-1122" << "17 99703-1122";
+    QTest::newRow("empty text, untouched") << QVariant("") << "" << "" << "";
+    QTest::newRow("null, untouched") << null << "" << EmptyPhone << EmptyPhone;
+    QTest::newRow("nine-digit mobile typed") << null << "17997031122" << "(17)99703-1122" << "(17)99703-1122";
+    QTest::newRow("ten digits typed") << null << "1733221100" << "(17) 3322-1100" << "(17) 3322-1100";
+    QTest::newRow("a twelfth digit goes nowhere") << null << "179970311225" << "(17)99703-1122" << "(17)99703-1122";
+    QTest::newRow("letters and spaces go nowhere") << null << "17 a9x9" << "(17) 99  -    " << "(17) 99  -    ";
+    QTest::newRow("edited, a text of its own takes the form")
+        << QVariant("17997031122") << "$<" << "(17) 9970-3112" << "(17) 9970-3112";
+    QTest::newRow("backspace over the hyphen") << QVariant("(17) 3322-1100") << "$<<<<<" << "(17) 332 -    "
+                                               << "(17) 332 -    ";
+    QTest::newRow("delete over the parenthesis") << QVariant("(17) 3322-1100") << ">" << "(73) 3221-100 "
+                                                 << "(73) 3221-100 ";
+    QTest::newRow("back to ten digits") << QVariant("(17)99703-1122") << "$<" << "(17) 9970-3112" << "(17) 9970-3112";
+}
+
+void TestSupervisionRecord::phonesKeepWhatTheyCannotShow()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    const QString document = NewDocument();
+    StoreRecord(document, {{QStringLiteral("TELEFONE_VIZ"), stored}});
+    QString before;
+    showAndClose(*c_, document, Close::Ok, [&](QWidget &form) {
+        auto *phone = Control<QLineEdit>(form, QStringLiteral("ETelViz"));
+        phone->setFocus();
+        phone->home(false);
+        for (const QChar key : keys) {
+            if (key == u'<')
+                QTest::keyClick(phone, Qt::Key_Backspace);
+            else if (key == u'>')
+                QTest::keyClick(phone, Qt::Key_Delete);
+            else if (key == u'$')
+                QTest::keyClick(phone, Qt::Key_End);
+            else
+                QTest::keyClicks(phone, QString(key));
+        }
+        before = phone->text();
+    });
+    QCOMPARE(before, shown);
+    QCOMPARE(StoredRecord(document)->fieldByName(QStringLiteral("TELEFONE_VIZ")).asString(), written);
+    QVERIFY(written.size() <= 14);
+}
+
+void TestSupervisionRecord::amountsAndVisitDatesStayUnsetUntilGiven_data()
+{
+    QTest::addColumn<QVariantMap>("stored"); // the record before ("none": no record)
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QVariantMap>("written"); // the columns after "OK"
+
+    const QString limit = QStringLiteral("VENDAS_LIMITE");
+    const QString visit1 = QStringLiteral("SUPERVISOR1_DATA");
+    const QString visit2 = QStringLiteral("SUPERVISOR2_DATA");
+    const QVariantMap none{{QStringLiteral("none"), true}};
+    const QVariantMap unset{{limit, Null}, {visit1, Null}, {visit2, Null}};
+    QTest::newRow("no record, untouched") << none << "" << unset;
+    QTest::newRow("nulls, untouched") << QVariantMap{{QStringLiteral("SUPERVISOR1"), QStringLiteral("ANA")}} << "" << unset;
+    QTest::newRow("limit typed") << none << "type limit"
+                                 << QVariantMap{{limit, QStringLiteral("1500.00")}, {visit1, Null}, {visit2, Null}};
+    QTest::newRow("limit stepped") << none << "step limit"
+                                   << QVariantMap{{limit, QStringLiteral("1.00")}, {visit1, Null}, {visit2, Null}};
+    QTest::newRow("stored limit cleared") << QVariantMap{{limit, 800.0}} << "clear limit" << unset;
+    QTest::newRow("stored zero kept") << QVariantMap{{limit, 0.0}} << ""
+                                      << QVariantMap{{limit, QStringLiteral("0.00")}, {visit1, Null}, {visit2, Null}};
+    QTest::newRow("supervisor typed: the proposed day is the visit")
+        << none << "type supervisor 1" << QVariantMap{{limit, Null}, {visit1, Today}, {visit2, Null}};
+    QTest::newRow("second visit dated") << none << "date visit 2"
+                                        << QVariantMap{{limit, Null}, {visit1, Null}, {visit2, QStringLiteral("02/03/2026")}};
+    QTest::newRow("stored dates kept") << QVariantMap{{visit1, QDate(2025, 5, 6)}} << ""
+                                       << QVariantMap{{limit, Null}, {visit1, QStringLiteral("06/05/2025")}, {visit2, Null}};
+}
+
+void TestSupervisionRecord::amountsAndVisitDatesStayUnsetUntilGiven()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(QString, action);
+    QFETCH(QVariantMap, written);
+    const QString document = NewDocument();
+    if (!stored.contains(QStringLiteral("none")))
+        StoreRecord(document, stored);
+    const QDate before = QDate::currentDate();
+    showAndClose(*c_, document, Close::Ok, [&](QWidget &form) {
+        auto *amount = Control<QDoubleSpinBox>(form, QStringLiteral("EValorLimite"));
+        if (action == QLatin1String("type limit")) {
+            amount->setFocus();
+            QTest::keyClicks(amount, QStringLiteral("1500"));
+        } else if (action == QLatin1String("step limit")) {
+            amount->stepUp();
+        } else if (action == QLatin1String("clear limit")) {
+            amount->setFocus();
+            amount->selectAll();
+            QTest::keyClick(amount, Qt::Key_Backspace);
+            Control<QLineEdit>(form, QStringLiteral("ESupervisor2"))->setFocus();
+        } else if (action == QLatin1String("type supervisor 1")) {
+            QTest::keyClicks(Control<QLineEdit>(form, QStringLiteral("ESupervisor1")), QStringLiteral("ana"));
+        } else if (action == QLatin1String("date visit 2")) {
+            Control<QDateEdit>(form, QStringLiteral("DVisita2"))->setDate(QDate(2026, 3, 2));
+        }
+    });
+    const QMap<QString, QString> after = columnTexts(*StoredRecord(document));
+    QMap<QString, QString> expected;
+    for (auto it = written.begin(); it != written.end(); ++it)
+        expected.insert(it.key(), it.value().toString());
+    QMap<QString, QString> actual;
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        actual.insert(it.key(), after.value(it.key()));
+    QCOMPARE(differences(actual, withToday(expected, after, before)), QString());
 }
 
 void TestSupervisionRecord::closingWithoutOkWritesNothing_data()

@@ -236,8 +236,11 @@ void TestSupervisionWindow::typedLettersBecomeCapitals()
     phone->home(false);
     QTest::keyClicks(phone, QStringLiteral("11a3227"));
     QCOMPARE(phone->displayText(), QStringLiteral("(11) 3227-    "));
-    QTest::keyClicks(phone, QStringLiteral("90901"));
+    QTest::keyClicks(phone, QStringLiteral("9090"));
     QCOMPARE(phone->displayText(), QStringLiteral("(11) 3227-9090"));
+    // An eleventh digit makes it a nine-digit number, still 14 characters; a twelfth goes nowhere.
+    QTest::keyClicks(phone, QStringLiteral("15"));
+    QCOMPARE(phone->displayText(), QStringLiteral("(11)32279-0901"));
 }
 
 void TestSupervisionWindow::tabOrderFollowsThePage()
