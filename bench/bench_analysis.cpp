@@ -169,19 +169,20 @@ QString positional(QString sql)
 // already attached.
 long long floorSetUp(const raw::Attachment &order, const raw::Attachment &main, int clientCode)
 {
-    const QByteArray pattern = (data.group + u'%').toUtf8();
-    long long count = fetch(order, positional(HandheldHeaderSql()), &pattern);
+    const PatternMatch group = MatchPattern(data.group + u'%');
+    const QByteArray pattern = group.operand.toUtf8();
+    long long count = fetch(order, positional(HandheldHeaderSql(group)), &pattern);
     count += fetchOnItsOwn(data.branches[0], BalanceSql(clientCode));
     count += fetch(order, LotByGroupSql(data.group));
     count += fetchOnItsOwn(data.branches[0], LostDocumentsSql(clientCode));
     std::vector<std::string> branches;
     for (const QString &branch : data.branches)
         branches.push_back(branch.toStdString());
-    const QString items = positional(OrderItemsSql());
+    const QString items = positional(OrderItemsSql(group));
     count += raw::AtOnce(branches, [&](const std::string &branch) {
         return fetch(raw::Attachment(branch), items, &pattern);
     });
-    count += fetch(main, positional(ExchangesSql()), &pattern);
+    count += fetch(main, positional(ExchangesSql(group)), &pattern);
     return count;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Utils.h"
 #include "grid/TextUtils.h"
+#include "platform/firebird/SqlText.h"
 #include "platform/system/Errors.h"
 
 #include <limits>
@@ -67,12 +68,13 @@ QString OrderCodeByNumber(const TIBDatabase &branch, qint64 orderNumber)
 
 QString DocumentByOrderCode(const TIBDatabase &branch, const QString &orderCode)
 {
+    const PatternMatch group = MatchPattern(orderCode.left(18) + u'%');
     return QueryString(branch,
                        QStringLiteral("select first 1 clientes.cpf_cnpj\n"
                                       "from clientes\n"
                                       "join pedidos_mestre on pedidos_mestre.cod_cliente = clientes.codigo\n"
-                                      "where pedidos_mestre.coddh like :xCODDH"),
-                       {orderCode.left(18) + u'%'});
+                                      "where pedidos_mestre.coddh ") + group.keyword + QStringLiteral(" :xCODDH"),
+                       {group.operand});
 }
 
 QString DocumentByClientCode(const TIBDatabase &branch, qint64 clientCode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/firebird/SqlText.h"
+
 #include <QString>
 
 namespace crivex {
@@ -8,8 +10,12 @@ namespace crivex {
 // system has always sent it. Values that enter a text are numbers, or go through the one
 // quoting helper.
 
-// The order header with its client, by handheld code (parameter :xcoddh, the code and "%").
-QString HandheldHeaderSql();
+// The statements by order group compare the group's code with its orders' codes through a
+// PatternMatch of the code followed by "%" (MatchPattern): its keyword goes into the text, its
+// operand is the parameter's value.
+
+// The order header with its client, by handheld code (parameter :xcoddh).
+QString HandheldHeaderSql(const PatternMatch &group);
 // The same 26 columns for an order without handheld code (parameter :xpedido); PGTO is "-".
 QString OldOrderHeaderSql();
 // The load and lot (CARREGAMENTO, NUMERO) of an order, by its number or by its group code.
@@ -23,10 +29,10 @@ QString LostDocumentsSql(int clientCode);
 QString SerasaUpdateSql(const QString &serasa, const QString &cpfCnpj);
 // The client's code in a branch, by the digits of its document.
 QString FindClientSql(const QString &document);
-// The items of every order of a group (parameter :xCODDH, the code and "%").
-QString OrderItemsSql();
+// The items of every order of a group (parameter :xCODDH).
+QString OrderItemsSql(const PatternMatch &group);
 // The exchanges whose handheld code begins an order of the group (parameter :xcoddh).
-QString ExchangesSql();
+QString ExchangesSql(const PatternMatch &group);
 
 // The branches of the branch register that are in use (nome, db).
 QString ActiveBranchesSql();

@@ -14,8 +14,10 @@ namespace crivex {
 
 void OpenOrderHeader(const BranchAccess &access, const QString &codDH, qint32 orderNo)
 {
-    if (codDH.size() > 7)
-        access.prepareGeral(HandheldHeaderSql()).ParamByName(QStringLiteral("xcoddh")).setAsString(codDH + u'%');
+    if (codDH.size() > 7) {
+        const PatternMatch group = MatchPattern(codDH + u'%');
+        access.prepareGeral(HandheldHeaderSql(group)).ParamByName(QStringLiteral("xcoddh")).setAsString(group.operand);
+    }
     if (DigitsOnly(codDH).size() < 8 && orderNo > 0)
         access.prepareGeral(OldOrderHeaderSql()).ParamByName(QStringLiteral("xPedido")).setAsInteger(orderNo);
     access.Qry_Geral.Open();

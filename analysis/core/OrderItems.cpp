@@ -134,11 +134,11 @@ ItemTotals LoadItemsOfGroup(ClientDataSet &items, const TIBDatabase &credentials
 
     const std::vector<BranchTarget> branches =
         BranchTargets(*AnalysisContext::branches(), ZELConsts::BranchNameField, ZELConsts::BranchDbField);
-    const QString statement = OrderItemsSql();
-    const QString pattern = codDH + u'%';
+    const PatternMatch group = MatchPattern(codDH + u'%');
+    const QString statement = OrderItemsSql(group);
     // Every branch at once; the rows are merged here in the branch list's order.
-    const auto answered = RunOnBranches(branches, credentials, [&statement, &pattern](BranchSession &session) {
-        session.prepare({statement}).ParamByName(QStringLiteral("xCODDH")).setAsString(pattern);
+    const auto answered = RunOnBranches(branches, credentials, [&statement, &group](BranchSession &session) {
+        session.prepare({statement}).ParamByName(QStringLiteral("xCODDH")).setAsString(group.operand);
         session.query().Open();
     });
 

@@ -77,8 +77,9 @@ void ItemsPage::loadExchanges(TKovaIBDatabase &db, const QString &codDH)
     Tr_Trocas.setActive(true);
     Qry_Trocas.Close();
     Qry_Trocas.SQL().clear();
-    Qry_Trocas.SQL().add(ExchangesSql());
-    Qry_Trocas.ParamByName(QStringLiteral("xcoddh")).setAsString(codDH + u'%');
+    const PatternMatch group = MatchPattern(codDH + u'%');
+    Qry_Trocas.SQL().add(ExchangesSql(group));
+    Qry_Trocas.ParamByName(QStringLiteral("xcoddh")).setAsString(group.operand);
     Qry_Trocas.Open();
     // The query's fields are made by its fetch: titles, formats and widths again.
     ApplyGridColumns(*ui_.GradeTroca, ExchangeColumns());

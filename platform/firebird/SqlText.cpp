@@ -24,6 +24,24 @@ QString FloatToSQL(double value)
     return text;
 }
 
+PatternMatch MatchPattern(const QString &likePattern)
+{
+    const QStringView prefix = QStringView(likePattern).chopped(likePattern.endsWith(u'%') ? 1 : 0);
+    // A backslash escapes nothing in LIKE without an ESCAPE clause; it stays "like" all the same,
+    // so that no pattern written with one in mind ever changes meaning.
+    const bool plainPrefix = likePattern.endsWith(u'%') && !prefix.contains(u'%') && !prefix.contains(u'_') &&
+                             !prefix.contains(u'\\');
+    if (plainPrefix)
+        return {QStringLiteral("starting with"), prefix.toString()};
+    return {QStringLiteral("like"), likePattern};
+}
+
+QString PlainPrefixSql(const QString &prefixExpression)
+{
+    return QStringLiteral("(position('%' in %1) = 0 and position('_' in %1) = 0 and position('\\' in %1) = 0)")
+        .arg(prefixExpression);
+}
+
 namespace {
 
 bool isNameStart(QChar c)

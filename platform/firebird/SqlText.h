@@ -15,6 +15,20 @@ QString QuotedSqlString(QStringView text);
 // point (1234.5 -> "1234.5000", -2 -> "-2.0000").
 QString FloatToSQL(double value);
 
+// How a LIKE pattern is sent. A plain prefix followed by one "%" (no other "%", no "_" and no
+// backslash in the prefix) becomes "starting with" the prefix: the same rows, and an index on the
+// column can serve it, which no index does for "like" with a bound pattern. Any other pattern
+// stays "like" the pattern itself.
+struct PatternMatch {
+    QString keyword; // "like" or "starting with"
+    QString operand; // what the statement compares with: the pattern, or the prefix
+};
+PatternMatch MatchPattern(const QString &likePattern);
+// The same rule inside a statement, for a prefix the statement itself reads (a column of its
+// rows): a condition true where MatchPattern would send the prefix followed by "%" as
+// "starting with".
+QString PlainPrefixSql(const QString &prefixExpression);
+
 // What an SQL text consists of, as far as parameters and statement ends care: plain text, quoted
 // literals ('...' with doubled quotes, q'{...}'), "quoted identifiers", comments (-- to the end
 // of the line, /* ... */) and parameter occurrences (":" and a name).

@@ -83,12 +83,14 @@ private slots:
         UseBranchList(list);
         const QString group = Demo().facts.splitGroup;
 
-        // One branch after another, from the plain rows of each.
+        // One branch after another, from the plain rows of each, through the group's "like" as
+        // the statement was always sent.
+        const PatternMatch like{QStringLiteral("like"), group + u'%'};
         QStringList expected;
         QStringList expectedKeys{QStringLiteral("1|existing")};
         double total = 0;
         for (const DemoBranch &b : list) {
-            auto rows = Rows(b.database, rewriteNamedParameters(OrderItemsSql()).sql, {group + u'%'});
+            auto rows = Rows(b.database, rewriteNamedParameters(OrderItemsSql(like)).sql, {like.operand});
             for (; !rows->eof(); rows->next()) {
                 QStringList values{b.name, b.database};
                 for (const char *name : {"COD_PEDIDO", "CODIGO", "QUANTIDADE"})

@@ -2,6 +2,7 @@
 #include "platform/firebird/Firebird.h"
 #include "platform/firebird/FirebirdRoot.h"
 #include "platform/firebird/SqlScript.h"
+#include "platform/firebird/SqlText.h"
 #include "tests/support/Ports.h"
 
 #include <QDir>
@@ -83,6 +84,8 @@ private slots:
 
     void rewriteNamedParameters_data();
     void rewriteNamedParameters();
+    void prefixPatternsSelectTheSameRows_data();
+    void prefixPatternsSelectTheSameRows();
 
     void columnRoundTrip_data();
     void columnRoundTrip();
@@ -160,6 +163,72 @@ void TestFirebird::rewriteNamedParameters() {
     const PositionalSql result = crivex::rewriteNamedParameters(sql);
     QCOMPARE(result.sql, expected);
     QCOMPARE(result.names, names);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// A like pattern and what MatchPattern sends in its place select the same rows, on an indexed
+// varchar and on a char column. Where a wildcard in the prefix keeps "like", sending "starting
+// with" the text before the last "%" would select other rows of the fixture, so the fixture shows
+// a helper that let such a pattern through.
+void TestFirebird::prefixPatternsSelectTheSameRows_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("wildcardInPrefix");
+
+    const QString startingWith = QStringLiteral("starting with");
+    const QString like = QStringLiteral("like");
+    QTest::newRow("handheld group") << "20261201003417A01X%" << startingWith << false;
+    QTest::newRow("short prefix") << "ABC%" << startingWith << false;
+    QTest::newRow("prefix ending in a blank") << "ABC %" << startingWith << false;
+    QTest::newRow("accented prefix") << "Ção%" << startingWith << false;
+    QTest::newRow("quote in the prefix") << "O'B%" << startingWith << false;
+    QTest::newRow("empty prefix") << "%" << startingWith << false;
+    QTest::newRow("underscore in the prefix") << "A_C%" << like << true;
+    QTest::newRow("percent in the prefix") << "A%C%" << like << true;
+    QTest::newRow("two percents at the end") << "ABC%%" << like << true;
+    QTest::newRow("backslash in the prefix") << "A\\C%" << like << false;
+    QTest::newRow("no percent at the end") << "ABC" << like << false;
+    QTest::newRow("empty pattern") << "" << like << false;
+}
+
+void TestFirebird::prefixPatternsSelectTheSameRows() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, keyword);
+    QFETCH(bool, wildcardInPrefix);
+    const PatternMatch match = MatchPattern(pattern);
+    QCOMPARE(match.keyword, keyword);
+    QCOMPARE(match.operand, keyword == QLatin1String("like") ? pattern : pattern.chopped(1));
+
+    TestDatabase db("create table t (c varchar(30), k char(30));\n"
+                    "create index ix_t_c on t (c);\n");
+    const QStringList values{"20261201003417A01X", "20261201003417A01X01", "20261201003417A01Y01",
+                             "ABC", "ABC ", "ABC X", "ABCD", "abc", "ABC%", "A_C1", "AXC1", "A%C1", "AyyC1",
+                             "A\\C1", "AC1", "Ção1", "ÇÃO1", "O'Brien", "", " "};
+    {
+        FbTransaction tr(db.db());
+        for (const QString &value : values)
+            executeSql(tr, QStringLiteral("insert into t (c, k) values (?, ?)"), {value, value});
+        executeSql(tr, QStringLiteral("insert into t (c, k) values (null, null)"));
+        tr.commit();
+    }
+    FbTransaction tr(db.db());
+    for (const char *column : {"c", "k"}) {
+        const QString select = QStringLiteral("select c from t where %1 %2 ? order by c").arg(QLatin1String(column));
+        const auto liked = rowsOf(tr, select.arg(QStringLiteral("like")), {pattern});
+        if (column == std::string_view("c"))
+            QVERIFY(!liked.isEmpty());
+        QCOMPARE(rowsOf(tr, select.arg(match.keyword), {match.operand}), liked);
+        if (wildcardInPrefix)
+            QVERIFY(rowsOf(tr, select.arg(QStringLiteral("starting with")), {pattern.chopped(1)}) != liked);
+    }
+    // A statement that reads the prefix from its rows decides the same way.
+    if (pattern.endsWith(u'%')) {
+        const QString decided = QStringLiteral("select case when %1 then 'starting with' else 'like' end "
+                                               "from (select cast(? as varchar(30)) as p from rdb$database)")
+                                    .arg(PlainPrefixSql(QStringLiteral("p")));
+        QCOMPARE(rowsOf(tr, decided, {pattern.chopped(1)}).value(0).value(0).toString(), keyword);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
