@@ -168,30 +168,10 @@ void HistoryPage::load(const AnalysisContext &context)
     CS_Pedidos.clearIndexDefs();
     CS_Pedidos.setIndexFieldNames(QString());
 
-    // The optional texts of each branch's rows, in row order; each worker fills its own branch's.
-    struct Extras {
-        QStringList lots;
-        QStringList payments;
-    };
-    std::vector<Extras> extras(branches.size());
+    // The optional lot and payment texts come with the rows: one statement per branch.
     const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
         [&](BranchSession &session, int clientCode) {
-            session.open(HistorySql(HistoryFilterSql(periodDays, clientCode)));
-            if (!lots && !payments)
-                return;
-            TKovaIBQuery &rows = session.query();
-            const Field &rOrder = rows.fieldByName(QStringLiteral("PEDIDO"));
-            const Field &rCode = rows.fieldByName(QStringLiteral("CODDH"));
-            Extras &mine = extras[size_t(session.index())];
-            for (rows.first(); !rows.eof(); rows.next()) {
-                if (lots)
-                    mine.lots << QueryString(session.database(), OrderLotSql(rOrder.asInteger()));
-                // An order without handheld code has no handheld orders to take a payment from.
-                if (payments)
-                    mine.payments << (rCode.asString().isEmpty()
-                                          ? QString()
-                                          : QueryString(session.database(), GroupPaymentSql(rCode.asString())));
-            }
+            session.open(HistoryWithLookupsSql(HistoryFilterSql(periodDays, clientCode), lots, payments));
         },
         running.fanOut());
 
@@ -208,8 +188,6 @@ void HistoryPage::load(const AnalysisContext &context)
             formTotals[i] = QueryFloat(*context.MainDb, PaymentFormTotalSql(filter, PaymentForms[i].code));
     }
 
-    Field &fLot = CS_Pedidos.fieldByName(QStringLiteral("CARREGAMENTO"));
-    Field &fPayment = CS_Pedidos.fieldByName(QStringLiteral("PGTO"));
     double open = 0;
     double settled = 0;
     EventPump pump;
@@ -218,17 +196,20 @@ void HistoryPage::load(const AnalysisContext &context)
             continue;
         TKovaIBQuery &rows = branch.session->query();
         const RowCopy copy(CS_Pedidos, rows, {"DATA", "CODDH", "COD_VENDEDOR", "NOME_VENDEDOR", "TOTAL", "BAIXADO", "PEDIDO"});
+        const Field *rLot = lots ? &rows.fieldByName(QStringLiteral("CARREGAMENTO")) : nullptr;
+        const Field *rPayment = payments ? &rows.fieldByName(QStringLiteral("PGTO")) : nullptr;
+        Field &fLot = CS_Pedidos.fieldByName(QStringLiteral("CARREGAMENTO"));
+        Field &fPayment = CS_Pedidos.fieldByName(QStringLiteral("PGTO"));
         const Field &rTotal = rows.fieldByName(QStringLiteral("TOTAL"));
         const Field &rSettled = rows.fieldByName(QStringLiteral("BAIXADO"));
-        const Extras &mine = extras[size_t(branch.session->index())];
-        qsizetype row = 0;
-        for (rows.first(); !rows.eof(); rows.next(), ++row) {
+        for (rows.first(); !rows.eof(); rows.next()) {
             CS_Pedidos.append();
             copy.copy();
-            if (lots)
-                fLot.setAsString(mine.lots.value(row));
-            if (payments)
-                fPayment.setAsString(mine.payments.value(row));
+            // As the one-shot query of a row gave them: a text, empty where nothing was found.
+            if (rLot)
+                fLot.setAsString(rLot->asString());
+            if (rPayment)
+                fPayment.setAsString(rPayment->asString());
             CS_Pedidos.post();
             if (rSettled.asString() == ZELConsts::Yes)
                 settled += rTotal.asFloat();

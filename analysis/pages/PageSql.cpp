@@ -40,16 +40,27 @@ QStringList HistorySql(const QString &filter)
             QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6")};
 }
 
-QString OrderLotSql(int orderNumber)
+QStringList HistoryWithLookupsSql(const QString &filter, bool lots, bool payments)
 {
-    return QStringLiteral("select coalesce(lotes_mestre.carregamento, 0)||' / '||coalesce(lotes_mestre.numero, 0) from lotes_mestre, lotes_pedidos where (lotes_mestre.numero = lotes_pedidos.num_lote) and (lotes_pedidos.pedido = ") +
-           QString::number(orderNumber) + u')';
-}
-
-QString GroupPaymentSql(const QString &codDH)
-{
-    return QStringLiteral("select first 1 pgto, sum(total) from pedidos_palm where coddh like ") +
-           QuotedSqlString(QString(codDH.left(18) + u'%')) + QStringLiteral("group by 1 ") + QStringLiteral("order by 2 desc");
+    const QStringList history = HistorySql(filter);
+    if (!lots && !payments)
+        return history;
+    QString select = QStringLiteral("select h.*");
+    if (lots)
+        select += QStringLiteral(", (select first 1 coalesce(lotes_mestre.carregamento, 0)||' / '||coalesce(lotes_mestre.numero, 0) "
+                                 "from lotes_mestre, lotes_pedidos where (lotes_mestre.numero = lotes_pedidos.num_lote) "
+                                 "and (lotes_pedidos.pedido = h.pedido)) as carregamento");
+    // The row's code is the pattern's prefix: sent as "starting with" where that selects the same
+    // handheld orders, so the code's index serves each row.
+    const auto paymentOf = [](const QString &condition) {
+        return QStringLiteral("(select first 1 pgto from pedidos_palm where coddh %1 group by pgto order by sum(total) desc)")
+            .arg(condition);
+    };
+    if (payments)
+        select += QStringLiteral(", case when coalesce(h.coddh, '') = '' then null when ") + PlainPrefixSql(QStringLiteral("h.coddh")) +
+                  QStringLiteral(" then ") + paymentOf(QStringLiteral("starting with h.coddh")) + QStringLiteral(" else ") +
+                  paymentOf(QStringLiteral("like h.coddh||'%'")) + QStringLiteral(" end as pgto");
+    return {select + QStringLiteral(" from (") + history.join(u'\n'), QStringLiteral(") h")};
 }
 
 QString PaymentFormTotalSql(const QString &filter, char paymentForm)

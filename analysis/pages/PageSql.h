@@ -24,10 +24,12 @@ QString PaymentsSql();
 QString HistoryFilterSql(qint64 periodDays, int clientCode);
 // The history rows of a branch: one per order, with its total.
 QStringList HistorySql(const QString &filter);
-// The load and lot of an order, as "carregamento / numero".
-QString OrderLotSql(int orderNumber);
-// The payment text of the handheld orders of a group with the largest total.
-QString GroupPaymentSql(const QString &codDH);
+// The history rows with, when asked for, each order's load and lot as "carregamento / numero"
+// (CARREGAMENTO: the first lot row the branch gives for the order) and the payment text that
+// carries the largest total among the handheld orders whose code begins with the row's CODDH
+// (PGTO: none for an order without handheld code). Each is what a one-shot query per row would
+// read, read here by the branch's one statement for all its rows.
+QStringList HistoryWithLookupsSql(const QString &filter, bool lots, bool payments);
 // The items of the filter's orders paid in the form given ('1' to '4').
 QString PaymentFormTotalSql(const QString &filter, char paymentForm);
 

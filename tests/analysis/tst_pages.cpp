@@ -14,6 +14,7 @@
 #include "data/ZELConsts.h"
 #include "app/ExceptionGuard.h"
 #include "grid/DataGrid.h"
+#include "platform/firebird/SqlText.h"
 #include "platform/system/Errors.h"
 #include "platform/system/Formats.h"
 #include "tests/analysis/support_analysis.h"
@@ -175,6 +176,103 @@ void makeHistory()
                 {pedido, QString::fromLatin1(coddh), Reference, ClientCode, representative(0), QString::fromLatin1(pgto), total});
 }
 
+// A second client for the history's lot and payment texts: orders in both branches, in one lot,
+// in two, in a lot shared with another order and in none; handheld codes whose first 18
+// characters hold "_" or "%" (so the payment text is the one their LIKE pattern selects, among
+// handheld orders whose codes only the wildcard matches), one without a handheld code, and
+// groups with two payment texts whose totals decide.
+const QString LookupDocument = QStringLiteral("33.444.555/0001-06");
+constexpr int LookupClientCode = 880002;
+
+struct LookupOrder {
+    int branch;
+    int pedido;
+    const char *coddh;
+    int daysBack;
+    std::vector<int> lots; // lotes_mestre.numero of the order's lots
+};
+
+const LookupOrder lookupOrders[] = {
+    {0, 880311, "LKP000000000000011A", 5, {880411}},
+    {0, 880312, "LKP_00000000000012A", 6, {880412, 880413}},
+    {0, 880313, nullptr, 7, {880411}},
+    {0, 880314, "LKP000000000000014A", 8, {}},
+    {1, 880315, "LKP%00000000000015A", 9, {880415}},
+    {1, 880316, "LKP000000000000016A", 10, {}},
+};
+
+struct LookupLot {
+    int branch;
+    int numero;
+    QVariant carregamento;
+};
+
+const LookupLot lookupLots[] = {
+    {0, 880411, 12}, {0, 880412, 3}, {0, 880413, QVariant()}, {1, 880415, 4},
+};
+
+// Handheld orders of the groups above: branch, code, payment text, total.
+const std::tuple<int, const char *, const char *, double> lookupPayments[] = {
+    {0, "LKP000000000000011A", "A VISTA", 10.00},
+    {0, "LKP000000000000011B", "30 DD", 30.00},
+    {0, "LKP000000000000011C", "A VISTA", 25.00},
+    {0, "LKP_00000000000012B", "BOLETO", 5.00},
+    {0, "LKPX00000000000012C", "CHEQUE", 9.00},
+    {1, "LKP%00000000000015B", "PIX", 4.00},
+    {1, "LKPZZ00000000000015", "CARTAO", 20.00},
+    {1, "LKP000000000000016A", "30/60 DD", 8.00},
+};
+
+void makeLookupHistory()
+{
+    for (int branch : {0, 1})
+        Execute(branchDb(branch), QStringLiteral("insert into clientes (codigo, nome_razao, cpf_cnpj) values (?, ?, ?)"),
+                {LookupClientCode, QStringLiteral("CLIENTE DOS LOTES LTDA"), LookupDocument});
+    for (const LookupLot &lot : lookupLots)
+        Execute(branchDb(lot.branch), QStringLiteral("insert into lotes_mestre (numero, carregamento) values (?, ?)"),
+                {lot.numero, lot.carregamento});
+    for (const LookupOrder &o : lookupOrders) {
+        Execute(branchDb(o.branch),
+                QStringLiteral("insert into pedidos_mestre (pedido, coddh, data, cod_cliente, cod_vendedor, status, baixado) "
+                               "values (?, ?, ?, ?, ?, 'APTO', 'NÃO')"),
+                {o.pedido, o.coddh ? QVariant(QString::fromLatin1(o.coddh)) : QVariant(),
+                 QDate::currentDate().addDays(-o.daysBack), LookupClientCode, representative(o.branch)});
+        Execute(branchDb(o.branch),
+                QStringLiteral("insert into pedidos_produtos (cod_pedido, codigo, sequencia, tipo_pagamento, quantidade, "
+                               "valor_original, valor_unitario) values (?, 10101, 1, '2', 1, 10, 10)"),
+                {o.pedido});
+        for (int lot : o.lots)
+            Execute(branchDb(o.branch), QStringLiteral("insert into lotes_pedidos (num_lote, pedido) values (?, ?)"),
+                    {lot, o.pedido});
+    }
+    int pedido = 880520;
+    for (const auto &[branch, coddh, pgto, total] : lookupPayments)
+        Execute(branchDb(branch),
+                QStringLiteral("insert into pedidos_palm (pedido, coddh, data, codigo_cliente, codigo_vendedor, status, pgto, total) "
+                               "values (?, ?, ?, ?, ?, 'APTO', ?, ?)"),
+                {++pedido, QString::fromLatin1(coddh), Reference, LookupClientCode, representative(branch),
+                 QString::fromLatin1(pgto), total});
+}
+
+// What one-shot queries per row read for an order of the branch: its lot and its payment text.
+QString lotOfOneRow(int branch, int pedido)
+{
+    auto rows = Rows(branchDb(branch), QStringLiteral(
+        "select coalesce(lotes_mestre.carregamento, 0)||' / '||coalesce(lotes_mestre.numero, 0) from lotes_mestre, "
+        "lotes_pedidos where (lotes_mestre.numero = lotes_pedidos.num_lote) and (lotes_pedidos.pedido = %1)").arg(pedido));
+    return rows->isEmpty() ? QString() : rows->fields(0).asString();
+}
+
+QString paymentOfOneRow(int branch, const QString &codDH)
+{
+    if (codDH.isEmpty())
+        return QString();
+    auto rows = Rows(branchDb(branch), QStringLiteral("select first 1 pgto, sum(total) from pedidos_palm where coddh like ") +
+                                           QuotedSqlString(QString(codDH.left(18) + u'%')) +
+                                           QStringLiteral("group by 1 order by 2 desc"));
+    return rows->isEmpty() ? QString() : rows->fields(0).asString();
+}
+
 // Handheld orders marked for exclusion: one group and representative in both branches, one group
 // with two representatives in the first; returned lines of a product whose name is longer than
 // the grid's 30 characters, in both branches.
@@ -295,6 +393,8 @@ private slots:
     void historyPeriods();
     void historyRows_data();
     void historyRows();
+    void historyLookupsEqualOneQueryPerRow_data();
+    void historyLookupsEqualOneQueryPerRow();
     void historyOfAnUnknownClient();
     void lotLabelReload_data();
     void lotLabelReload();
@@ -312,6 +412,7 @@ void TestPages::initTestCase()
     makeClient();
     makeHistory();
     makeCancellationsAndReturns();
+    makeLookupHistory();
     QCOMPARE(representative(1, 0), representative(0, 0));
     // Cost centres with letters in their codes, one of them without a name; in place before the
     // first receivables load reads the list.
@@ -651,6 +752,53 @@ void TestPages::historyRows()
     QCOMPARE(data.valueAt(row, data.fieldByName(QStringLiteral("PGTO")).index()).toString(), payment);
     page.ui().Grade3->syncCurrentRow();
     QCOMPARE(page.ui().Grade3->gridModel().cellColors(row).foreground, colour);
+}
+
+void TestPages::historyLookupsEqualOneQueryPerRow_data()
+{
+    QTest::addColumn<bool>("lots");
+    QTest::addColumn<bool>("payments");
+    QTest::newRow("both") << true << true;
+    QTest::newRow("lots only") << true << false;
+    QTest::newRow("payments only") << false << true;
+}
+
+// Every row's lot and payment texts are those the one-shot queries of that row give, and a few
+// are pinned to what the fixture means them to be.
+void TestPages::historyLookupsEqualOneQueryPerRow()
+{
+    QFETCH(bool, lots);
+    QFETCH(bool, payments);
+    PagesWindow w(LookupDocument);
+    HistoryPage &page = *w.form->ui().historico;
+    page.ui().CLotes->setChecked(lots);
+    page.ui().CPgto->setChecked(payments);
+    w.form->BtHistoricoClick();
+
+    QStringList expected;
+    for (const LookupOrder &o : lookupOrders) {
+        const QString codDH = QString::fromLatin1(o.coddh).left(18);
+        expected << QStringLiteral("%1|%2|%3|%4").arg(o.pedido).arg(codDH,
+                                                                   lots ? lotOfOneRow(o.branch, o.pedido) : QString(),
+                                                                   payments ? paymentOfOneRow(o.branch, codDH) : QString());
+    }
+    QStringList shown;
+    ClientDataSet &data = page.CS_Pedidos;
+    for (data.first(); !data.eof(); data.next())
+        shown << QStringList{data.fieldByName(QStringLiteral("PEDIDO")).asString(),
+                             data.fieldByName(QStringLiteral("CODDH")).asString(),
+                             data.fieldByName(QStringLiteral("CARREGAMENTO")).asString(),
+                             data.fieldByName(QStringLiteral("PGTO")).asString()}
+                     .join(u'|');
+    QCOMPARE(shown, expected);
+
+    const QString lotOf880311 = lots ? QStringLiteral("12 / 880411") : QString();
+    QVERIFY(shown.contains(QStringLiteral("880311|LKP000000000000011|%1|%2")
+                               .arg(lotOf880311, payments ? QStringLiteral("A VISTA") : QString())));
+    if (payments) {
+        QVERIFY(expected.filter(QStringLiteral("880312|")).constFirst().endsWith(QStringLiteral("|CHEQUE")));
+        QVERIFY(expected.filter(QStringLiteral("880315|")).constFirst().endsWith(QStringLiteral("|CARTAO")));
+    }
 }
 
 void TestPages::historyOfAnUnknownClient()
