@@ -7,6 +7,7 @@
 
 #include "bench/BenchCache.h"
 #include "data/Utils.h"
+#include "grid/DataGrid.h"
 #include "orders/UCrivex.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/system/Errors.h"
@@ -97,10 +98,11 @@ struct OrderListWindow {
         form.CAgrupado->setChecked(true);
         form.CAgrupadoClick();
     }
-    // One "Consultar"; the rows listed.
+    // One "Consultar" until the grid has painted the list; the rows listed.
     long long load()
     {
         form.LoadOrderList();
+        form.Grade->viewport()->repaint();
         return form.CS_Pedidos.recordCount();
     }
 };

@@ -48,15 +48,17 @@ inline std::string Describe(const FbException &error)
 }
 
 // One attachment as SYSDBA in UTF8 and dialect 3: a bare path opens the file in-process, a
-// "host:path" goes through the network.
+// "host:path" goes through the network (with the server's password).
 class Attachment {
 public:
-    explicit Attachment(const std::string &database)
+    explicit Attachment(const std::string &database, const std::string &password = {})
     {
         Status holder;
         ThrowStatusWrapper *status = holder.get();
         IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(status, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(status, isc_dpb_user_name, "SYSDBA");
+        if (!password.empty())
+            dpb->insertString(status, isc_dpb_password, password.c_str());
         dpb->insertString(status, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(status, isc_dpb_sql_dialect, SQL_DIALECT_V6);
         const bool remote = database.find(':') != std::string::npos && database.front() != '/';
@@ -297,9 +299,10 @@ inline Fetched FetchAll(const Attachment &attachment, const Transaction &transac
 
 // The whole plain way for one database: attach, one transaction, every statement fetched, commit,
 // detach.
-inline Fetched FetchFrom(const std::string &database, const std::vector<std::string> &statements)
+inline Fetched FetchFrom(const std::string &database, const std::vector<std::string> &statements,
+                         const std::string &password = {})
 {
-    Attachment attachment(database);
+    Attachment attachment(database, password);
     Transaction transaction(attachment);
     Fetched total;
     for (const std::string &sql : statements) {

@@ -1,9 +1,9 @@
 // The order list over five branches of 40 000 orders each (bench/BenchOrderListData.h), in one
 // process on the embedded engine: TFormPrincipal::LoadOrderList with every branch ("Motrar todos
-// os CD's") against the floor, the raw fbclient loop over the same five statements (attach, fetch
-// every row reading every column, detach), the branches all at once as the window asks them, and
-// for reference one after another. Floor and subject alternate; the peak memory of each is then
-// measured in a fresh process of this program.
+// os CD's"), until the grid has painted the list, against the floor, the raw fbclient loop over
+// the same five statements (attach, fetch every row reading every column, detach), the branches all
+// at once as the window asks them, and for reference one after another. Floor and subject
+// alternate; the peak memory of each is then measured in a fresh process of this program.
 
 #include "bench/BenchApplication.h"
 #include "bench/BenchOrderListData.h"
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
         }
 
         OrderListWindow window(data);
-        const Way load{"TFormPrincipal::LoadOrderList", [&] { return window.load(); }};
+        const Way load{"LoadOrderList and the grid's first paint", [&] { return window.load(); }};
         AlternateAndPrint("LoadOrderList over 5 branches", repetitions,
                           {"raw fbclient loop, branches at once", [&] { return floor.atOnce(); }}, load, 1.3);
         AlternateAndPrint("LoadOrderList against a raw loop one branch after another", repetitions,

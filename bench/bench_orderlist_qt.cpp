@@ -150,6 +150,8 @@ struct QtWay {
                 QSqlDatabase::removeDatabase(QStringLiteral("branch"));
             }
         });
+        // Until the analyst sees the list.
+        view.viewport()->repaint();
         return model.rowCount();
     }
 

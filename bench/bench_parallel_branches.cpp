@@ -1,94 +1,106 @@
-// The order list across 20 branches in other cities: a real Firebird server reached through
-// latency-relay (20 ms each way), the direct way and through zel-webserver (the relay then
-// stands between the client and the web server). For each way: TFormPrincipal::LoadOrderList
-// over every branch one after another (ParallelBranches=1), all at once (ParallelBranches=20 and
-// the default 8), each against the slowest branch loaded alone, the two alternating after a
-// warm-up of each.
+// The order list across branches in other cities, as they are reached: a real Firebird server
+// holding the branch databases, and latency-relay standing for the links (20 ms each way, the TCP
+// handshake's round trip, 10 Mbit/s each way). The direct way gives each branch a link of its
+// own (each city its own line); the web way has one link between the analyst and zel-webserver,
+// which reaches the databases itself, so all branches' answers share it.
 //
-// The branches are copies of the 8 branch databases of a small demo, on the server's own data
-// folder. Needs firebird3.0-server (scripts/install-deps.sh) and root or the firebird user.
+// 5 and 20 branches of about 5 000 listed orders each (copies of the five 40 000-order branches
+// of bench/BenchOrderListData.h). For each way and count, TFormPrincipal::LoadOrderList over every
+// branch with the grid's first paint, against the plain way with nothing of ours: the raw
+// fbclient loop (attach, start, prepare, fetch every row and column, commit, detach) or the same
+// POST through libcurl, for the slowest branch alone (the goal: at most 1.1x) and for every
+// branch at once (for reference). Floor and subject alternate after a warm-up of each.
+//
+// Needs firebird3.0-server (scripts/install-deps.sh) and root or the firebird user.
 
 #include "bench/BenchApplication.h"
+#include "bench/BenchOrderListData.h"
 #include "bench/BenchReport.h"
+#include "bench/RawFirebird.h"
 #include "data/BranchList.h"
 #include "data/KovaIBClasses.h"
 #include "data/ZELConsts.h"
+#include "grid/DataGrid.h"
+#include "orders/OrderListSql.h"
 #include "orders/UCrivex.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/system/Errors.h"
 #include "tests/servers/support_servers.h"
-#include "tools/DemoData.h"
+
+#include <curl/curl.h>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace crivex;
 
 namespace {
 
-constexpr int branchCount = 20;
-constexpr int demoBranches = 8;
-constexpr int ordersPerBranch = 150;
+constexpr int maxBranches = 20;
 constexpr int delayMs = 20;
+constexpr double rateMbit = 10;
+constexpr int repetitions = 5;
 
-// latency-relay in front of a port, running while the benchmarks do.
-class Relay {
+// latency-relay in front of a port: count links, each with its own port and bandwidth.
+class Relays {
 public:
-    explicit Relay(int targetPort)
+    Relays(int targetPort, int count)
     {
         const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/latency-relay");
         process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start(program, {QStringLiteral("--to"), QStringLiteral("127.0.0.1:%1").arg(targetPort),
-                                 QStringLiteral("--delay-ms"), QString::number(delayMs)});
-        static const QRegularExpression line(QStringLiteral("^listening on tcp://127\\.0\\.0\\.1:(\\d+)\\n"));
+                                 QStringLiteral("--delay-ms"), QString::number(delayMs), QStringLiteral("--rate-mbit"),
+                                 QString::number(rateMbit), QStringLiteral("--count"), QString::number(count)});
+        static const QRegularExpression line(QStringLiteral("listening on tcp://127\\.0\\.0\\.1:(\\d+)\\n"));
         QByteArray out;
         for (int i = 0; i < 100 && process_.state() != QProcess::NotRunning; ++i) {
             process_.waitForReadyRead(100);
             out += process_.readAllStandardOutput();
-            const QRegularExpressionMatch match = line.match(QString::fromUtf8(out));
-            if (match.hasMatch()) {
-                port_ = match.captured(1).toInt();
+            ports_.clear();
+            for (auto match = line.globalMatch(QString::fromUtf8(out)); match.hasNext();)
+                ports_.push_back(match.next().captured(1).toInt());
+            if (int(ports_.size()) == count)
                 return;
-            }
         }
         throw std::runtime_error("latency-relay did not start");
     }
-    ~Relay()
+    ~Relays()
     {
         ::kill(pid_t(process_.processId()), SIGTERM);
         process_.waitForFinished(5000);
     }
-    int port() const { return port_; }
+    int port(int i) const { return ports_[size_t(i)]; }
 
 private:
     QProcess process_;
-    int port_ = 0;
+    std::vector<int> ports_;
 };
 
 struct Setup {
     std::unique_ptr<test::FirebirdServer> server;
-    std::unique_ptr<Relay> databaseRelay;
+    std::unique_ptr<Relays> branchLinks; // one per branch, for the direct way
     std::unique_ptr<test::ServerProcess> web;
-    std::unique_ptr<Relay> webRelay;
+    std::unique_ptr<Relays> webLink;     // the analyst's one link to zel-webserver
     QTemporaryDir dir;
     QString iniPath;
-    QStringList files;      // the branch files in the server's data folder
+    QStringList files; // the branch files' names in the server's data folder
     QString password;
+    std::string statement;
 };
 
 Setup &setup()
@@ -97,63 +109,52 @@ Setup &setup()
     return s;
 }
 
-// "127.0.0.1/PORT:/path" of a branch file, through the relay or straight to the server.
-QString branchConnection(const QString &file, int port)
-{
-    return QStringLiteral("127.0.0.1/%1:%2").arg(port).arg(file);
-}
-
 void prepare()
 {
     Setup &s = setup();
+    const bench::OrderListData data = bench::prepareOrderListData();
     s.server = std::make_unique<test::FirebirdServer>();
     s.password = s.server->sysdbaPassword();
-    const QString dataFolder = QFileInfo(s.server->connectionString(QStringLiteral("x.fdb")).section(u':', 1)).path();
-
-    demo::DemoOptions options;
-    options.outDir = s.dir.filePath(QStringLiteral("demo"));
-    options.branches = demoBranches;
-    options.ordersPerBranch = ordersPerBranch;
-    options.today = QDate(2026, 12, 23);
-    const demo::DemoResult demo = demo::makeDemo(options);
-    const passwd *firebird = getpwnam("firebird");
-    for (int i = 0; i < branchCount; ++i) {
-        const QString file = QDir(dataFolder).filePath(QStringLiteral("cd%1.fdb").arg(i, 2, 10, QLatin1Char('0')));
-        if (!QFile::copy(demo.branches[size_t(i % demoBranches)].database, file))
-            throw std::runtime_error("cannot copy a branch database to the server's folder");
-        if (firebird && ::chown(QFile::encodeName(file).constData(), firebird->pw_uid, firebird->pw_gid) != 0)
-            throw std::runtime_error("cannot hand a branch database to the firebird user");
-        s.files << file;
+    for (int i = 0; i < maxBranches; ++i) {
+        s.files << QStringLiteral("cd%1.fdb").arg(i, 2, 10, QLatin1Char('0'));
+        s.server->adoptDatabase(data.branches[size_t(i) % data.branches.size()], s.files.back());
     }
-    s.databaseRelay = std::make_unique<Relay>(s.server->port());
+    s.branchLinks = std::make_unique<Relays>(s.server->port(), maxBranches);
 
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--threads"),
-                          QString::number(branchCount + 4), QStringLiteral("--pool-size"), QStringLiteral("2")};
+                          QString::number(maxBranches + 4), QStringLiteral("--pool-size"), QStringLiteral("2")};
     for (const QString &file : s.files)
-        arguments << QStringLiteral("--allow") << branchConnection(file, s.server->port());
+        arguments << QStringLiteral("--allow") << s.server->connectionString(file);
     s.web = std::make_unique<test::ServerProcess>(test::programPath(QStringLiteral("zel-webserver")), arguments);
-    s.webRelay = std::make_unique<Relay>(s.web->port());
+    s.webLink = std::make_unique<Relays>(s.web->port(), 1);
 
     s.iniPath = s.dir.filePath(QStringLiteral("ZEL.ini"));
     qputenv("ZEL_INI", QFile::encodeName(s.iniPath));
     qputenv("ZEL_HOST_DIR", QFile::encodeName(s.dir.path()));
+    s.statement = OrderListStatement(OrderStatusFilter::Novos, std::nullopt).join(u'\n').toStdString();
 }
 
 enum class Way { Direct, Web };
 
-// The branch list of a way, and the ini that makes the components go that way with a cap.
-void useWay(Way way, int parallel)
+// A branch's connection string: through its own link (direct) or as the web server reaches it.
+QString branchDatabase(Way way, int i)
 {
     Setup &s = setup();
+    return way == Way::Direct ? s.server->connectionString(s.files[i], s.branchLinks->port(i))
+                              : s.server->connectionString(s.files[i]);
+}
+
+// The branch list and the ini of a way, the first count branches.
+void useWay(Way way, int count)
+{
     auto list = std::make_unique<ClientDataSet>();
     list->addField(ZELConsts::BranchNameField, FieldType::String, 40);
     list->addField(ZELConsts::BranchDbField, FieldType::String, 255);
     list->createDataSet();
-    for (int i = 0; i < branchCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         list->append();
         list->fields(0).setValue(QStringLiteral("CD%1").arg(i, 2, 10, QLatin1Char('0')));
-        // The web server reaches the server itself; the slow link is the analyst's.
-        list->fields(1).setValue(branchConnection(s.files[i], way == Way::Direct ? s.databaseRelay->port() : s.server->port()));
+        list->fields(1).setValue(branchDatabase(way, i));
         list->post();
     }
     ReplaceBranchList(std::move(list));
@@ -161,16 +162,116 @@ void useWay(Way way, int parallel)
     QByteArray ini = "[General]\r\n";
     if (way == Way::Web)
         ini += QByteArray(TierKeys::WebServerActive) + "=1\r\n" + TierKeys::URLBase + "=http://127.0.0.1:" +
-               QByteArray::number(s.webRelay->port()) + "\r\n";
-    ini += ZELConsts::ParallelBranchesKey.toUtf8() + '=' + QByteArray::number(parallel) + "\r\n";
-    QFile file(s.iniPath);
+               QByteArray::number(setup().webLink->port(0)) + "\r\n";
+    // Every branch at once.
+    ini += ZELConsts::ParallelBranchesKey.toUtf8() + '=' + QByteArray::number(count) + "\r\n";
+    QFile file(setup().iniPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ini) != ini.size())
         throw std::runtime_error("cannot write the benchmark's ini");
 }
 
-constexpr int repetitions = 3;
+// ---- the plain ways --------------------------------------------------------------------------
 
-// One window for every way: the cap and the branch list are read at each load.
+size_t appendBody(char *data, size_t size, size_t count, void *body)
+{
+    static_cast<std::string *>(body)->append(data, size * count);
+    return size * count;
+}
+
+std::string escaped(CURL *curl, const std::string &value)
+{
+    char *text = curl_easy_escape(curl, value.c_str(), int(value.size()));
+    std::string out(text);
+    curl_free(text);
+    return out;
+}
+
+// The order list's request for a branch, as a plain libcurl POST on a connection of its own; the
+// bytes of the answer.
+long long plainPost(int i)
+{
+    Setup &s = setup();
+    CURL *curl = curl_easy_init();
+    const std::string url = "http://127.0.0.1:" + std::to_string(s.webLink->port(0)) + "/vidaveradudar.dll/sql";
+    const std::string form = "z=false&db=" + escaped(curl, branchDatabase(Way::Web, i).toStdString()) + "&u=SYSDBA&p=" +
+                             escaped(curl, s.password.toStdString()) + "&q=" + escaped(curl, s.statement);
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (result != CURLE_OK || status != 200)
+        throw std::runtime_error("the plain POST failed: " + std::string(curl_easy_strerror(result)));
+    return (long long)body.size();
+}
+
+long long rawFetch(int i)
+{
+    return bench::raw::FetchFrom(branchDatabase(Way::Direct, i).toStdString(), {setup().statement},
+                                 setup().password.toStdString())
+        .rows;
+}
+
+long long plainOne(Way way, int i)
+{
+    return way == Way::Direct ? rawFetch(i) : plainPost(i);
+}
+
+const char *plainName(Way way)
+{
+    return way == Way::Direct ? "raw fbclient" : "libcurl POST";
+}
+
+// Each branch alone, one after another; a run takes as long as the slowest of them.
+bench::Way slowestAlone(Way way, int count)
+{
+    return {std::string(plainName(way)) + ", the slowest branch alone", {}, {}, [way, count](long long &counted) {
+                double slowest = 0;
+                counted = 0;
+                for (int i = 0; i < count; ++i) {
+                    const auto start = std::chrono::steady_clock::now();
+                    counted += plainOne(way, i);
+                    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
+                                                    std::chrono::steady_clock::now() - start).count());
+                }
+                return slowest;
+            }};
+}
+
+// Every branch at once, a thread each, as the window asks them.
+bench::Way everyBranchAtOnce(Way way, int count)
+{
+    return {std::string(plainName(way)) + ", every branch at once", [way, count] {
+                std::vector<long long> counted(static_cast<size_t>(count));
+                std::vector<std::exception_ptr> failures(static_cast<size_t>(count));
+                std::vector<std::thread> threads;
+                for (int i = 0; i < count; ++i)
+                    threads.emplace_back([&, way, i] {
+                        try {
+                            counted[size_t(i)] = plainOne(way, i);
+                        } catch (...) {
+                            failures[size_t(i)] = std::current_exception();
+                        }
+                    });
+                long long total = 0;
+                for (int i = 0; i < count; ++i) {
+                    threads[size_t(i)].join();
+                    total += counted[size_t(i)];
+                }
+                for (const std::exception_ptr &failure : failures)
+                    if (failure)
+                        std::rethrow_exception(failure);
+                return total;
+            }};
+}
+
+// ---- ours ------------------------------------------------------------------------------------
+
 struct Window {
     TFormPrincipal form{nullptr};
 
@@ -179,44 +280,19 @@ struct Window {
         form.AIBZEL.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + setup().password});
         form.resize(1366, 768);
         form.show();
-        for (int i = 0; i < branchCount; ++i)
-            form.CCDs->addItem(QStringLiteral("CD%1").arg(i, 2, 10, QLatin1Char('0')));
+        form.CAgrupado->setChecked(true);
     }
 
-    // Every branch, one after another or at once, by the cap.
-    bench::Way allBranches(Way way, int cap, const char *label)
+    // "Consultar" over every branch, until the grid has painted the list.
+    bench::Way load(Way way, int count)
     {
-        return {label,
+        return {"LoadOrderList and the grid's first paint",
                 [this] {
                     form.LoadOrderList();
+                    form.Grade->viewport()->repaint();
                     return (long long)form.CS_Pedidos.recordCount();
                 },
-                [this, way, cap] {
-                    useWay(way, cap);
-                    form.CAgrupado->setChecked(true);
-                }};
-    }
-
-    // Each branch alone; a run takes as long as the slowest of them.
-    bench::Way slowestAlone(Way way)
-    {
-        return {"the slowest branch alone", {}, [way, this] {
-                    useWay(way, 1);
-                    form.CAgrupado->setChecked(false);
-                },
-                [this](long long &count) {
-                    double slowest = 0;
-                    count = 0;
-                    for (int i = 0; i < branchCount; ++i) {
-                        form.CCDs->setCurrentIndex(i);
-                        const auto start = std::chrono::steady_clock::now();
-                        form.LoadOrderList();
-                        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
-                                                        std::chrono::steady_clock::now() - start).count());
-                        count += form.CS_Pedidos.recordCount();
-                    }
-                    return slowest;
-                }};
+                [way, count] { useWay(way, count); }};
     }
 };
 
@@ -225,23 +301,31 @@ struct Window {
 int main(int argc, char **argv)
 {
     const bench::WindowBenchmarkApp app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     try {
         prepare();
         Window window;
-        std::printf("%d branches, %d ms each way, %d orders per branch\n", branchCount, delayMs, ordersPerBranch);
+        std::printf("%d ms each way, %.0f Mbit/s each way; about 5 000 listed orders per branch\n", delayMs, rateMbit);
         for (const Way way : {Way::Direct, Way::Web}) {
-            const char *name = way == Way::Direct ? "direct" : "web";
-            const bench::Way floor = window.slowestAlone(way);
-            bench::AlternateAndPrint(std::string(name) + ": all at once (cap 20)", repetitions, floor,
-                                     window.allBranches(way, branchCount, "every branch, cap 20"), 1.2);
-            bench::AlternateAndPrint(std::string(name) + ": the default cap 8", repetitions, floor,
-                                     window.allBranches(way, 8, "every branch, cap 8"));
-            bench::AlternateAndPrint(std::string(name) + ": one after another", repetitions, floor,
-                                     window.allBranches(way, 1, "every branch, cap 1"));
+            const char *name = way == Way::Direct ? "direct, a link per branch" : "web, one link to zel-webserver";
+            for (const int count : {5, 20}) {
+                const std::string title = std::string(name) + ", " + std::to_string(count) + " branches";
+                bench::AlternateAndPrint(title + ": against the slowest branch alone", repetitions,
+                                         slowestAlone(way, count), window.load(way, count), 1.1);
+                bench::AlternateAndPrint(title + ": against every branch at once", repetitions,
+                                         everyBranchAtOnce(way, count), window.load(way, count));
+            }
         }
+    } catch (const bench::raw::FbException &e) {
+        std::fprintf(stderr, "bench_parallel_branches: %s\n", bench::raw::Describe(e).c_str());
+        return 1;
+    } catch (const Error &e) {
+        std::fprintf(stderr, "bench_parallel_branches: %s\n", qPrintable(e.message()));
+        return 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_parallel_branches: %s\n", error.what());
         return 1;
     }
+    curl_global_cleanup();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 #include <vector>
@@ -82,15 +83,32 @@ struct TcpRelay::Gate {
     }
 };
 
+// One direction of a link's bandwidth: when it is free to carry the next segment.
+struct TcpRelay::Pacing {
+    std::mutex mutex;
+    Clock::time_point free{};
+};
+
 namespace {
+
+// What a TCP packet carries on an Ethernet link.
+constexpr std::size_t SegmentBytes = 1448;
+
+// How one direction's bytes travel: the link's delay, its bandwidth (shared with the relay's
+// other connections), and the moment before which nothing may go (the handshake's round trip).
+struct Travel {
+    std::chrono::milliseconds delay{};
+    TcpRelay::Pacing *pacing = nullptr; // nullptr: no bandwidth limit
+    double bytesPerSecond = 0;
+    Clock::time_point notBefore{};
+};
 
 // One direction of one connection: a reader that stamps (and, for answers, damages) what
 // arrives, a writer that sends it when its time has come.
 class Direction {
 public:
-    Direction(int from, int to, std::chrono::milliseconds delay, const RelayDamage &damage,
-              TcpRelay::Gate *gate = nullptr)
-        : from_(from), to_(to), delay_(delay), damage_(damage), gate_(gate) {}
+    Direction(int from, int to, const Travel &travel, const RelayDamage &damage, TcpRelay::Gate *gate = nullptr)
+        : from_(from), to_(to), travel_(travel), damage_(damage), gate_(gate) {}
 
     void read()
     {
@@ -172,9 +190,34 @@ public:
 private:
     void push(std::vector<char> bytes, Chunk::End end = Chunk::End::None)
     {
+        const Clock::time_point sent = std::max(Clock::now(), travel_.notBefore);
+        if (!travel_.pacing || bytes.empty()) {
+            queue(Chunk{sent + travel_.delay, std::move(bytes), end});
+            return;
+        }
+        // Segment by segment, each when the link has carried the ones before it (of every
+        // connection), arriving delay after its last bit went.
+        for (std::size_t at = 0; at < bytes.size(); at += SegmentBytes) {
+            const std::size_t size = std::min(SegmentBytes, bytes.size() - at);
+            Clock::time_point arrives;
+            {
+                std::lock_guard lock(travel_.pacing->mutex);
+                const Clock::time_point start = std::max(sent, travel_.pacing->free);
+                travel_.pacing->free = start + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(double(size) / travel_.bytesPerSecond));
+                arrives = travel_.pacing->free + travel_.delay;
+            }
+            queue(Chunk{arrives, std::vector<char>(bytes.begin() + std::ptrdiff_t(at),
+                                                   bytes.begin() + std::ptrdiff_t(at + size)),
+                        at + size == bytes.size() ? end : Chunk::End::None});
+        }
+    }
+
+    void queue(Chunk chunk)
+    {
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(Chunk{Clock::now() + delay_, std::move(bytes), end});
+            queue_.push_back(std::move(chunk));
         }
         ready_.notify_one();
     }
@@ -202,7 +245,7 @@ private:
 
     int from_;
     int to_;
-    std::chrono::milliseconds delay_;
+    Travel travel_;
     RelayDamage damage_;
     TcpRelay::Gate *gate_;
     bool dropped_ = false; // under the gate's lock
@@ -248,14 +291,15 @@ std::string HttpAnswer(int status, const std::string &contentType, const std::st
 struct TcpRelay::Connection {
     int client = -1;
     int server = -1;
+    Clock::time_point accepted;
     RelayDamage damage;
     bool done = false;
     std::thread thread;
 };
 
-TcpRelay::TcpRelay(std::string host, int port, std::chrono::milliseconds delay, RelayDamage damage, int listenPort)
-    : host_(std::move(host)), targetPort_(std::to_string(port)), delay_(delay), gate_(std::make_unique<Gate>()),
-      damage_(std::move(damage))
+TcpRelay::TcpRelay(std::string host, int port, RelayLink link, RelayDamage damage, int listenPort)
+    : host_(std::move(host)), targetPort_(std::to_string(port)), link_(link), toServer_(std::make_unique<Pacing>()),
+      toClient_(std::make_unique<Pacing>()), gate_(std::make_unique<Gate>()), damage_(std::move(damage))
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -357,6 +401,7 @@ void TcpRelay::acceptLoop()
         }
         Connection &c = connections_.emplace_back();
         c.client = client;
+        c.accepted = Clock::now();
         c.damage = damage_;
         ++taken_;
         c.thread = std::thread([this, &c] { relay(c); });
@@ -373,8 +418,15 @@ void TcpRelay::relay(Connection &c)
     if (server >= 0) {
         noDelay(c.client);
         noDelay(server);
-        Direction up(c.client, server, delay_, RelayDamage{});
-        Direction down(server, c.client, delay_, c.damage, gate_.get());
+        const bool limited = link_.megabitsPerSecond > 0;
+        const double bytesPerSecond = link_.megabitsPerSecond * 1e6 / 8;
+        // The client's connect came back at once; its bytes wait for the handshake's round trip
+        // (SYN out, SYN-ACK back) that a real link would have made it wait for.
+        const Travel toServer{link_.delay, limited ? toServer_.get() : nullptr, bytesPerSecond,
+                              c.accepted + 2 * link_.delay};
+        const Travel toClient{link_.delay, limited ? toClient_.get() : nullptr, bytesPerSecond, {}};
+        Direction up(c.client, server, toServer, RelayDamage{});
+        Direction down(server, c.client, toClient, c.damage, gate_.get());
         std::thread threads[] = {std::thread([&] { up.read(); }), std::thread([&] { up.write(); }),
                                  std::thread([&] { down.read(); }), std::thread([&] { down.write(); })};
         for (std::thread &t : threads)

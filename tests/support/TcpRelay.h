@@ -1,9 +1,9 @@
 #pragma once
 
-// A TCP relay between a client and a real server, on 127.0.0.1: it forwards each direction's
-// bytes after a delay (a slow link, for the benchmarks) and can damage the server's answers the
-// way a broken link or a meddling proxy does (for the fault tests). Plain C++ without Qt, so that
-// the benchmarks' latency-relay program is this same relay.
+// A TCP relay between a client and a real server, on 127.0.0.1: it stands for the link between
+// them (a delay each way, the TCP handshake's round trip, a bandwidth; for the benchmarks) and
+// can damage the server's answers the way a broken link or a meddling proxy does (for the fault
+// tests). Plain C++ without Qt, so that the benchmarks' latency-relay program is this same relay.
 
 #include <chrono>
 #include <condition_variable>
@@ -44,6 +44,17 @@ struct RelayDamage {
     static RelayDamage replace(std::string answer) { return RelayDamage{Kind::Replace, 0, std::move(answer), {}}; }
 };
 
+// The link the relay stands for. Each direction's bytes arrive delay after they were sent; a new
+// connection's first bytes from the client go only once the TCP handshake's round trip is over
+// (the client's connect returned at once on 127.0.0.1, so the relay holds them for it); with a
+// bandwidth, each direction carries at most that many bits a second, in segments of a TCP packet,
+// shared first come first served by every connection of the relay, as connections share a real
+// link. TCP's slow start is not modelled.
+struct RelayLink {
+    std::chrono::milliseconds delay{};
+    double megabitsPerSecond = 0; // 0: no limit
+};
+
 // A whole HTTP/1.1 answer with Content-Length, as a proxy or another server would send it.
 std::string HttpAnswer(int status, const std::string &contentType, const std::string &body);
 
@@ -51,8 +62,7 @@ class TcpRelay {
 public:
     // Listens on a port of its own on 127.0.0.1 (port 0: any) and connects every client it
     // takes to host:port. Throws std::runtime_error when it cannot listen.
-    TcpRelay(std::string host, int port, std::chrono::milliseconds delay = {}, RelayDamage damage = {},
-             int listenPort = 0);
+    TcpRelay(std::string host, int port, RelayLink link = {}, RelayDamage damage = {}, int listenPort = 0);
     // Stops taking clients, ends every connection and waits for its threads.
     ~TcpRelay();
     TcpRelay(const TcpRelay &) = delete;
@@ -75,6 +85,7 @@ public:
     bool step();
 
     struct Gate;
+    struct Pacing;
 
 private:
     struct Connection;
@@ -83,7 +94,8 @@ private:
 
     std::string host_;
     std::string targetPort_;
-    std::chrono::milliseconds delay_;
+    RelayLink link_;
+    std::unique_ptr<Pacing> toServer_, toClient_;
     int listener_ = -1;
     int port_ = 0;
     std::unique_ptr<Gate> gate_;
