@@ -78,7 +78,8 @@ struct Fixture {
 
     Fixture()
     {
-        webServer = std::make_unique<Service>("zel-webserver", QStringList{"--port", "0", "--allow", database.path});
+        // What is measured is the statements' way, not the login: no users file.
+        webServer = std::make_unique<Service>("zel-webserver", QStringList{"--port", "0", "--no-auth", "--allow", database.path});
         memo = std::make_unique<Service>("zel-memo", QStringList{"--port", "0", "--threads", "16", "--storage",
                                                                  memoStorage.path()});
     }

@@ -13,6 +13,12 @@ service_url="http://127.0.0.1:$service_port"
 # CRIVEX_DEMO_WEB=1: the multi-tier way. One zel-webserver serves the databases and the memos,
 # and the demo's ini points URLBase at it with WebServerActive=1.
 web="${CRIVEX_DEMO_WEB:-0}"
+# In web mode the analyst logs in with this name and password, which the server checks against
+# its users file (the demo's databases grant their tables to the demo's analysts).
+demo_user="${CRIVEX_DEMO_USER:-MARCIA.CREDITO}"
+demo_password="${CRIVEX_DEMO_PASSWORD:-crivex-demo}"
+# Memos live apart from the databases' folder: the server refuses a memo storage inside it.
+memo_store="${CRIVEX_MEMO_STORE:-$demo_dir-memo-store}"
 mkdir -p "$demo_dir"
 
 # --- the demo databases and the host folder ---------------------------------------------------
@@ -32,10 +38,15 @@ service_log="$demo_dir/service.log"
 if [ "$web" = 1 ]; then
   allow=()
   for database in "$demo_dir"/*.fdb; do allow+=(--allow "$database"); done
-  build/bin/zel-webserver --bind 127.0.0.1 --port "$service_port" --memo-storage "$demo_dir/memo-store" \
-    "${allow[@]}" > "$service_out" 2> "$service_log" &
+  users="$demo_dir/web-users"
+  for analyst in MARCIA.CREDITO ROBERTO.CREDITO LUCIANA.FINANCEIRO; do
+    printf '%s\n%s\n' "$demo_password" "$demo_password" |
+      build/bin/zel-webserver --users "$users" --add-user "$analyst" > /dev/null
+  done
+  build/bin/zel-webserver --bind 127.0.0.1 --port "$service_port" --memo-storage "$memo_store" \
+    --users "$users" "${allow[@]}" > "$service_out" 2> "$service_log" &
 else
-  build/bin/zel-memo --bind 127.0.0.1 --port "$service_port" --storage "$demo_dir/memo-store" \
+  build/bin/zel-memo --bind 127.0.0.1 --port "$service_port" --storage "$memo_store" \
     > "$service_out" 2> "$service_log" &
 fi
 service_pid=$!
@@ -58,7 +69,7 @@ if ! grep -q '^listening on ' "$service_out"; then
   exit 1
 fi
 # A storage without memos gets the demo's own (crivex-demo wrote them to demo-memos/).
-if [ -d "$demo_dir/demo-memos" ] && ! find "$demo_dir/memo-store" -name '*.rtf' 2>/dev/null | grep -q .; then
+if [ -d "$demo_dir/demo-memos" ] && ! find "$memo_store" -name '*.rtf' 2>/dev/null | grep -q .; then
   memo_path=$(cat "$demo_dir/demo-memos/path")
   for memo in "$demo_dir"/demo-memos/*.rtf; do
     curl -sS --fail --noproxy '*' --max-time 30 -o /dev/null \
@@ -73,12 +84,19 @@ else
 fi
 
 # --- the host with the plug-in -----------------------------------------------------------------
-# The embedded engine checks no password; a real server's comes from ZEL_PASSWORD.
-export ZEL_PASSWORD="${ZEL_PASSWORD:-}"
+# The embedded engine checks no password; a real server's comes from ZEL_PASSWORD, the web
+# server's is the demo analyst's.
+host_user=()
+if [ "$web" = 1 ]; then
+  export ZEL_PASSWORD="$demo_password"
+  host_user=(--user "$demo_user")
+else
+  export ZEL_PASSWORD="${ZEL_PASSWORD:-}"
+fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  build/bin/zel-host --host-dir "$demo_dir/host" --open
+  build/bin/zel-host --host-dir "$demo_dir/host" "${host_user[@]}" --open
 else
   picture="$demo_dir/order-list.png"
-  QT_QPA_PLATFORM=offscreen build/bin/zel-host --host-dir "$demo_dir/host" --screenshot "$picture"
+  QT_QPA_PLATFORM=offscreen build/bin/zel-host --host-dir "$demo_dir/host" "${host_user[@]}" --screenshot "$picture"
   echo "Sem tela: a janela do plug-in foi salva em $picture"
 fi

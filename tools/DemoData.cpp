@@ -1,4 +1,5 @@
 #include "tools/DemoData.h"
+#include "tools/DemoCatalog.h"
 #include "tools/DemoMemos.h"
 
 #include "data/HostFiles.h"
@@ -42,6 +43,14 @@ void checkOptions(const DemoOptions &options)
     RequireIniText(options.urlBase, QStringLiteral("O URLBase (--url-base)"));
     if (options.webMode && options.urlBase.isEmpty())
         throw Error(QStringLiteral("O modo web (--web) precisa do endereço do zel-webserver em --url-base."));
+}
+
+// The analysts who work in the demo under their own names (not the administrator).
+QStringList analystUsers()
+{
+    QStringList users = analysts();
+    users.removeAll(kUser);
+    return users;
 }
 
 qint64 sum(const std::map<QString, qint64> &rows)
@@ -119,6 +128,7 @@ DemoResult makeDemo(const DemoOptions &options)
             BulkLoad load(attachment);
             branch.rows = writeBranch(attachment, world, int(b));
             load.finish();
+            grantEverythingTo(attachment, analystUsers());
             return branch;
         }));
     }
@@ -144,6 +154,7 @@ DemoResult makeDemo(const DemoOptions &options)
         BulkLoad load(attachment);
         result.supportRows = writeSupport(attachment, world);
         load.finish();
+        grantEverythingTo(attachment, analystUsers());
         result.totalRows += sum(result.supportRows);
     }
 

@@ -113,6 +113,43 @@ void createDatabaseFromSchema(const QString &path, Schema schema)
     RunSqlScript(attachment, script);
 }
 
+void grantEverythingTo(FbAttachment &attachment, const QStringList &users)
+{
+    struct Kind {
+        const char *query;
+        const char *grant;
+    };
+    static const Kind kinds[] = {
+        {"SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", "ALL ON \"%1\""},
+        {"SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+         "EXECUTE ON PROCEDURE \"%1\""},
+        {"SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+         "AND RDB$PACKAGE_NAME IS NULL",
+         "EXECUTE ON FUNCTION \"%1\""},
+        {"SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+         "USAGE ON SEQUENCE \"%1\""},
+        {"SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+         "USAGE ON EXCEPTION \"%1\""},
+    };
+    QStringList grants;
+    {
+        FbTransaction transaction(attachment);
+        for (const Kind &kind : kinds) {
+            ClientDataSet rows;
+            FbStatement(transaction, QString::fromLatin1(kind.query)).fetchAll(rows);
+            for (rows.first(); !rows.eof(); rows.next())
+                grants << QStringLiteral("GRANT ") + QString::fromLatin1(kind.grant).arg(rows.fields(0).asString());
+        }
+        transaction.commit();
+    }
+    for (const QString &user : users) {
+        FbTransaction transaction(attachment);
+        for (const QString &grant : grants)
+            executeSql(transaction, grant + QStringLiteral(" TO USER \"%1\"").arg(user));
+        transaction.commit();
+    }
+}
+
 BulkLoad::BulkLoad(FbAttachment &attachment)
     : attachment_(attachment), indexes_(ownIndexes(attachment, true))
 {

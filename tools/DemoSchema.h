@@ -19,6 +19,11 @@ QString schemaText(Schema schema);
 // (UsePrivateFirebirdRoot).
 void createDatabaseFromSchema(const QString &path, Schema schema);
 
+// Grants every table, view, procedure, function, sequence and exception of the database to each
+// of these users (names as Firebird holds them, upper case), so that they work in it under their
+// own names with no administrator's rights.
+void grantEverythingTo(FbAttachment &attachment, const QStringList &users);
+
 // Loading many rows: the secondary indexes stay inactive from construction until finish(),
 // which builds them again and measures the statistics of every index on the data loaded.
 class BulkLoad {

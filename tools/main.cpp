@@ -36,6 +36,7 @@ demo::DemoOptions readOptions(const OptionParser &parser)
     options.urlBase = parser.value(QStringLiteral("url-base"));
     options.memoPath = parser.value(QStringLiteral("memo-path"));
     options.replace = parser.isSet(QStringLiteral("replace"));
+    options.webMode = parser.isSet(QStringLiteral("web"));
     return options;
 }
 
@@ -65,6 +66,8 @@ int main(int argc, char *argv[])
                      QStringLiteral("URLBase gravado no ZEL.ini (serviço de memos)"));
     parser.addOption(QStringLiteral("memo-path"), QStringLiteral("CAMINHO"),
                      QStringLiteral("caminho_memo de seg05.data (padrão: DIR/memos)"));
+    parser.addFlag(QStringLiteral("web"),
+                   QStringLiteral("modo multicamadas: WebServerActive=1 no ZEL.ini, tudo pelo zel-webserver de --url-base"));
     parser.addFlag(QStringLiteral("replace"),
                    QStringLiteral("substitui os bancos de uma demonstração anterior na pasta"));
 

@@ -66,6 +66,14 @@ bool AttachmentPool::tooOld(const Entry &entry, Clock::time_point now) const
 AttachmentPool::Lease AttachmentPool::acquire(const QString &database, const QString &user,
                                               const QString &password)
 {
+    if (std::optional<Lease> kept = reuse(database, user, password))
+        return std::move(*kept);
+    return attach(database, user, password);
+}
+
+std::optional<AttachmentPool::Lease> AttachmentPool::reuse(const QString &database, const QString &user,
+                                                           const QString &password)
+{
     const Key key{database, user};
     std::vector<Entry> expired; // detached after the lock is let go
     {
@@ -97,7 +105,7 @@ AttachmentPool::Lease AttachmentPool::acquire(const QString &database, const QSt
                 idle_.erase(found);
         }
     }
-    return attach(database, user, password);
+    return std::nullopt;
 }
 
 AttachmentPool::Lease AttachmentPool::attach(const QString &database, const QString &user,

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     // An idle attachment of this database and user made with this password, else a new one.
     // A refused attachment is the DatabaseError Firebird gave.
     Lease acquire(const QString &database, const QString &user, const QString &password);
+    // Only an idle attachment of this database and user made with this password, when there is one.
+    std::optional<Lease> reuse(const QString &database, const QString &user, const QString &password);
     // Always a new attachment with exactly these credentials.
     Lease attach(const QString &database, const QString &user, const QString &password);
 

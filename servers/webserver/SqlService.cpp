@@ -43,6 +43,34 @@ public:
 constexpr std::size_t cancelCheckRows = 64;
 constexpr std::size_t sizeCheckRows = 4096;
 
+// A login the server's own check refused; the outcome is the log line's word for why.
+class LoginRefused : public Error {
+public:
+    LoginRefused(const QString &message, QByteArray outcome) : Error(message), outcome(std::move(outcome)) {}
+    QByteArray outcome;
+};
+
+LoginRefused wrongCredentials()
+{
+    return LoginRefused(QStringLiteral("Usuário ou senha inválidos."), "login-recusado");
+}
+
+// Whether the attachment's user is the database's owner or holds the RDB$ADMIN role there:
+// either sees and ends every attachment and may change anything.
+bool holdsAdministration(FbAttachment &attachment)
+{
+    FbTransaction transaction(attachment, TransactionOptions{.readOnly = true});
+    ClientDataSet rows;
+    fetchAll(transaction,
+             QStringLiteral("select count(*) from rdb$database where "
+                            "exists (select 1 from mon$database where mon$owner = current_user) or "
+                            "exists (select 1 from rdb$user_privileges where rdb$relation_name = 'RDB$ADMIN' "
+                            "and rdb$privilege = 'M' and rdb$user_type = 8 and rdb$user = current_user)"),
+             rows);
+    rows.first();
+    return rows.fields(0).asInteger() != 0;
+}
+
 bool isFormRequest(const HttpRequest &request)
 {
     return request.contentType.trimmed().toLower().startsWith("application/x-www-form-urlencoded");
@@ -65,6 +93,56 @@ SqlService::SqlService(const WebServerOptions &options)
                                      std::chrono::seconds(options.poolMaxAgeSeconds)}),
       watch_(std::chrono::seconds(options.statementSeconds))
 {
+    if (!options.usersFile.isEmpty())
+        users_ = std::make_unique<UsersFile>(options.usersFile);
+}
+
+bool SqlService::checksLogins(const QString &database) const
+{
+    return users_ && !isRemoteConnection(database);
+}
+
+WebUser SqlService::admit(const QString &user, const QString &password)
+{
+    const std::optional<WebUser> found = users_->verify(user, password);
+    if (!found)
+        throw wrongCredentials();
+    if (!found->admin && isAdministratorName(found->name))
+        throw LoginRefused(QStringLiteral("O usuário %1 é administrador e não entra por este servidor.").arg(found->name),
+                           "administrador-recusado");
+    return *found;
+}
+
+AttachmentPool::Lease SqlService::attachFor(const QString &database, const WebUser &user, const QString &password)
+{
+    AttachmentPool::Lease lease = pool_.attach(database, user.name, password);
+    bool administrator = false;
+    try {
+        administrator = !user.admin && holdsAdministration(lease.attachment());
+    } catch (...) {
+        lease.discard(); // never kept for another request unchecked
+        throw;
+    }
+    if (administrator) {
+        lease.discard();
+        throw LoginRefused(QStringLiteral("O usuário %1 tem direitos de administrador neste banco e não entra por este "
+                                          "servidor.")
+                               .arg(user.name),
+                           "administrador-recusado");
+    }
+    return lease;
+}
+
+AttachmentPool::Lease SqlService::leaseFor(const QString &database, const QString &user, const QString &password)
+{
+    if (!checksLogins(database))
+        return pool_.acquire(database, user, password);
+    // A kept attachment was made for this very password after the users file accepted it.
+    const QString name = canonicalUserName(user);
+    if (!name.isEmpty())
+        if (std::optional<AttachmentPool::Lease> kept = pool_.reuse(database, name, password))
+            return std::move(*kept);
+    return attachFor(database, admit(user, password), password);
 }
 
 quint64 SqlService::maxAnswerBytes() const
@@ -115,9 +193,13 @@ HttpReply SqlService::login(const FormBody &form)
     if (user.isEmpty())
         return textReply("false", "login-recusado");
     try {
-        // A login always asks Firebird; the attachment it makes then serves this user's requests.
-        AttachmentPool::Lease lease = pool_.attach(database, user, password);
+        // A login always checks the password (the users file's or Firebird's); the attachment it
+        // makes then serves this user's requests.
+        AttachmentPool::Lease lease = checksLogins(database) ? attachFor(database, admit(user, password), password)
+                                                             : pool_.attach(database, user, password);
         return textReply("true", "login-ok");
+    } catch (const LoginRefused &refused) {
+        return textReply("false", refused.outcome);
     } catch (const DatabaseError &) {
         return textReply("false", "login-recusado");
     }
@@ -141,13 +223,13 @@ HttpReply SqlService::sql(const FormBody &form)
         return errorReply(QStringLiteral("Comando SQL não informado."), "sem-comando");
 
     try {
-        AttachmentPool::Lease lease = pool_.acquire(database, user, password);
+        AttachmentPool::Lease lease = leaseFor(database, user, password);
         std::optional<FbTransaction> transaction;
         try {
             transaction.emplace(lease.attachment());
         } catch (const DatabaseError &error) {
             // A kept attachment whose server went away: nothing ran yet, so a new one may try.
-            if (!error.connectionLost() || !lease.reused())
+            if (!error.connectionLost() || !lease.reused() || checksLogins(database))
                 throw;
             lease.discard();
             lease = pool_.attach(database, user, password);
@@ -214,6 +296,8 @@ HttpReply SqlService::sql(const FormBody &form)
                                   "resposta-grande");
             return errorReply(error.message(), "erro-sql");
         }
+    } catch (const LoginRefused &refused) {
+        return errorReply(refused.message(), refused.outcome);
     } catch (const DatabaseError &error) {
         // No attachment to work on (the server is down, the login was refused): say so before
         // Firebird's own text.

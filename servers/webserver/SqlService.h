@@ -3,9 +3,12 @@
 #include "servers/common/HttpService.h"
 #include "servers/webserver/AttachmentPool.h"
 #include "servers/webserver/StatementWatch.h"
+#include "servers/webserver/UsersFile.h"
 #include "servers/webserver/WebServerOptions.h"
 
 #include <QSet>
+
+#include <memory>
 
 namespace crivex::servers {
 
@@ -23,6 +26,9 @@ QByteArray ServerErrorPage(const QString &message);
 // Only the databases of the allow list are attached to. Every statement runs in a transaction
 // of its own that is committed when it succeeds and rolled back when it fails. A result larger
 // than the answer limit (--max-answer-mb) answers the error page instead of growing in memory.
+// With a users file, a database of the embedded engine is attached to only after the server
+// itself checked the user's password, under the user's own name, never as an administrator
+// unless the file says so; a database on a Firebird server checks its own logins.
 class SqlService {
 public:
     explicit SqlService(const WebServerOptions &options);
@@ -39,10 +45,19 @@ private:
     HttpReply sql(const FormBody &form);
     HttpReply runStatement(AttachmentPool::Lease &lease, const QString &statement, bool compressed);
     bool allowed(const QString &database) const;
+    bool checksLogins(const QString &database) const;
+    // The name to attach under once the server's own check let the user in; a LoginRefused when
+    // it did not.
+    WebUser admit(const QString &user, const QString &password);
+    // A new attachment for the request, refused when the user holds rights of an administrator
+    // in that database that the users file does not grant.
+    AttachmentPool::Lease attachFor(const QString &database, const WebUser &user, const QString &password);
+    AttachmentPool::Lease leaseFor(const QString &database, const QString &user, const QString &password);
     quint64 maxAnswerBytes() const;
 
     WebServerOptions options_;
     QSet<QString> allow_;
+    std::unique_ptr<UsersFile> users_;
     AttachmentPool pool_;
     StatementWatch watch_;
 };

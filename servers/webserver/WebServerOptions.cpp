@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace crivex::servers {
 
 WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
@@ -42,12 +44,42 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
                      QStringLiteral("serve também o serviço de memos (/rizividizaravire.exe/getmemo e setmemo, como o "
                                     "zel-memo) na mesma porta, com os memos nesta pasta: o host guarda um só URLBase "
                                     "para os dois"));
+    parser.addOption(QStringLiteral("users"), QStringLiteral("ARQUIVO"),
+                     QStringLiteral("usuários e senhas (hash Argon2id) que o próprio servidor confere em cada login "
+                                    "e comando nos bancos do motor embutido, que não confere senhas; o servidor "
+                                    "conecta com o nome do usuário, e os privilégios do banco decidem o que ele lê e "
+                                    "grava. SYSDBA, RDB$ADMIN, o dono do banco e quem tem o papel RDB$ADMIN são "
+                                    "recusados, salvo marcados como admin no arquivo. Obrigatório para bancos do "
+                                    "motor embutido (ou --no-auth); num servidor Firebird vale a autenticação dele"));
+    parser.addOption(QStringLiteral("add-user"), QStringLiteral("NOME"),
+                     QStringLiteral("em vez de servir, acrescenta (ou troca) o usuário no arquivo de --users, pedindo a "
+                                    "senha duas vezes (duas linhas da entrada quando ela não é um terminal)"));
+    parser.addFlag(QStringLiteral("admin"),
+                   QStringLiteral("com --add-user: o usuário pode entrar com nome ou direitos de administrador"));
+    parser.addFlag(QStringLiteral("no-auth"),
+                   QStringLiteral("AVISO: sem --users, o motor embutido aceita qualquer senha e qualquer nome, "
+                                  "SYSDBA inclusive: só para testes numa máquina isolada"));
     parser.parse(arguments);
 
     WebServerCommandLine result;
     if (readHelp(parser, result))
         return result;
     WebServerOptions &options = result.options;
+    options.usersFile = parser.value(QStringLiteral("users"));
+    options.addUser = parser.value(QStringLiteral("add-user"));
+    options.addUserAdmin = parser.isSet(QStringLiteral("admin"));
+    options.noAuth = parser.isSet(QStringLiteral("no-auth"));
+    if (parser.isSet(QStringLiteral("users")) && options.usersFile.isEmpty())
+        throw UsageError(QStringLiteral("o valor de --users não pode ser vazio"));
+    if (options.addUserAdmin && !parser.isSet(QStringLiteral("add-user")))
+        throw UsageError(QStringLiteral("--admin só vale com --add-user"));
+    if (parser.isSet(QStringLiteral("add-user"))) {
+        if (options.usersFile.isEmpty())
+            throw UsageError(QStringLiteral("--add-user precisa do arquivo de usuários em --users"));
+        return result;
+    }
+    if (options.noAuth && !options.usersFile.isEmpty())
+        throw UsageError(QStringLiteral("--no-auth e --users não combinam: escolha um"));
     options.service = readServiceOptions(parser);
     options.name = parser.value(QStringLiteral("name"));
     if (options.name.isEmpty() || options.name.contains(u'/'))
@@ -67,6 +99,11 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     options.memoStorage = parser.value(QStringLiteral("memo-storage"));
     if (parser.isSet(QStringLiteral("memo-storage")) && options.memoStorage.isEmpty())
         throw UsageError(QStringLiteral("o valor de --memo-storage não pode ser vazio"));
+    const bool embedded = std::any_of(options.allow.cbegin(), options.allow.cend(),
+                                      [](const QString &connection) { return !isRemoteConnection(connection); });
+    if (embedded && options.usersFile.isEmpty() && !options.noAuth)
+        throw UsageError(QStringLiteral("o motor embutido não confere senhas: informe os usuários com --users ARQUIVO "
+                                        "(crie-o com --users ARQUIVO --add-user NOME) ou, só para testes, --no-auth"));
     return result;
 }
 

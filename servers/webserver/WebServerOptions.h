@@ -17,6 +17,10 @@ struct WebServerOptions {
     int statementSeconds = 600; // the longest a statement may run; 0 for no limit
     int maxAnswerMb = 256;      // the largest result a statement may answer with
     QString memoStorage;        // when set, the memo service's paths are served too, from this folder
+    QString usersFile;          // the logins checked by the server itself on the embedded engine
+    bool noAuth = false;        // the embedded engine without a users file: any password passes
+    QString addUser;            // instead of serving: add this user to the users file and end
+    bool addUserAdmin = false;  // the added user may use an administrator's name or rights
 };
 
 using WebServerCommandLine = CommandLine<WebServerOptions>;

@@ -5,6 +5,7 @@
 #include "servers/memo/MemoService.h"
 #include "servers/webserver/SqlService.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -15,6 +16,18 @@ int main(int argc, char **argv)
 {
     return runService<WebServerOptions>("zel-webserver", argc, argv, parseWebServerCommandLine,
                                         [](const WebServerOptions &options, const Serve &serve) {
+                                            if (!options.addUser.isEmpty()) {
+                                                addUserToFile(options.usersFile, options.addUser,
+                                                              readNewPassword(stdin, stderr), options.addUserAdmin);
+                                                std::printf("usuário %s gravado em %s\n",
+                                                            canonicalUserName(options.addUser).toUtf8().constData(),
+                                                            options.usersFile.toUtf8().constData());
+                                                return 0;
+                                            }
+                                            if (options.noAuth)
+                                                std::fputs("zel-webserver: AVISO: --no-auth: o motor embutido aceita "
+                                                           "qualquer usuário com qualquer senha, SYSDBA inclusive\n",
+                                                           stderr);
                                             // The credentials of an attachment come only from the
                                             // request: fbclient must not fill in missing ones
                                             // from the environment of this process.

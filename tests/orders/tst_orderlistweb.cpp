@@ -29,14 +29,14 @@ namespace {
 
 enum class Fault { KilledMidAnswer, TruncatedPacket, CaptivePage, NotAPacket };
 
-std::unique_ptr<ServerProcess> startWebServer()
+std::unique_ptr<ServerProcess> startDemoWebServer()
 {
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
     for (const QString &database : {Demo().mainDatabase, Demo().supportDatabase})
         arguments << QStringLiteral("--allow") << database;
     for (const auto &branch : Demo().branches)
         arguments << QStringLiteral("--allow") << branch.database;
-    return std::make_unique<ServerProcess>(programPath(QStringLiteral("zel-webserver")), arguments);
+    return startWebServer(arguments, QProcessEnvironment::systemEnvironment(), {{demoUser, demoPassword, true}});
 }
 
 // Every order of both branches, as the list must hold them.
@@ -81,7 +81,7 @@ private slots:
         QFETCH(Fault, fault);
         QFETCH(QString, message);
         QFETCH(QString, box);
-        std::unique_ptr<ServerProcess> server = startWebServer();
+        std::unique_ptr<ServerProcess> server = startDemoWebServer();
         TcpRelay relay("127.0.0.1", server->port());
         WriteDemoIni(Demo().branches[0].name);
         WriteHostIniValues(Demo().iniPath, {{QStringLiteral("WebServerActive"), QStringLiteral("1")},
@@ -135,7 +135,7 @@ private slots:
 
         if (fault == Fault::KilledMidAnswer) {
             QVERIFY(!server->running() || server->stop() < 0);
-            server = startWebServer();
+            server = startDemoWebServer();
             WriteHostIniValues(Demo().iniPath, {{QStringLiteral("URLBase"), server->url()}});
         } else {
             relay.setDamage({});

@@ -20,6 +20,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace crivex::test {
@@ -51,6 +53,8 @@ create table notas (
     id integer not null primary key,
     texto varchar(200)
 );
+grant select on clientes to user "ANALISTA.CREDITO";
+grant select, insert, update, delete on notas to user "ANALISTA.CREDITO";
 commit;
 insert into clientes values (1, 'Ana Sousa', '123.456.789-09', '2024-03-05', 1500.50,
     '2024-03-05 14:30:00', '08:15:00', true, 72.5, 'boa pagadora');
@@ -173,6 +177,52 @@ QByteArray ServerProcess::errorOutput()
 {
     QFile log(logDir_.filePath(QStringLiteral("stderr.log")));
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+// --- zel-webserver and its users -------------------------------------------------------------
+
+const std::vector<WebLogin> &testWebLogins()
+{
+    static const std::vector<WebLogin> logins{{embeddedUser, embeddedPassword, true},
+                                              {embeddedAnalyst, embeddedAnalystPassword, false}};
+    return logins;
+}
+
+QString webUsersFile(const std::vector<WebLogin> &logins)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<QTemporaryDir>> made;
+    QString key;
+    for (const WebLogin &login : logins)
+        key += login.user + u'\n' + login.password + u'\n' + (login.admin ? u'1' : u'0') + u'\n';
+    std::lock_guard lock(mutex);
+    std::unique_ptr<QTemporaryDir> &dir = made[key];
+    if (dir)
+        return dir->filePath(QStringLiteral("usuarios"));
+    dir = std::make_unique<QTemporaryDir>();
+    const QString path = dir->filePath(QStringLiteral("usuarios"));
+    for (const WebLogin &login : logins) {
+        QProcess add;
+        QStringList arguments{QStringLiteral("--users"), path, QStringLiteral("--add-user"), login.user};
+        if (login.admin)
+            arguments << QStringLiteral("--admin");
+        add.start(programPath(QStringLiteral("zel-webserver")), arguments);
+        if (!add.waitForStarted(10000))
+            fail(QStringLiteral("zel-webserver --add-user did not start"));
+        add.write((login.password + u'\n' + login.password + u'\n').toUtf8());
+        add.closeWriteChannel();
+        if (!add.waitForFinished(30000) || add.exitStatus() != QProcess::NormalExit || add.exitCode() != 0)
+            fail(QStringLiteral("zel-webserver --add-user %1 failed: %2").arg(login.user, QString::fromUtf8(add.readAllStandardError())));
+    }
+    return path;
+}
+
+std::unique_ptr<ServerProcess> startWebServer(const QStringList &arguments, const QProcessEnvironment &environment,
+                                              const std::vector<WebLogin> &logins)
+{
+    return std::make_unique<ServerProcess>(programPath(QStringLiteral("zel-webserver")),
+                                           QStringList{QStringLiteral("--users"), webUsersFile(logins)} + arguments,
+                                           environment);
 }
 
 // --- sockets -----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace crivex::test {
 
@@ -87,6 +88,28 @@ RawAnswer rawPost(int port, const QByteArray &path, const QByteArray &body,
 // The test credentials of the embedded databases (the embedded engine checks no password).
 inline const QString embeddedUser = QStringLiteral("SYSDBA");
 inline const QString embeddedPassword = QStringLiteral("s3nha & c0m espaço");
+// An analyst of the tests' schema: no administrator, with rights on its tables only.
+inline const QString embeddedAnalyst = QStringLiteral("ANALISTA.CREDITO");
+inline const QString embeddedAnalystPassword = QStringLiteral("an4l!sta ç");
+
+// A user of zel-webserver's users file.
+struct WebLogin {
+    QString user;
+    QString password;
+    bool admin = false;
+};
+// The users every test's zel-webserver knows unless it names others: the tests' embedded user
+// (an administrator, so the file grants it) and the analyst.
+const std::vector<WebLogin> &testWebLogins();
+// A users file with these users, made by the real `zel-webserver --users FILE --add-user` (the
+// passwords given on standard input); one per set of users, kept until the test program ends.
+QString webUsersFile(const std::vector<WebLogin> &logins = testWebLogins());
+
+// zel-webserver started with the arguments and "--users" a users file of these logins, waited
+// for until it listens (see ServerProcess). Every test that runs zel-webserver starts it here.
+std::unique_ptr<ServerProcess> startWebServer(const QStringList &arguments,
+                                              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                                              const std::vector<WebLogin> &logins = testWebLogins());
 
 // The tests' schema: clientes (codigo, nome, cpf_cnpj, cadastro, limite, criado, ativo, obs)
 // with a few rows of every kind of value, and an empty notas (id, texto).

@@ -106,7 +106,7 @@ private slots:
             dbs.back()->execute(QStringLiteral("update clientes set nome = nome || ' CD%1'").arg(i));
             arguments << QStringLiteral("--allow") << dbs.back()->path();
         }
-        server = std::make_unique<ServerProcess>(programPath(QStringLiteral("zel-webserver")), arguments);
+        server = startWebServer(arguments);
         iniEnv = std::make_unique<ScopedEnv>("ZEL_INI", QFile::encodeName(iniPath()));
     }
     void cleanupTestCase()

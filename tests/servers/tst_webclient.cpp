@@ -106,9 +106,7 @@ private slots:
         prepareFirebird();
         db = std::make_unique<EmbeddedDatabase>();
         notAllowed = std::make_unique<EmbeddedDatabase>(QStringLiteral("outro.fdb"));
-        server = std::make_unique<ServerProcess>(programPath(QStringLiteral("zel-webserver")),
-                                                 QStringList{QStringLiteral("--port"), QStringLiteral("0"),
-                                                             QStringLiteral("--allow"), db->path()});
+        server = startWebServer({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), db->path()});
     }
     void cleanupTestCase()
     {

@@ -80,8 +80,8 @@ private slots:
         QFETCH(Fault, fault);
         QFETCH(QString, message);
         QFETCH(bool, box);
-        ServerProcess server(programPath(QStringLiteral("zel-webserver")),
-                             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), db->path()});
+        const auto started = startWebServer({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), db->path()});
+        ServerProcess &server = *started;
         TcpRelay relay("127.0.0.1", server.port());
         ScriptedDialogs dialogs;
         WebQuery web(db->path(), relay.port());
@@ -130,9 +130,8 @@ private slots:
 
         if (fault == Fault::KilledMidAnswer) {
             QVERIFY(!server.running() || server.stop() < 0);
-            ServerProcess again(programPath(QStringLiteral("zel-webserver")),
-                                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), db->path()});
-            web.connection.KovaMultiTierProps().URL = again.url();
+            const auto again = startWebServer({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), db->path()});
+            web.connection.KovaMultiTierProps().URL = again->url();
             web.query.Open();
         } else {
             relay.setDamage({});

@@ -74,9 +74,7 @@ private slots:
         firebird->createUser(manager, firebird->sysdbaPassword(), database);
         executeOn(database, QStringLiteral("SYSDBA"), firebird->sysdbaPassword(),
                   QStringLiteral("grant select on clientes to %1").arg(manager));
-        server = std::make_unique<ServerProcess>(programPath(QStringLiteral("zel-webserver")),
-                                                 QStringList{QStringLiteral("--port"), QStringLiteral("0"),
-                                                             QStringLiteral("--allow"), database});
+        server = startWebServer({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), database});
     }
     void cleanupTestCase()
     {
@@ -153,15 +151,14 @@ private slots:
     // server stops being served by attachments made with the old one.
     void idleAttachmentsAreClosed()
     {
-        ServerProcess quick(programPath(QStringLiteral("zel-webserver")),
-                            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), database,
-                             QStringLiteral("--pool-idle"), QStringLiteral("1")});
+        const auto quick = startWebServer({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"),
+                                           database, QStringLiteral("--pool-idle"), QStringLiteral("1")});
         HttpClient http;
-        QCOMPARE(http.postForm(quick.url() + QStringLiteral("/vidaveradudar.dll/login"),
+        QCOMPARE(http.postForm(quick->url() + QStringLiteral("/vidaveradudar.dll/login"),
                                {{"db", database}, {"u", QStringLiteral("SYSDBA")}, {"p", firebird->sysdbaPassword()}}),
                  QByteArray("true"));
-        QCOMPARE(serverAttachments(&quick), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(serverAttachments(&quick), 0, 15000);
+        QCOMPARE(serverAttachments(quick.get()), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(serverAttachments(quick.get()), 0, 15000);
     }
 
     // A kept attachment serves no request once it is older than --pool-max-age, however often
@@ -173,14 +170,13 @@ private slots:
         const QString oldPassword = QStringLiteral("antiga-1");
         const QString newPassword = QStringLiteral("nova-2");
         firebird->createUser(cashier, oldPassword, database);
-        ServerProcess aged(programPath(QStringLiteral("zel-webserver")),
-                           {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), database,
-                            QStringLiteral("--pool-idle"), QStringLiteral("300"), QStringLiteral("--pool-max-age"),
-                            QStringLiteral("2")});
+        const auto aged = startWebServer({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"),
+                                          database, QStringLiteral("--pool-idle"), QStringLiteral("300"),
+                                          QStringLiteral("--pool-max-age"), QStringLiteral("2")});
         const QString who = QStringLiteral("select current_user from rdb$database");
         auto ask = [&](const QString &password) {
             HttpClient http;
-            return answerText(http.postForm(aged.url() + QStringLiteral("/vidaveradudar.dll/sql"),
+            return answerText(http.postForm(aged->url() + QStringLiteral("/vidaveradudar.dll/sql"),
                                             {{"z", "false"}, {"db", database}, {"u", cashier}, {"p", password}, {"q", who}}));
         };
         QVERIFY(ask(oldPassword).contains(cashier));

@@ -53,10 +53,11 @@ class TestWebServer : public QObject {
     std::unique_ptr<ServerProcess> server;
 
     std::unique_ptr<ServerProcess> startServer(QStringList extra = {},
-                                               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                                               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                                               const std::vector<WebLogin> &logins = testWebLogins())
     {
         QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), db->path()};
-        return std::make_unique<ServerProcess>(programPath(QStringLiteral("zel-webserver")), arguments + extra, environment);
+        return startWebServer(arguments + extra, environment, logins);
     }
     QString sqlUrl(const ServerProcess &on) const { return on.url() + QStringLiteral("/vidaveradudar.dll/sql"); }
     QByteArray sql(const QString &statement, bool compressed = false)
@@ -110,7 +111,8 @@ private slots:
         QTest::newRow("unknown flag") << QStringList{"--allow", "x", "--senha", "y"} << 2 << "--senha";
         QTest::newRow("value missing") << QStringList{"--allow"} << 2 << "--allow";
         QTest::newRow("stray argument") << QStringList{"--allow", "x", "banco.fdb"} << 2 << "banco.fdb";
-        QTest::newRow("not an address") << QStringList{"--allow", "x", "--bind", "256.1.1.1"} << 1 << "Não foi possível escutar";
+        QTest::newRow("not an address") << QStringList{"--allow", "x", "--no-auth", "--bind", "256.1.1.1"} << 1
+                                        << "Não foi possível escutar";
     }
     void commandLine()
     {
@@ -134,8 +136,8 @@ private slots:
     void portInUse()
     {
         const ProgramRun second = runProgram(programPath(QStringLiteral("zel-webserver")),
-                                             {QStringLiteral("--port"), QString::number(server->port()),
-                                              QStringLiteral("--allow"), db->path()});
+                                             {QStringLiteral("--users"), webUsersFile(), QStringLiteral("--port"),
+                                              QString::number(server->port()), QStringLiteral("--allow"), db->path()});
         QCOMPARE(second.exitCode, 1);
         QVERIFY2(QString::fromUtf8(second.err).contains(QStringLiteral("Não foi possível escutar")), second.err.constData());
     }
@@ -167,12 +169,14 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-        const auto plain = startServer({}, environment);
+        const QString accented = QStringLiteral("ação çé");
+        const auto plain = startServer({}, environment, {{embeddedUser, accented, true}});
         HttpClient http;
         QCOMPARE(http.postForm(plain->url() + QStringLiteral("/vidaveradudar.dll/login"),
-                               {{"db", db->path()}, {"u", embeddedUser}, {"p", QStringLiteral("ação çé")}}),
+                               {{"db", db->path()}, {"u", embeddedUser}, {"p", accented}}),
                  QByteArray("true"));
-        QCOMPARE(packetRows(http.postForm(sqlUrl(*plain), sqlFields(db->path(), QStringLiteral("select nome from clientes where nome like 'Concei%'")))),
+        QCOMPARE(packetRows(http.postForm(sqlUrl(*plain), sqlFields(db->path(), QStringLiteral("select nome from clientes where nome like 'Concei%'"),
+                                                                    false, accented))),
                  directRows(QStringLiteral("select nome from clientes where nome like 'Concei%'")));
     }
 
@@ -424,9 +428,9 @@ private slots:
     // a value of a statement, also when the statement fails.
     void logLines()
     {
-        const auto logged = startServer();
-        HttpClient http;
         const QString password = QStringLiteral("senha-secreta-123");
+        const auto logged = startServer({}, QProcessEnvironment::systemEnvironment(), {{embeddedUser, password, true}});
+        HttpClient http;
         http.postForm(logged->url() + QStringLiteral("/vidaveradudar.dll/login"),
                       {{"db", db->path()}, {"u", embeddedUser}, {"p", password}});
         http.postForm(sqlUrl(*logged), sqlFields(db->path(), QStringLiteral("insert into notas values (7, 'valor-secreto')"), false, password));

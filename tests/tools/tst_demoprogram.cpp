@@ -30,6 +30,7 @@ private slots:
         QTest::newRow("not a number") << QStringList{"--out", "x", "--orders", "muitos"} << 2 << "--orders";
         QTest::newRow("bad date") << QStringList{"--out", "x", "--today", "ontem"} << 2 << "aaaa-mm-dd";
         QTest::newRow("unknown flag") << QStringList{"--help-all"} << 2 << "opção desconhecida: --help-all";
+        QTest::newRow("web mode needs its server") << QStringList{"--out", "x", "--web"} << 1 << "--url-base";
         QTest::newRow("stray argument") << QStringList{"pasta"} << 2 << "argumento inesperado: pasta";
     }
     void commandLine()
