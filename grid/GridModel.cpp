@@ -40,7 +40,9 @@ QColor RowParityColor(int rowNumber)
 
 QColor RowTextColor()
 {
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Text);
+    // The row backgrounds are fixed light colours, so their text is fixed too: a dark desktop
+    // theme's light text would read white on white.
+    return QColor(Qt::black);
 }
 
 CellColors HighlightColors()

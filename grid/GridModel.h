@@ -31,7 +31,7 @@ using GridColorRule =
 // host runs on; Qt's palettes give a darker grey for it (#CACACA under Fusion), which halves the
 // contrast of the coloured texts, so the colour is fixed.
 QColor RowParityColor(int rowNumber);
-// Text colour of rows no rule speaks of: the palette's text colour.
+// Text colour of rows no rule speaks of: black, fixed like the backgrounds it is drawn on.
 QColor RowTextColor();
 // The highlighted row: white on pure blue.
 CellColors HighlightColors();

@@ -7,13 +7,11 @@
 #include "grid/Sorting.h"
 #include "platform/system/WindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -195,9 +193,9 @@ CellColors Grade2GetCellParams(int rowNumber, const ClientDataSet &, bool select
 {
     if (selected)
         return HighlightColors();
-    const QPalette palette = QGuiApplication::palette();
-    const QPalette::ColorRole background = rowNumber % 2 != 0 ? QPalette::Base : QPalette::Midlight;
-    return {RowTextColor(), palette.color(QPalette::Active, background)};
+    // Odd row numbers on the window colour, even ones on the light 3-D face, as the other grids
+    // have them: the parity colours with the parity the other way round.
+    return {RowTextColor(), RowParityColor(rowNumber + 1)};
 }
 
 } // namespace crivex

@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace crivex {
@@ -89,9 +90,23 @@ QHBoxLayout *hbox(std::initializer_list<QWidget *> widgets, bool stretch = true)
     return row;
 }
 
+// Room for the text and the field's frame and margins.
+int fieldWidthFor(const QLineEdit *edit, const QString &widest)
+{
+    return edit->fontMetrics().horizontalAdvance(widest) + 14;
+}
+
 void fixPhoneWidth(QLineEdit *edit)
 {
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("(00) 0000-0000")) + 14);
+    // A nine-digit number puts a digit where the other form has a space.
+    edit->setFixedWidth(std::max(fieldWidthFor(edit, QStringLiteral("(00) 0000-0000")),
+                                 fieldWidthFor(edit, QStringLiteral("(00)00000-0000"))));
+}
+
+// A CPF/CNPJ field holds a punctuated CNPJ whole.
+void fitDocumentWidth(QLineEdit *edit)
+{
+    edit->setMinimumWidth(fieldWidthFor(edit, QStringLiteral("00.000.000/0000-00")));
 }
 
 constexpr int Everything = -1; // column span to the grid's end
@@ -157,6 +172,7 @@ QLayout *BuildSupervisaoSection(TFormSupervisao::Ui &ui, QWidget *page)
     g->addWidget(labelFor(QStringLiteral("Proprietário:"), ui.EProprietario, page), 8, 0);
     g->addWidget(ui.EProprietario, 8, 1, 1, 3);
     g->addWidget(labelFor(QStringLiteral("CPF:"), ui.EPropCPF, page), 8, 4);
+    fitDocumentWidth(ui.EPropCPF);
     g->addWidget(ui.EPropCPF, 8, 5);
     ui.EPropNomePopular = NewCapitalisingEdit("EPropNomePopular", page);
     g->addWidget(labelFor(QStringLiteral("Nome Popular:"), ui.EPropNomePopular, page), 9, 0);
@@ -174,6 +190,7 @@ QLayout *BuildSupervisaoSection(TFormSupervisao::Ui &ui, QWidget *page)
     g->addWidget(labelFor(QStringLiteral("Qual?:"), ui.ECompraQual, page), 13, 0);
     g->addWidget(ui.ECompraQual, 13, 1, 1, 3);
     g->addWidget(labelFor(QStringLiteral("CPF:"), ui.ECompraCPF, page), 13, 4);
+    fitDocumentWidth(ui.ECompraCPF);
     g->addWidget(ui.ECompraCPF, 13, 5);
     ui.ECompraMotivo = NewCapitalisingEdit("ECompraMotivo", page);
     g->addWidget(labelFor(QStringLiteral("Motivo:"), ui.ECompraMotivo, page), 14, 0);

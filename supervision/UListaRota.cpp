@@ -3,6 +3,7 @@
 #include "app/ExceptionGuard.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/system/Errors.h"
+#include "platform/system/WindowPlacement.h"
 #include "supervision/EscapeCloses.h"
 
 #include <QHBoxLayout>
@@ -56,6 +57,12 @@ void TFormRota::ShowRoutes(ClientDataSet &routes)
         LRota->addItem(uf.asString() + QStringLiteral(" / ") + cidade.asString());
     if (LRota->count() > 0)
         LRota->setCurrentRow(0);
+}
+
+void TFormRota::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    CentreOnScreen(*this);
 }
 
 } // namespace crivex

@@ -27,6 +27,10 @@ public:
 
     // Empties LRota and adds a line per row of routes (fields UF and CIDADE), in row order.
     void ShowRoutes(ClientDataSet &routes);
+
+protected:
+    // Centred on the screen, not on the questionnaire.
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace crivex

@@ -1,6 +1,7 @@
 #include "supervision/USupervisao.h"
 
 #include "app/ExceptionGuard.h"
+#include "platform/system/WindowPlacement.h"
 #include "supervision/EscapeCloses.h"
 #include "supervision/SupervisionColumns.h"
 #include "supervision/SupervisionFields.h"
@@ -79,6 +80,12 @@ TFormSupervisao::TFormSupervisao(TKovaIBDatabase *supportDb, TKovaIBDatabase *or
 }
 
 TFormSupervisao::~TFormSupervisao() = default;
+
+void TFormSupervisao::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    CentreOnScreen(*this);
+}
 
 void TFormSupervisao::connectRules()
 {

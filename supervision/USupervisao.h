@@ -102,6 +102,10 @@ public:
     // Closes Qry_Geral, points it and Tr_Geral at database and restarts the transaction.
     void RestartOn(TKovaIBDatabase *database);
 
+protected:
+    // Centred on the screen, not on the analysis window.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void connectRules();
 

@@ -15,22 +15,24 @@ namespace crivex {
 namespace {
 
 
+// Widths in digits: the eighteen columns of the items grid fit the window at 1366 pixels, a
+// vertical scroll bar included; a cut name or payment text shows whole as the cell's tooltip.
 constexpr GridColumn itemColumns[] = {
     {"CODIGO", FieldType::Integer, 0, u"Código", 7},
     {"CODIGO_REFERENCIA", FieldType::Integer, 0, u"Cód Ref.", 7},
-    {"NOME", FieldType::String, 40, u"Nome", 22},
+    {"NOME", FieldType::String, 40, u"Nome", 11},
     {"QUANTIDADE", FieldType::Integer, 0, u"Quant.", 5},
     {"VALOR_ORIGINAL", FieldType::Float, 0, u"Vlr Original", 9, MoneyFormat},
     {"VALOR_UNITARIO", FieldType::Float, 0, u"Vlr Unitário", 9, MoneyFormat},
     {"ADICIONAL", FieldType::Float, 0, u"Adcional", 7, MoneyFormat},
     {"COR", FieldType::String, 3, u"Cor", 3},
-    {"TIPO", FieldType::String, 30, u"Tipo", 10},
+    {"TIPO", FieldType::String, 30, u"Tipo", 9},
     {"PESO", FieldType::Float, 0, u"Peso", 6, WeightFormat},
     {"CAT", FieldType::Integer, 0, u"CAT", 4},
     {"COMISSAO", FieldType::Float, 0, u"Com. Normal", 7, MoneyFormat},
     {"COMISSAO_ADICIONAL", FieldType::Float, 0, u"Com. Adicional", 8, MoneyFormat},
     {"PAGTO", FieldType::String, 1, u"Pgto", 4},
-    {"PGTO_STR", FieldType::String, 30, u"Pgto", 10},
+    {"PGTO_STR", FieldType::String, 30, u"Pgto", 8},
     {"TOTAL", FieldType::Float, 0, u"Total", 9, TotalFormat},
     {"SEQUENCIA", FieldType::Integer, 0, u"", 5},
     {"PEDIDO", FieldType::Integer, 0, u"Pedido", 6},

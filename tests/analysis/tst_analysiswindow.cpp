@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStyle>
 #include <QtTest>
 
 using namespace crivex;
@@ -134,6 +135,7 @@ private slots:
     void serasaWriteBackAfterAConfirmedEnd();
     void itemsAcrossBranchesWithClassTotals();
     void orderKeysOfAGroup();
+    void itemColumnsFitTheWindow();
     void itemColours_data();
     void itemColours();
     void historyOrderItems_data();
@@ -433,6 +435,25 @@ void TestAnalysisWindow::orderKeysOfAGroup()
     form->LoadOrderItems(c.main, Demo().facts.sameBranchSplitGroup);
     QCOMPARE(form->OrderKeys.size(), 4);
     QCOMPARE(form->OrderKeys.mid(0, 2), keys);
+}
+
+void TestAnalysisWindow::itemColumnsFitTheWindow()
+{
+    // At 1366x768 the eighteen item columns, "CAT" and "CD" the last, show without sideways
+    // scrolling, also when enough rows bring the vertical scroll bar.
+    Connections c;
+    auto form = bareWindow(c);
+    form->resize(1366, 768);
+    form->ui().AdvOfficePager1->setCurrentIndex(TFormAnalise::PageProdutosPedido);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    DataGrid *grid = form->ui().produtos->ui().Grade1;
+    QCOMPARE(grid->gridModel().columnCount(), 18);
+    int widths = 0;
+    for (int column = 0; column < grid->gridModel().columnCount(); ++column)
+        widths += grid->isColumnHidden(column) ? 0 : grid->columnWidth(column);
+    const int room = grid->viewport()->width() - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    QVERIFY2(widths <= room, qPrintable(QStringLiteral("%1 px of columns in %2 px").arg(widths).arg(room)));
 }
 
 void TestAnalysisWindow::itemColours_data()

@@ -141,6 +141,7 @@ private slots:
     void colourRoles_data();
     void colourRoles();
     void ruleGetsRowNumberAndSelection();
+    void rowColoursIgnoreADarkTheme();
     void highlightFollowsDataSet();
     void changedRowCountResets();
 
@@ -286,6 +287,24 @@ void TestGridModel::ruleGetsRowNumberAndSelection()
     QCOMPARE(model.cellColors(2), (CellColors{RowTextColor(), lightFace()}));
     QCOMPARE(model.cellColors(3), (CellColors{RowTextColor(), QColor(Qt::white)}));
     QCOMPARE(model.cellColors(1), HighlightColors());
+}
+
+void TestGridModel::rowColoursIgnoreADarkTheme()
+{
+    // A dark desktop theme: light text on dark bases. The rows keep their fixed light
+    // backgrounds, so their text must stay dark.
+    const QPalette before = QGuiApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+    QGuiApplication::setPalette(dark);
+    ClientDataSet none;
+    const CellColors odd = StandardCellColors(1, none, false);
+    const CellColors even = StandardCellColors(2, none, false);
+    QGuiApplication::setPalette(before);
+    QCOMPARE(odd, (CellColors{QColor(Qt::black), lightFace()}));
+    QCOMPARE(even, (CellColors{QColor(Qt::black), QColor(Qt::white)}));
 }
 
 void TestGridModel::highlightFollowsDataSet()

@@ -274,10 +274,10 @@ void TestClientSearch::keysAndDoubleClick()
 void TestClientSearch::rowColours()
 {
     ClientDataSet none;
-    const QPalette palette = QGuiApplication::palette();
-    QCOMPARE(Grade2GetCellParams(1, none, false).background, palette.color(QPalette::Active, QPalette::Base));
-    QCOMPARE(Grade2GetCellParams(2, none, false).background, palette.color(QPalette::Active, QPalette::Midlight));
-    QCOMPARE(Grade2GetCellParams(3, none, false).background, palette.color(QPalette::Active, QPalette::Base));
+    // The same two colours as every other grid: white, then #E3E3E3.
+    QCOMPARE(Grade2GetCellParams(1, none, false), (CellColors{QColor(Qt::black), QColor(Qt::white)}));
+    QCOMPARE(Grade2GetCellParams(2, none, false), (CellColors{QColor(Qt::black), QColor(0xE3, 0xE3, 0xE3)}));
+    QCOMPARE(Grade2GetCellParams(3, none, false).background, QColor(Qt::white));
     QCOMPARE(Grade2GetCellParams(2, none, true), HighlightColors());
 }
 

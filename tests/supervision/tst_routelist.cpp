@@ -1,7 +1,8 @@
 // The route list: the routes of the client's representative from the branch, a client the
-// branch does not know (code 0000), the statement's code, and how the list closes.
+// branch does not know (code 0000), the statement's code, how the list closes, and where both windows open.
 
 #include "platform/system/Errors.h"
+#include "supervision/SupervisionRecord.h"
 #include "supervision/UListaRota.h"
 #include "tests/supervision/support_supervision.h"
 #include "tests/support/Digits.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 using namespace crivex;
@@ -27,6 +29,7 @@ private slots:
     void statementTakesTheCodeAsANumber();
     void listCloses_data();
     void listCloses();
+    void windowsCentreOnTheScreen();
 
 private:
     std::unique_ptr<SupervisionConnections> c_;
@@ -122,6 +125,30 @@ void TestRouteList::listCloses()
             Control<QPushButton>(*dialog, QStringLiteral("BtOk"))->click();
     });
     QCOMPARE(rota.exec(), escape ? int(QDialog::Rejected) : int(QDialog::Accepted));
+}
+
+void TestRouteList::windowsCentreOnTheScreen()
+{
+    // A window that opens them far from the screen's centre.
+    QWidget opener;
+    opener.setGeometry(10, 10, 320, 240);
+    opener.show();
+    const QPoint screenCentre = opener.screen()->availableGeometry().center();
+    TFormSupervisao form(&c_->SupportDb, &c_->OrderDb, &opener);
+    LoadSupervisionRecord(form, Demo().facts.starDocument);
+    QPoint formCentre, routeCentre;
+    whenDialogOpens([&](QWidget *dialog) {
+        formCentre = dialog->frameGeometry().center();
+        whenDialogOpens([&](QWidget *route) {
+            routeCentre = route->frameGeometry().center();
+            Control<QPushButton>(*route, QStringLiteral("BtOk"))->click();
+        });
+        Control<QPushButton>(*dialog, QStringLiteral("BtRota"))->click();
+        Control<QPushButton>(*dialog, QStringLiteral("BtCancelar"))->click();
+    });
+    form.exec();
+    QVERIFY2((formCentre - screenCentre).manhattanLength() <= 2, "the questionnaire is centred on the screen");
+    QVERIFY2((routeCentre - screenCentre).manhattanLength() <= 2, "the route list is centred on the screen");
 }
 
 QTEST_MAIN(TestRouteList)
