@@ -6,9 +6,11 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace crivex {
 
+class BranchSession;
 struct AnalysisContext;
 
 // The open receivables by how long they are overdue against the reference date.
@@ -32,6 +34,22 @@ struct Exposure {
 // The first due day of the overdue bands 1-30, 31-60 and 61-90 for a reference date; what is
 // due earlier than the last is over 90 days overdue.
 std::array<QDate, 3> AgeingBandStarts(const QDate &reference);
+
+// One branch's sums, written by its own worker only.
+struct ExposureBranchSums {
+    std::array<double, 2 + AgeingBandCount> receivables{}; // to fall due, overdue, the bands
+    double approved = 0;
+    double thisOrder = 0;
+
+    void addTo(Exposure &exposure) const;
+};
+
+// The limit of the client's supervision record; none without one.
+std::optional<double> LoadSalesLimit(const AnalysisContext &context);
+// A branch's sums for the client with the code there, on its own session; ownOrders are the
+// numbers of this order's orders in that branch.
+void SumExposureInBranch(BranchSession &session, int clientCode, const std::vector<int> &ownOrders,
+                         const QDate &reference, ExposureBranchSums &sums);
 
 // Asks every active branch of the branch register at once, each summing in the database; a
 // branch that fails is named in unreachable instead of stopping the others.

@@ -3,6 +3,8 @@
 #include "analysis/core/AnalysisColours.h"
 #include "analysis/core/PageParts.h"
 #include "analysis/credit/AgeingChart.h"
+#include "analysis/credit/BehaviourPanel.h"
+#include "analysis/credit/ChecksPanel.h"
 #include "analysis/credit/Exposure.h"
 #include "analysis/credit/ExposurePanel.h"
 #include "app/ExceptionGuard.h"
@@ -130,6 +132,8 @@ ClientPage::ClientPage(QWidget *parent) : QWidget(parent)
     creditBox->addSpacing(8);
     ui_.PExposicao = new ExposurePanel(credit);
     creditBox->addWidget(ui_.PExposicao);
+    ui_.PVerificacoes = new ChecksPanel(credit);
+    creditBox->addWidget(ui_.PVerificacoes);
     creditBox->addStretch(1);
 
     ui_.BtSupervisao = new QPushButton(QStringLiteral("Dados Adicionais da Supervisão"), this);
@@ -141,11 +145,13 @@ ClientPage::ClientPage(QWidget *parent) : QWidget(parent)
     creditBox->addWidget(ui_.BtSupervisao);
     creditBox->addWidget(ui_.BtConsultarCNPJ);
 
-    // The chart takes the room the registration leaves under it.
+    // The charts take the room the registration leaves under it.
     ui_.PAtraso = new AgeingChart(this);
+    ui_.PComportamento = new BehaviourPanel(this);
     auto *client = new QVBoxLayout;
     client->addWidget(registration, 0);
     client->addWidget(ui_.PAtraso, 1);
+    client->addWidget(ui_.PComportamento, 1);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 6, 6, 6);
@@ -153,7 +159,10 @@ ClientPage::ClientPage(QWidget *parent) : QWidget(parent)
     row->addWidget(credit, 1);
 
     paintSerasa();
-    connect(ui_.CSerasa, &QComboBox::currentIndexChanged, this, GuardedSlot(this, [this] { paintSerasa(); }));
+    connect(ui_.CSerasa, &QComboBox::currentIndexChanged, this, GuardedSlot(this, [this] {
+        paintSerasa();
+        showChecks();
+    }));
 }
 
 void ClientPage::showClient(const ClientDataSet &header)
@@ -169,15 +178,32 @@ void ClientPage::showClient(const ClientDataSet &header)
 
 void ClientPage::loadExposure(const AnalysisContext &context)
 {
+    credit_.reset();
     try {
-        const Exposure exposure = LoadExposure(context);
-        ui_.PExposicao->display(exposure);
-        ui_.PAtraso->display(exposure);
+        credit_ = LoadCreditPicture(context, LoadCreditThresholds());
     } catch (const Error &e) {
         const QString text = QStringLiteral("Exposição não calculada: ") + e.message();
         ui_.PExposicao->showFailure(text);
         ui_.PAtraso->showFailure(text);
+        ui_.PVerificacoes->showFailure(QStringLiteral("Verificações não calculadas: ") + e.message());
+        ui_.PComportamento->showFailure(QStringLiteral("Comportamento não calculado: ") + e.message());
+        return;
     }
+    ui_.PExposicao->display(credit_->exposure);
+    ui_.PAtraso->display(credit_->exposure);
+    ui_.PComportamento->display(credit_->behaviour, credit_->exposure.unreachable);
+    showChecks();
+}
+
+bool ClientPage::serasaShown() const
+{
+    return ui_.CSerasa->currentIndex() == 0;
+}
+
+void ClientPage::showChecks()
+{
+    if (credit_)
+        ui_.PVerificacoes->display(credit_->checks(serasaShown()), credit_->exposure.unreachable);
 }
 
 void ClientPage::showSerasa(bool flagged)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "analysis/credit/CreditPicture.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -10,13 +14,16 @@ class QPushButton;
 namespace crivex {
 
 class AgeingChart;
+class BehaviourPanel;
+class ChecksPanel;
 class ClientDataSet;
 class ExposurePanel;
 struct AnalysisContext;
 
 // The page "Dados Pessoais": the client's registration as the order header read it, the Serasa
 // flag, the balance and the lost documents, the way to the supervision record, and the client's
-// exposure and open receivables by age across the branches.
+// credit across the branches: exposure, open receivables by age, the credit checks and the
+// payment behaviour.
 class ClientPage : public QWidget {
     Q_OBJECT
 
@@ -33,6 +40,8 @@ public:
         QPushButton *BtConsultarCNPJ;
         ExposurePanel *PExposicao;
         AgeingChart *PAtraso;
+        ChecksPanel *PVerificacoes;
+        BehaviourPanel *PComportamento;
     };
 
     explicit ClientPage(QWidget *parent);
@@ -44,12 +53,19 @@ public:
     void showSerasa(bool flagged);
     // The shape takes the colour of the selected item.
     void paintSerasa();
-    // The exposure panel and the ageing chart from one computation; a failure is shown in both
-    // and stops nothing else.
+    // The exposure panel, the ageing chart, the checks and the payment behaviour from one
+    // computation with the ini's thresholds; a failure is shown in each and stops nothing else.
     void loadExposure(const AnalysisContext &context);
+    // What the last load found (none before it, or when it failed); its checks read the Serasa
+    // flag the page shows.
+    const std::optional<CreditPicture> &creditPicture() const { return credit_; }
+    bool serasaShown() const;
 
 private:
+    void showChecks();
+
     Ui ui_;
+    std::optional<CreditPicture> credit_;
 };
 
 } // namespace crivex

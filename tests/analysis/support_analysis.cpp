@@ -4,6 +4,8 @@
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 
+#include <QDir>
+
 namespace crivex::test {
 
 Connections::Connections(const QString &orderBranch)
@@ -28,6 +30,17 @@ std::unique_ptr<TFormAnalise> bareWindow(Connections &c)
     form->MainDb = &c.main;
     form->OrderDb = &c.order;
     return form;
+}
+
+UnreachableBranch::UnreachableBranch(int code, const QString &name) : code_(code)
+{
+    Execute(Demo().supportDatabase, QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (?, ?, ?, 'SIM')"),
+            {code, name, QDir::temp().filePath(QStringLiteral("nao-existe-%1.fdb").arg(name.toLower()))});
+}
+
+UnreachableBranch::~UnreachableBranch()
+{
+    Execute(Demo().supportDatabase, QStringLiteral("delete from filiais_pf where codigo = ?"), {code_});
 }
 
 QStringList columnOf(ClientDataSet &data, const QString &field)

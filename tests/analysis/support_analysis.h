@@ -27,6 +27,19 @@ struct Connections {
 // A window whose branch list is loaded, as set-up leaves it, without a header.
 std::unique_ptr<TFormAnalise> bareWindow(Connections &c);
 
+// An active register row of the support database whose database does not exist, for as long
+// as it lives: the branch a cross-branch load must name.
+class UnreachableBranch {
+public:
+    UnreachableBranch(int code, const QString &name);
+    ~UnreachableBranch();
+    UnreachableBranch(const UnreachableBranch &) = delete;
+    UnreachableBranch &operator=(const UnreachableBranch &) = delete;
+
+private:
+    int code_;
+};
+
 // The texts of a field in every row, in the data set's order; the data set ends on its first row.
 QStringList columnOf(ClientDataSet &data, const QString &field);
 

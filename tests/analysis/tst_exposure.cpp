@@ -134,18 +134,6 @@ std::array<double, AgeingBandCount> expectedBands()
     return bands;
 }
 
-// An active register row whose database does not exist, for as long as it lives.
-struct UnreachableBranch {
-    UnreachableBranch()
-    {
-        Execute(Demo().supportDatabase,
-                QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (882, 'FORA', ?, 'SIM')"),
-                {QDir::temp().filePath(QStringLiteral("nao-existe-exposicao.fdb"))});
-    }
-    ~UnreachableBranch() { Execute(Demo().supportDatabase, QStringLiteral("delete from filiais_pf where codigo = 882")); }
-    UnreachableBranch(const UnreachableBranch &) = delete;
-    UnreachableBranch &operator=(const UnreachableBranch &) = delete;
-};
 
 // The window of the test client with this order's keys, as set-up leaves it.
 struct ExposureWindow {
@@ -218,7 +206,7 @@ void TestExposure::figuresAgainstTheRows()
 
 void TestExposure::unreachableBranchIsNamedNotSummed()
 {
-    const UnreachableBranch fora;
+    const UnreachableBranch fora(882, QStringLiteral("FORA"));
     ExposureWindow w;
     const Exposure e = LoadExposure(w.form->context());
     w.form->ui().dadosPessoais->loadExposure(w.form->context());
@@ -255,7 +243,7 @@ void TestExposure::chartShowsTheBands()
 
     std::optional<UnreachableBranch> down;
     if (branchDown)
-        down.emplace();
+        down.emplace(882, QStringLiteral("FORA"));
     ExposureWindow w(document);
     w.form->ui().dadosPessoais->loadExposure(w.form->context());
     const AgeingChart::Ui &chart = w.form->ui().dadosPessoais->ui().PAtraso->ui();

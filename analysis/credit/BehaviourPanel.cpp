@@ -1,0 +1,172 @@
+#include "analysis/credit/BehaviourPanel.h"
+
+#include "analysis/credit/PaymentBehaviour.h"
+#include "platform/system/Formats.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLocale>
+#include <QValueAxis>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace crivex {
+
+namespace {
+
+const QString Unknown = QStringLiteral("—");
+// The colour of the ageing chart's oldest band: this line is about lateness too.
+const QColor LineColour(180, 30, 30);
+
+QString dayFigure(const std::optional<double> &days)
+{
+    return days ? formatFloat(QStringLiteral("##0.0"), *days) + QStringLiteral(" dias") : Unknown;
+}
+
+QString monthTitle(const QDate &month)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(month, QStringLiteral("MMM")).remove(u'.');
+}
+
+} // namespace
+
+BehaviourPanel::BehaviourPanel(QWidget *parent)
+    : QGroupBox(QStringLiteral("Comportamento de pagamento (12 meses)"), parent)
+{
+    setObjectName(QStringLiteral("PComportamento"));
+    auto *figures = new QGridLayout;
+    figures->setVerticalSpacing(1);
+    const struct {
+        const char16_t *caption;
+        const char *name;
+        QLabel *Ui::*member;
+    } rows[] = {
+        {u"Atraso médio ponderado:", "LCompAtraso", &Ui::LCompAtraso},
+        {u"Pago em dia:", "LCompEmDia", &Ui::LCompEmDia},
+        {u"Prazo médio de recebimento (DSO):", "LCompDSO", &Ui::LCompDSO},
+        {u"Último pagamento:", "LCompUltimo", &Ui::LCompUltimo},
+    };
+    int line = 0;
+    for (const auto &r : rows) {
+        auto *value = new QLabel(Unknown, this);
+        value->setObjectName(QString::fromLatin1(r.name));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ui_.*(r.member) = value;
+        figures->addWidget(new QLabel(QString::fromUtf16(r.caption), this), line, 0);
+        figures->addWidget(value, line++, 1);
+    }
+
+    auto *chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    ui_.SerieComportamento = new QLineSeries(chart);
+    ui_.SerieComportamento->setPointsVisible(true);
+    QPen pen(LineColour);
+    pen.setWidth(2);
+    ui_.SerieComportamento->setPen(pen);
+    chart->addSeries(ui_.SerieComportamento);
+    ui_.Meses = new QCategoryAxis(chart);
+    ui_.Meses->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    ui_.Meses->setRange(-0.5, PaymentBehaviour::Months - 0.5);
+    QFont titleFont = ui_.Meses->labelsFont();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 0.85);
+    ui_.Meses->setLabelsFont(titleFont);
+    ui_.Meses->setGridLineVisible(false);
+    chart->addAxis(ui_.Meses, Qt::AlignBottom);
+    ui_.SerieComportamento->attachAxis(ui_.Meses);
+    scale_ = new QValueAxis(chart);
+    scale_->setLabelFormat(QStringLiteral("%d"));
+    scale_->setTickCount(3);
+    scale_->setLabelsFont(titleFont);
+    chart->addAxis(scale_, Qt::AlignLeft);
+    ui_.SerieComportamento->attachAxis(scale_);
+
+    ui_.GraficoComportamento = new QChartView(chart, this);
+    ui_.GraficoComportamento->setObjectName(QStringLiteral("GraficoComportamento"));
+    ui_.GraficoComportamento->setRenderHint(QPainter::Antialiasing);
+    ui_.GraficoComportamento->setMinimumHeight(70);
+    ui_.LCompAviso = new QLabel(this);
+    ui_.LCompAviso->setObjectName(QStringLiteral("LCompAviso"));
+    ui_.LCompAviso->setAlignment(Qt::AlignCenter);
+    ui_.LCompAviso->setWordWrap(true);
+    ui_.LCompAviso->hide();
+
+    // The figures on the left, the months across the rest.
+    auto *figureBox = new QVBoxLayout;
+    figureBox->addLayout(figures);
+    figureBox->addStretch(1);
+    auto *box = new QHBoxLayout(this);
+    box->setContentsMargins(6, 2, 6, 2);
+    box->addLayout(figureBox, 0);
+    box->addWidget(ui_.GraficoComportamento, 1);
+    box->addWidget(ui_.LCompAviso, 1);
+}
+
+void BehaviourPanel::display(const PaymentBehaviour &b, const QStringList &unreachable)
+{
+    if (!unreachable.isEmpty() || !b.complete) {
+        showNote(QStringLiteral("Sem resposta de: ") + unreachable.join(QStringLiteral(", ")) +
+                     QStringLiteral(". Comportamento não mostrado."),
+                 true);
+        return;
+    }
+    ui_.LCompAtraso->setText(dayFigure(b.weightedDays()));
+    const std::optional<double> onTime = b.onTimeShare();
+    ui_.LCompEmDia->setText(onTime ? formatFloat(QStringLiteral("##0.0"), *onTime) + u'%' : Unknown);
+    ui_.LCompDSO->setText(dayFigure(b.daysSalesOutstanding()));
+    ui_.LCompUltimo->setText(b.lastPayment ? formatDateTime(QStringLiteral("dd/mm/yyyy"), b.lastPayment->startOfDay()) +
+                                                 QStringLiteral(" – ") + formatFloat(MoneyFormat, b.lastPaymentAmount)
+                                           : QStringLiteral("nenhum pagamento"));
+
+    QList<QPointF> points;
+    double highest = 0;
+    for (int i = 0; i < PaymentBehaviour::Months; ++i) {
+        const BehaviourMonth &m = b.months[size_t(i)];
+        if (const std::optional<double> days = m.weightedDays()) {
+            points << QPointF(i, *days);
+            highest = std::max(highest, *days);
+        }
+    }
+    for (const QString &label : ui_.Meses->categoriesLabels())
+        ui_.Meses->remove(label);
+    for (int i = 0; i < PaymentBehaviour::Months; ++i)
+        ui_.Meses->append(monthTitle(b.months[size_t(i)].month), i);
+    ui_.SerieComportamento->replace(points);
+    // Room above the highest point; a client always on time still gets a scale.
+    scale_->setRange(0, std::max(4.0, std::ceil(highest * 1.15 / 2) * 2));
+    if (points.isEmpty()) {
+        showNote(QStringLiteral("Nenhuma conta a receber venceu nos últimos 12 meses."), false);
+        return;
+    }
+    ui_.LCompAviso->hide();
+    ui_.GraficoComportamento->show();
+}
+
+void BehaviourPanel::showFailure(const QString &text)
+{
+    showNote(text, true);
+}
+
+void BehaviourPanel::showNote(const QString &text, bool failure)
+{
+    if (failure) {
+        for (QLabel *label : {ui_.LCompAtraso, ui_.LCompEmDia, ui_.LCompDSO, ui_.LCompUltimo})
+            label->setText(Unknown);
+        ui_.SerieComportamento->clear();
+    }
+    ui_.GraficoComportamento->hide();
+    ui_.LCompAviso->setText(text);
+    ui_.LCompAviso->setStyleSheet(failure ? QStringLiteral("color: rgb(255, 0, 0);") : QString());
+    ui_.LCompAviso->show();
+}
+
+} // namespace crivex
