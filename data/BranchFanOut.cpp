@@ -50,6 +50,11 @@ public:
         refuse(prompt);
     }
     std::optional<QFont> chooseFont(QWidget *, const QFont &) override { refuse(QString()); }
+    std::optional<QString> saveFileName(QWidget *, const QString &caption, const QString &,
+                                        const QStringList &) override
+    {
+        refuse(caption);
+    }
 
     void showOn(Dialogs &dialogs) const
     {

@@ -1,12 +1,16 @@
 #include "grid/DataGrid.h"
 
 #include "grid/GridDelegate.h"
+#include "grid/GridExport.h"
 #include "grid/Sorting.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Errors.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -16,8 +20,10 @@ namespace crivex {
 
 DataGrid::DataGrid(QWidget *owner)
     : QTableView(owner), model_(new GridModel(this)), header_(new GridHeader(Qt::Horizontal, this)),
-      owner_(owner)
+      exportAction_(new QAction(QStringLiteral("Exportar…"), this)), owner_(owner)
 {
+    exportAction_->setObjectName(QStringLiteral("Exportar"));
+    connect(exportAction_, &QAction::triggered, this, [this] { ExportGridAsked(*this); });
     setHorizontalHeader(header_);
     header_->setSectionsClickable(true);
     header_->setHighlightSections(false);
@@ -129,6 +135,13 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         Dialogs::current().information(this, QString::fromLocal8Bit(error.what()));
         followModelRow(model_->currentRow());
     }
+}
+
+void DataGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(exportAction_);
+    menu.exec(event->globalPos());
 }
 
 void DataGrid::followModelRow(int row)

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTableView>
 
+class QAction;
+
 namespace crivex {
 
 class ClientDataSet;
@@ -50,6 +52,10 @@ public:
     // Sets the column as wide as that many digits, and at least as wide as its title.
     void fitColumn(int column, int digits);
 
+    // "Exportar…": what the grid shows, to a workbook or CSV file. The grid's own context menu
+    // holds it; a grid with a menu of its own adds it there.
+    QAction *exportAction() const { return exportAction_; }
+
 signals:
     void titleClicked(int column, const QString &fieldName);
     // The highlighted row moved (by the user or by the data set), 0-based, -1 for none.
@@ -57,6 +63,7 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void onTitleClicked(int column);
@@ -64,6 +71,7 @@ private:
 
     GridModel *model_;
     GridHeader *header_;
+    QAction *exportAction_;
     QPointer<QWidget> owner_;
     bool sortOnTitleClick_ = true;
     bool following_ = false;

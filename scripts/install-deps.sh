@@ -10,7 +10,7 @@ packages=(
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   firebird3.0-server
   libcurl4-openssl-dev libcpp-httplib-dev libboost-dev zlib1g-dev libsodium-dev
-  libbenchmark-dev libqt6sql6-ibase
+  libbenchmark-dev libqt6sql6-ibase libxlsxwriter-dev
   xvfb xauth curl
 )
 if [ "${1:-}" = "--fuzz" ]; then

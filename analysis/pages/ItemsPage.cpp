@@ -39,6 +39,8 @@ ItemsPage::ItemsPage(QWidget *owner) : QWidget(owner)
     ui_.AlterarQuantidade1->setObjectName(QStringLiteral("AlterarQuantidade1"));
     ui_.ExcluirProduto1 = ui_.MenuItens->addAction(QStringLiteral("Excluir Produto"));
     ui_.ExcluirProduto1->setObjectName(QStringLiteral("ExcluirProduto1"));
+    ui_.MenuItens->addSeparator();
+    ui_.MenuItens->addAction(ui_.Grade1->exportAction());
 
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(4, 4, 4, 4);

@@ -1,5 +1,7 @@
 #include "platform/system/Dialogs.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -89,6 +91,22 @@ std::optional<QFont> QtDialogs::chooseFont(QWidget *parent, const QFont &initial
     return font;
 }
 
+std::optional<QString> QtDialogs::saveFileName(QWidget *parent, const QString &caption,
+                                              const QString &suggested, const QStringList &filters)
+{
+    QString chosenFilter = filters.value(0);
+    QString path = QFileDialog::getSaveFileName(parent, caption, suggested,
+                                                filters.join(QStringLiteral(";;")), &chosenFilter);
+    if (path.isEmpty())
+        return std::nullopt;
+    // "Name (*.xlsx)": the extension between "*" and ")".
+    const qsizetype star = chosenFilter.lastIndexOf(u'*');
+    const qsizetype close = chosenFilter.indexOf(u')', star);
+    if (QFileInfo(path).suffix().isEmpty() && star >= 0 && close > star)
+        path += chosenFilter.mid(star + 1, close - star - 1);
+    return path;
+}
+
 // ---- scripted ----------------------------------------------------------------------------------
 
 ScriptedDialogs::ScriptedDialogs() : previous_(installedDialogs)
@@ -118,6 +136,11 @@ void ScriptedDialogs::queueFont(std::optional<QFont> answer)
     fonts_.push_back(std::move(answer));
 }
 
+void ScriptedDialogs::queueSaveFileName(std::optional<QString> path)
+{
+    savePaths_.push_back(std::move(path));
+}
+
 QStringList ScriptedDialogs::texts() const
 {
     QStringList result;
@@ -143,7 +166,7 @@ QString ScriptedDialogs::lastText() const
 
 int ScriptedDialogs::pendingAnswers() const
 {
-    return int(confirms_.size() + inputs_.size() + fonts_.size());
+    return int(confirms_.size() + inputs_.size() + fonts_.size() + savePaths_.size());
 }
 
 void ScriptedDialogs::unanswered(const char *what, const QString &text) const
@@ -196,6 +219,17 @@ std::optional<QFont> ScriptedDialogs::chooseFont(QWidget *, const QFont &initial
         unanswered("font dialog", initial.toString());
     std::optional<QFont> answer = fonts_.front();
     fonts_.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::saveFileName(QWidget *, const QString &caption,
+                                                   const QString &suggested, const QStringList &)
+{
+    shown_.push_back({Kind::SaveFile, suggested, caption});
+    if (savePaths_.empty())
+        unanswered("save dialog", caption + QStringLiteral(" / ") + suggested);
+    std::optional<QString> answer = savePaths_.front();
+    savePaths_.pop_front();
     return answer;
 }
 

@@ -30,6 +30,11 @@ public:
                                              const QString &prompt, const QString &initial) = 0;
     // The font dialog; nothing when cancelled.
     virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
+    // Where to save a file: the suggested path first, filters as Qt writes them
+    // ("Pasta de trabalho do Excel (*.xlsx)"); nothing when cancelled. The path carries the chosen
+    // filter's extension when the user typed none.
+    virtual std::optional<QString> saveFileName(QWidget *parent, const QString &caption,
+                                                const QString &suggested, const QStringList &filters) = 0;
 
     // The calling thread's own implementation, else the installed one, else the Qt one.
     static Dialogs &current();
@@ -51,6 +56,8 @@ public:
     std::optional<QString> inputText(QWidget *parent, const QString &caption,
                                      const QString &prompt, const QString &initial) override;
     std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
+    std::optional<QString> saveFileName(QWidget *parent, const QString &caption,
+                                        const QString &suggested, const QStringList &filters) override;
 
     // The application's display name, or "Crivex" when it has none.
     static QString title();
@@ -62,11 +69,11 @@ public:
 // message naming the question, so that it can never pass unnoticed.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Information, Error, Acknowledge, Confirm, InputText, ChooseFont };
+    enum class Kind { Information, Error, Acknowledge, Confirm, InputText, ChooseFont, SaveFile };
     struct Shown {
         Kind kind;
         QString text;    // the message, the question or the input prompt ("" for the font dialog)
-        QString caption; // the input dialog's caption, else ""
+        QString caption; // the input or save dialog's caption, else ""
     };
 
     ScriptedDialogs();
@@ -77,6 +84,7 @@ public:
     void queueConfirm(bool yes);
     void queueInputText(std::optional<QString> answer); // nullopt: the user cancels
     void queueFont(std::optional<QFont> answer);        // nullopt: the user cancels
+    void queueSaveFileName(std::optional<QString> path); // nullopt: the user cancels
 
     const std::vector<Shown> &shown() const { return shown_; }
     QStringList texts() const;                 // the texts of shown(), in order
@@ -97,6 +105,9 @@ public:
     std::optional<QString> inputText(QWidget *parent, const QString &caption,
                                      const QString &prompt, const QString &initial) override;
     std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
+    // Records the suggested path as the shown text.
+    std::optional<QString> saveFileName(QWidget *parent, const QString &caption,
+                                        const QString &suggested, const QStringList &filters) override;
 
 private:
     [[noreturn]] void unanswered(const char *what, const QString &text) const;
@@ -106,6 +117,7 @@ private:
     std::deque<bool> confirms_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<std::optional<QFont>> fonts_;
+    std::deque<std::optional<QString>> savePaths_;
     QStringList inputInitials_;
     std::vector<QFont> fontInitials_;
 };
