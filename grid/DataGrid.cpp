@@ -7,7 +7,6 @@
 #include "platform/system/Dialogs.h"
 #include "platform/system/Errors.h"
 
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QMenu>
@@ -20,10 +19,8 @@ namespace crivex {
 
 DataGrid::DataGrid(QWidget *owner)
     : QTableView(owner), model_(new GridModel(this)), header_(new GridHeader(Qt::Horizontal, this)),
-      exportAction_(new QAction(QStringLiteral("Exportar…"), this)), owner_(owner)
+      owner_(owner)
 {
-    exportAction_->setObjectName(QStringLiteral("Exportar"));
-    connect(exportAction_, &QAction::triggered, this, [this] { ExportGridAsked(*this); });
     setHorizontalHeader(header_);
     header_->setSectionsClickable(true);
     header_->setHighlightSections(false);
@@ -137,10 +134,19 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     }
 }
 
+void DataGrid::setContextMenu(QMenu *pageMenu)
+{
+    pageMenu_ = pageMenu;
+}
+
 void DataGrid::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    menu.addAction(exportAction_);
+    if (pageMenu_ && !pageMenu_->isEmpty()) {
+        menu.addActions(pageMenu_->actions());
+        menu.addSeparator();
+    }
+    menu.addAction(QStringLiteral("Exportar…"), this, [this] { ExportGridAsked(*this); });
     menu.exec(event->globalPos());
 }
 

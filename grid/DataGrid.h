@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QTableView>
 
-class QAction;
+class QMenu;
 
 namespace crivex {
 
@@ -52,9 +52,10 @@ public:
     // Sets the column as wide as that many digits, and at least as wide as its title.
     void fitColumn(int column, int digits);
 
-    // "Exportar…": what the grid shows, to a workbook or CSV file. The grid's own context menu
-    // holds it; a grid with a menu of its own adds it there.
-    QAction *exportAction() const { return exportAction_; }
+    // The grid's context menu: the actions of the page's menu given here (not owned), then
+    // "Exportar…", what the grid shows to a workbook or CSV file. The menu opens with the
+    // keyboard's menu key too, so its entries need no key of their own.
+    void setContextMenu(QMenu *pageMenu);
 
 signals:
     void titleClicked(int column, const QString &fieldName);
@@ -71,7 +72,7 @@ private:
 
     GridModel *model_;
     GridHeader *header_;
-    QAction *exportAction_;
+    QPointer<QMenu> pageMenu_;
     QPointer<QWidget> owner_;
     bool sortOnTitleClick_ = true;
     bool following_ = false;

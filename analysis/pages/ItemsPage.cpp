@@ -4,7 +4,6 @@
 #include "analysis/core/AnalysisContext.h"
 #include "analysis/core/AnalysisSql.h"
 #include "analysis/core/PageParts.h"
-#include "app/ExceptionGuard.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
 #include "grid/GridReload.h"
@@ -27,7 +26,6 @@ ItemsPage::ItemsPage(QWidget *owner) : QWidget(owner)
 
     ui_.Grade1 = MakePageGrid(owner, "Grade1", &CS_Pedidos_Produtos, ItemGridColumns(), &Grade1GetCellParams);
     ApplyGridColumns(*ui_.Grade1, ItemColumns());
-    ui_.Grade1->setContextMenuPolicy(Qt::CustomContextMenu);
     ui_.PageProdutos->addTab(ui_.Grade1, QStringLiteral("Produtos"));
 
     ui_.GradeTroca = MakePageGrid(owner, "GradeTroca", &Qry_Trocas, {}, &GradeTrocaGetCellParams);
@@ -39,17 +37,11 @@ ItemsPage::ItemsPage(QWidget *owner) : QWidget(owner)
     ui_.AlterarQuantidade1->setObjectName(QStringLiteral("AlterarQuantidade1"));
     ui_.ExcluirProduto1 = ui_.MenuItens->addAction(QStringLiteral("Excluir Produto"));
     ui_.ExcluirProduto1->setObjectName(QStringLiteral("ExcluirProduto1"));
-    ui_.MenuItens->addSeparator();
-    ui_.MenuItens->addAction(ui_.Grade1->exportAction());
+    ui_.Grade1->setContextMenu(ui_.MenuItens);
 
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(4, 4, 4, 4);
     box->addWidget(ui_.PageProdutos);
-
-    connect(ui_.Grade1, &QWidget::customContextMenuRequested, this,
-            GuardedSlot(this, [this](const QPoint &at) {
-                ui_.MenuItens->popup(ui_.Grade1->viewport()->mapToGlobal(at));
-            }));
 }
 
 ItemsPage::~ItemsPage()

@@ -142,7 +142,7 @@ private slots:
     void workbookHoldsTheShownColumnsWithTheirTypes();
     void csvIsWhatTheGridShows();
     void aFailedWriteKeepsTheOldFileAndIsShown();
-    void theContextMenusOfferIt();
+    void theContextMenuOffersIt();
 
 private:
     QTemporaryDir dir_;
@@ -226,7 +226,7 @@ void TestGridExport::aFailedWriteKeepsTheOldFileAndIsShown()
     QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("kept.xlsx.part")));
     ScriptedDialogs dialogs;
     dialogs.queueSaveFileName(path);
-    window.grid->exportAction()->trigger();
+    ExportGridAsked(*window.grid);
     QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::SaveFile).size(), 1);
     const QStringList shown = dialogs.texts(ScriptedDialogs::Kind::Information);
     QCOMPARE(shown.size(), 1);
@@ -238,39 +238,51 @@ void TestGridExport::aFailedWriteKeepsTheOldFileAndIsShown()
     // Cancelling the dialog writes nothing and says nothing.
     dialogs.clearShown();
     dialogs.queueSaveFileName(std::nullopt);
-    window.grid->exportAction()->trigger();
+    ExportGridAsked(*window.grid);
     QVERIFY(dialogs.texts(ScriptedDialogs::Kind::Information).isEmpty());
 }
 
-void TestGridExport::theContextMenusOfferIt()
+void TestGridExport::theContextMenuOffersIt()
 {
     Window window;
+    QMenu pageMenu;
+    pageMenu.addAction(QStringLiteral("Alterar Quantidade"));
     window.form.show();
-    // The grid's own menu, as a right click opens it.
+    ScriptedDialogs dialogs;
+    const QString path = dir_.filePath(QStringLiteral("menu.xlsx"));
+    dialogs.queueSaveFileName(path);
+    // The grid's menu as a right click opens it: the page's entries, then the export, chosen.
     QStringList entries;
     QTimer watch;
     watch.setInterval(10);
     connect(&watch, &QTimer::timeout, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            watch.stop();
             for (const QAction *action : menu->actions())
                 entries << action->text();
+            menu->actions().back()->trigger();
             menu->close();
-            watch.stop();
         }
     });
-    watch.start();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window.grid->viewport()->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(window.grid->viewport(), &click);
-    QCOMPARE(entries, QStringList{QStringLiteral("Exportar…")});
-
-    // The suggested file is named after the window and the grid, as a workbook.
-    ScriptedDialogs dialogs;
-    const QString path = dir_.filePath(QStringLiteral("menu.xlsx"));
-    dialogs.queueSaveFileName(path);
-    window.grid->exportAction()->trigger();
-    QVERIFY(dialogs.texts(ScriptedDialogs::Kind::SaveFile).value(0).endsWith(QStringLiteral("FormPrincipal-Grade.xlsx")));
-    QVERIFY(QFile::exists(path));
-    QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+    for (QMenu *page : {static_cast<QMenu *>(nullptr), &pageMenu}) {
+        window.grid->setContextMenu(page);
+        entries.clear();
+        watch.start();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window.grid->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(window.grid->viewport(), &click);
+        if (!page)
+            QCOMPARE(entries, QStringList{QStringLiteral("Exportar…")});
+        else
+            QCOMPARE(entries, (QStringList{QStringLiteral("Alterar Quantidade"), QString(), QStringLiteral("Exportar…")}));
+        if (!page) {
+            // The suggested file is named after the window and the grid, as a workbook.
+            QVERIFY(dialogs.texts(ScriptedDialogs::Kind::SaveFile).value(0).endsWith(QStringLiteral("FormPrincipal-Grade.xlsx")));
+            QVERIFY(QFile::exists(path));
+            QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+            dialogs.queueSaveFileName(std::nullopt);
+        }
+    }
+    QCOMPARE(dialogs.pendingAnswers(), 0);
 }
 
 QTEST_MAIN(TestGridExport)
