@@ -11,6 +11,7 @@
 #include "analysis/UAnalisePedido.h"
 #include "platform/system/Formats.h"
 #include "tests/analysis/support_analysis.h"
+#include "tests/support/EmbeddedDatabase.h"
 #include "tests/support/demo/DemoDatabases.h"
 
 #include <QBarSet>
@@ -135,6 +136,29 @@ std::array<double, AgeingBandCount> expectedBands()
 }
 
 
+// An active register row whose database holds the client and a receivable to fall due but no
+// orders: its receivables statement answers, then its orders statement fails.
+struct BranchFailingPartWay {
+    SchemaDatabase database{QStringLiteral("CREATE TABLE clientes (codigo INTEGER NOT NULL, nome_razao VARCHAR(50), "
+                                           "cpf_cnpj VARCHAR(18));\n"
+                                           "CREATE TABLE contas_receber (codigo INTEGER NOT NULL, codigo_cliente INTEGER, "
+                                           "vencimento DATE, valor NUMERIC(15,2), valor_baixado NUMERIC(15,2), "
+                                           "baixado VARCHAR(3));\n"),
+                            demoUser, demoPassword, QStringLiteral("parcial.fdb")};
+    BranchFailingPartWay()
+    {
+        database.execute(QStringLiteral("insert into clientes values (1, 'CLIENTE DA EXPOSIÇÃO LTDA', '%1')").arg(ClientDigits));
+        database.execute(QStringLiteral("insert into contas_receber values (1, 1, '%1', 500, 0, 'NÃO')")
+                             .arg(Reference.addDays(5).toString(Qt::ISODate)));
+        Execute(Demo().supportDatabase,
+                QStringLiteral("insert into filiais_pf (codigo, nome, db, ativo) values (883, 'PARCIAL', ?, 'SIM')"),
+                {database.path()});
+    }
+    ~BranchFailingPartWay() { Execute(Demo().supportDatabase, QStringLiteral("delete from filiais_pf where codigo = 883")); }
+    BranchFailingPartWay(const BranchFailingPartWay &) = delete;
+    BranchFailingPartWay &operator=(const BranchFailingPartWay &) = delete;
+};
+
 // The window of the test client with this order's keys, as set-up leaves it.
 struct ExposureWindow {
     Connections c;
@@ -160,6 +184,7 @@ private slots:
     void initTestCase() { makeClient(); }
     void figuresAgainstTheRows();
     void unreachableBranchIsNamedNotSummed();
+    void branchFailingPartWayIsNamedNotSummed();
     void chartShowsTheBands_data();
     void chartShowsTheBands();
 };
@@ -222,6 +247,22 @@ void TestExposure::unreachableBranchIsNamedNotSummed()
     QVERIFY(w.panel().LExpFalhas->text().contains(QStringLiteral("FORA")));
     // A client without a supervision record has no limit to compare with.
     QCOMPARE(other.panel().LExpLimite->text(), QStringLiteral("sem limite cadastrado"));
+}
+
+void TestExposure::branchFailingPartWayIsNamedNotSummed()
+{
+    ExposureWindow w;
+    const Exposure whole = LoadExposure(w.form->context());
+    const BranchFailingPartWay parcial;
+    const Exposure e = LoadExposure(w.form->context());
+    QCOMPARE(e.unreachable, QStringList{QStringLiteral("PARCIAL")});
+    // Its receivables came before its orders failed; none of its sums may count.
+    QCOMPARE(cents(e.toFallDue), cents(whole.toFallDue));
+    QCOMPARE(cents(e.overdue), cents(whole.overdue));
+    QCOMPARE(cents(e.approved), cents(whole.approved));
+    QCOMPARE(cents(e.thisOrder), cents(whole.thisOrder));
+    for (int band = 0; band < AgeingBandCount; ++band)
+        QCOMPARE(cents(e.ageing[size_t(band)]), cents(whole.ageing[size_t(band)]));
 }
 
 void TestExposure::chartShowsTheBands_data()

@@ -376,11 +376,16 @@ private slots:
     {
         const auto limited = startServer({QStringLiteral("--statement-timeout"), QStringLiteral("1")});
         HttpClient http;
-        QElapsedTimer clock;
-        clock.start();
-        const QByteArray body = http.postForm(sqlUrl(*limited), sqlFields(db->path(), QString::fromLatin1(endlessBlock)));
+        // Bounded here too, so that a server that never ends the statement fails the test in
+        // seconds instead of at the test runner's watchdog.
+        http.setReadTimeout(30000);
+        QByteArray body;
+        try {
+            body = http.postForm(sqlUrl(*limited), sqlFields(db->path(), QString::fromLatin1(endlessBlock)));
+        } catch (const HttpError &error) {
+            QFAIL(qPrintable(QStringLiteral("the endless statement was not ended by the server: ") + error.message()));
+        }
         QVERIFY2(ExtractServerMessage(body).contains(QStringLiteral("excedeu o tempo máximo de 1 segundo(s)")), body.constData());
-        QVERIFY(clock.elapsed() < 60000);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(packetRows(http.postForm(sqlUrl(*limited), sqlFields(db->path(), QStringLiteral("select codigo from clientes order by 1")))),
                      directRows(QStringLiteral("select codigo from clientes order by 1")));
