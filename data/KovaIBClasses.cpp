@@ -2,6 +2,9 @@
 
 #include "platform/system/IniFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace crivex {
 
 void LoadTierSettings(TKovaMultiTierProps &props, const IniFile &ini)
@@ -16,6 +19,9 @@ void LoadTierSettings(TKovaMultiTierProps &props, const IniFile &ini)
     props.ProxyPort = ini.readInteger(section, key(TierKeys::ProxyPorta), 0);
     props.ProxyUser = ini.readString(section, key(TierKeys::ProxyUsuario), QString());
     props.ProxyPass = ini.readString(section, key(TierKeys::ProxySenha), QString());
+    props.CAFile = ini.readString(section, key(TierKeys::WebServerCAFile), QString());
+    if (!props.CAFile.isEmpty())
+        props.CAFile = QFileInfo(ini.fileName()).dir().absoluteFilePath(props.CAFile);
 }
 
 } // namespace crivex

@@ -17,6 +17,7 @@ inline constexpr char ProxyHost[] = "ProxyHost";
 inline constexpr char ProxyPorta[] = "ProxyPorta";
 inline constexpr char ProxyUsuario[] = "ProxyUsuario";
 inline constexpr char ProxySenha[] = "ProxySenha";
+inline constexpr char WebServerCAFile[] = "WebServerCAFile";
 } // namespace TierKeys
 
 // The web-server settings each connection owns. Active switches the connection to the web way:
@@ -34,12 +35,16 @@ struct TKovaMultiTierProps {
     QString ProxyUser;
     bool UseProxy = false;
     bool ShowWait = false;
+    // The trusted authorities (PEM) an https:// URL's certificate is checked against; empty for
+    // the system's own store.
+    QString CAFile;
 
     bool operator==(const TKovaMultiTierProps &) const = default;
 };
 
 // Overwrites every setting the ini file holds (Active, ShowWait, URL, UseProxy, ProxyHost,
-// ProxyPort, ProxyUser, ProxyPass) with the file's value, or with its default when the key or the
+// ProxyPort, ProxyUser, ProxyPass, CAFile) with the file's value (CAFile relative to the file's
+// folder), or with its default when the key or the
 // whole file is missing. WebServer, AltWebServer and Compressed are not in the file and stay.
 void LoadTierSettings(TKovaMultiTierProps &props, const IniFile &ini);
 

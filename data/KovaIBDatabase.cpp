@@ -49,6 +49,7 @@ void TKovaIBDatabase::DoConnect()
         // The login never goes through the proxy and waits as long as the server needs.
         HttpClient http;
         http.clearProxy();
+        http.setCaFile(props_->CAFile);
         answer = QString::fromUtf8(http.postForm(serverAddress(*props_, QStringLiteral("login")), fields));
     }
     const QString lower = answer.toLower();

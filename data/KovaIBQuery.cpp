@@ -1,6 +1,7 @@
 #include "data/KovaIBQuery.h"
 
 #include "data/KovaIBDatabase.h"
+#include "platform/http/HttpClient.h"
 #include "platform/system/Errors.h"
 
 #include <QRegularExpression>
@@ -114,6 +115,7 @@ bool TKovaIBQuery::RunOnWebServer()
     setProxyPort(props.ProxyPort);
     setProxyUser(props.ProxyUser);
     setUseProxy(props.UseProxy);
+    httpClient().setCaFile(props.CAFile);
     setDataBaseName(kova->DatabaseName());
     setUser(ParamListValue(kova->Params(), QStringLiteral("user_name")));
     setPassword(ParamListValue(kova->Params(), QStringLiteral("password")));

@@ -9,7 +9,20 @@ bash scripts/build.sh
 
 demo_dir="${CRIVEX_DEMO_DIR:-$PWD/demo}"
 service_port="${CRIVEX_MEMO_PORT:-8081}"
-service_url="http://127.0.0.1:$service_port"
+# CRIVEX_DEMO_TLS=1: the service speaks HTTPS only, with a certificate for 127.0.0.1 from an
+# authority of the demo's own (made once under demo/tls/), which the demo's ini names.
+tls_flags=()
+ca_flags=()
+curl_ca=()
+if [ "${CRIVEX_DEMO_TLS:-0}" = 1 ]; then
+  bash scripts/demo-certificate.sh "$demo_dir/tls"
+  tls_flags=(--tls-cert "$demo_dir/tls/server.crt" --tls-key "$demo_dir/tls/server.key")
+  ca_flags=(--ca-file "$demo_dir/tls/ca.crt")
+  curl_ca=(--cacert "$demo_dir/tls/ca.crt")
+  service_url="https://127.0.0.1:$service_port"
+else
+  service_url="http://127.0.0.1:$service_port"
+fi
 # CRIVEX_DEMO_WEB=1: the multi-tier way. One zel-webserver serves the databases and the memos,
 # and the demo's ini points URLBase at it with WebServerActive=1.
 web="${CRIVEX_DEMO_WEB:-0}"
@@ -26,8 +39,9 @@ mkdir -p "$demo_dir"
 # demo made for the other way is made again.
 ini="$demo_dir/host/ZEL.ini"
 if [ "$web" = 1 ]; then web_flag=(--web); want_active=1; else web_flag=(); want_active=0; fi
-if [ ! -f "$demo_dir/support.fdb" ] || [ ! -f "$ini" ] || ! grep -q "^WebServerActive=$want_active" "$ini"; then
-  build/bin/crivex-demo --out "$demo_dir" --replace --url-base "$service_url" "${web_flag[@]}"
+if [ ! -f "$demo_dir/support.fdb" ] || [ ! -f "$ini" ] || ! grep -q "^WebServerActive=$want_active" "$ini" \
+   || ! grep -qx "URLBase=$service_url" "$ini"; then
+  build/bin/crivex-demo --out "$demo_dir" --replace --url-base "$service_url" "${web_flag[@]}" "${ca_flags[@]}"
 fi
 echo "Bancos de demonstração: $demo_dir (banco principal $demo_dir/VORMEK.fdb, pasta do host $demo_dir/host)"
 
@@ -44,9 +58,9 @@ if [ "$web" = 1 ]; then
       build/bin/zel-webserver --users "$users" --add-user "$analyst" > /dev/null
   done
   build/bin/zel-webserver --bind 127.0.0.1 --port "$service_port" --memo-storage "$memo_store" \
-    --users "$users" "${allow[@]}" > "$service_out" 2> "$service_log" &
+    --users "$users" "${allow[@]}" "${tls_flags[@]}" > "$service_out" 2> "$service_log" &
 else
-  build/bin/zel-memo --bind 127.0.0.1 --port "$service_port" --storage "$memo_store" \
+  build/bin/zel-memo --bind 127.0.0.1 --port "$service_port" --storage "$memo_store" "${tls_flags[@]}" \
     > "$service_out" 2> "$service_log" &
 fi
 service_pid=$!
@@ -72,7 +86,7 @@ fi
 if [ -d "$demo_dir/demo-memos" ] && ! find "$memo_store" -name '*.rtf' 2>/dev/null | grep -q .; then
   memo_path=$(cat "$demo_dir/demo-memos/path")
   for memo in "$demo_dir"/demo-memos/*.rtf; do
-    curl -sS --fail --noproxy '*' --max-time 30 -o /dev/null \
+    curl -sS --fail --noproxy '*' --max-time 30 -o /dev/null "${curl_ca[@]}" \
       --data-urlencode "path=$memo_path" --data-urlencode "cnpj=$(basename "$memo" .rtf)" \
       --data-urlencode "memo@$memo" "$service_url/rizividizaravire.exe/setmemo"
   done

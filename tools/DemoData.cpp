@@ -3,6 +3,7 @@
 #include "tools/DemoMemos.h"
 
 #include "data/HostFiles.h"
+#include "data/KovaIBClasses.h"
 #include "data/ZELConsts.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/firebird/FirebirdRoot.h"
@@ -41,6 +42,7 @@ void checkOptions(const DemoOptions &options)
     RequireIniText(options.outDir, QStringLiteral("A pasta dos bancos (--out)"));
     RequireIniText(options.memoPath, QStringLiteral("O caminho dos memos (--memo-path)"));
     RequireIniText(options.urlBase, QStringLiteral("O URLBase (--url-base)"));
+    RequireIniText(options.caFile, QStringLiteral("A autoridade dos certificados (--ca-file)"));
     if (options.webMode && options.urlBase.isEmpty())
         throw Error(QStringLiteral("O modo web (--web) precisa do endereço do zel-webserver em --url-base."));
 }
@@ -171,6 +173,8 @@ DemoResult makeDemo(const DemoOptions &options)
     };
     if (!options.urlBase.isEmpty())
         ini.emplace_back(QStringLiteral("URLBase"), options.urlBase);
+    if (!options.caFile.isEmpty())
+        ini.emplace_back(QString::fromLatin1(TierKeys::WebServerCAFile), QFileInfo(options.caFile).absoluteFilePath());
     WriteHostIniValues(result.iniPath, ini);
     // What zel-host reads to write the same cache files again: its main database, the memo
     // folder and the branch list in the demo's order (";NÃO": no decisions in that branch).

@@ -17,6 +17,7 @@ struct DemoOptions {
     QDate today;                 // the host's current date; invalid means the system date
     QString memoPath;            // caminho_memo of seg05.data; empty means DIR/memos
     QString urlBase;             // URLBase written to the ini when not empty
+    QString caFile;              // WebServerCAFile written to the ini when not empty
     bool webMode = false;        // WebServerActive=1: every connection through the web server at urlBase
     bool replace = false;        // delete the demo files of an earlier run first
 };

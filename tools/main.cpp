@@ -35,6 +35,7 @@ demo::DemoOptions readOptions(const OptionParser &parser)
     }
     options.urlBase = parser.value(QStringLiteral("url-base"));
     options.memoPath = parser.value(QStringLiteral("memo-path"));
+    options.caFile = parser.value(QStringLiteral("ca-file"));
     options.replace = parser.isSet(QStringLiteral("replace"));
     options.webMode = parser.isSet(QStringLiteral("web"));
     return options;
@@ -64,6 +65,9 @@ int main(int argc, char *argv[])
                      QStringLiteral("data de referência aaaa-mm-dd (padrão: hoje)"));
     parser.addOption(QStringLiteral("url-base"), QStringLiteral("URL"),
                      QStringLiteral("URLBase gravado no ZEL.ini (serviço de memos)"));
+    parser.addOption(QStringLiteral("ca-file"), QStringLiteral("ARQUIVO"),
+                     QStringLiteral("WebServerCAFile gravado no ZEL.ini: a autoridade (PEM) que confere o "
+                                    "certificado de um URLBase https://"));
     parser.addOption(QStringLiteral("memo-path"), QStringLiteral("CAMINHO"),
                      QStringLiteral("caminho_memo de seg05.data (padrão: DIR/memos)"));
     parser.addFlag(QStringLiteral("web"),

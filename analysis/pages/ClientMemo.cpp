@@ -52,6 +52,7 @@ QByteArray post(const MemoRequest &request, const MemoTimeouts &timeouts)
     http.clearProxy();
     http.setConnectTimeout(timeouts.connectMs);
     http.setReadTimeout(timeouts.readMs);
+    http.setCaFile(request.caFile);
     return http.post(request.url, request.body, QByteArrayLiteral("application/x-www-form-urlencoded"));
 }
 
@@ -97,13 +98,15 @@ QByteArray readWorkingFile()
 MemoRequest MemoLoadRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
 {
     const FormFields fields{{"path", storagePath()}, {"cnpj", DigitsOnly(cpfCnpj)}};
-    return MemoRequest{serviceUrl(supportDb, ZELConsts::GetMemoOperation), EncodeFormBody(fields)};
+    return MemoRequest{serviceUrl(supportDb, ZELConsts::GetMemoOperation), EncodeFormBody(fields),
+                       supportDb->KovaMultiTierProps().CAFile};
 }
 
 MemoRequest MemoSaveRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj, const QByteArray &memo)
 {
     const FormFields fields{{"path", storagePath()}, {"cnpj", cpfCnpj}, {"memo", QString::fromLatin1(linesWithCrLf(memo))}};
-    return MemoRequest{serviceUrl(supportDb, ZELConsts::SetMemoOperation), EncodeFormBody(fields)};
+    return MemoRequest{serviceUrl(supportDb, ZELConsts::SetMemoOperation), EncodeFormBody(fields),
+                       supportDb->KovaMultiTierProps().CAFile};
 }
 
 QString GetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextEdit *editor,

@@ -21,6 +21,7 @@ struct MemoTimeouts {
 struct MemoRequest {
     QString url;
     QByteArray body;
+    QString caFile; // the authorities an https:// service is checked against (empty: the system's)
 };
 // "getmemo" with the storage path of "seg05.data" and the document's digits.
 MemoRequest MemoLoadRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj);

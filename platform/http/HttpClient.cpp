@@ -1,8 +1,10 @@
 #include "platform/http/HttpClient.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 
 #include <mutex>
 
@@ -31,11 +33,42 @@ QString displayUrl(const QString &url)
     return parsed.toDisplayString(QUrl::RemoveUserInfo);
 }
 
+// Why the server's certificate was not accepted, from OpenSSL's verdict on it.
+QString certificateReason(CURL *curl, const QString &url, const QString &caFile)
+{
+    long verdict = X509_V_OK;
+    curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verdict);
+    switch (verdict) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QStringLiteral("o certificado do servidor expirou");
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QStringLiteral("o certificado do servidor ainda não é válido (confira a data deste computador)");
+    case X509_V_ERR_CERT_REVOKED:
+        return QStringLiteral("o certificado do servidor foi revogado");
+    case X509_V_OK:
+    case X509_V_ERR_UNSPECIFIED: // what libcurl leaves when its own check of the name fails
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        // Trusted and in date: what is left is the name.
+        return QStringLiteral("o certificado do servidor não é do endereço %1 (foi emitido para outro nome)")
+            .arg(QUrl(url).host());
+    default:
+        return caFile.isEmpty()
+                 ? QStringLiteral("o certificado do servidor não é de uma autoridade confiável deste computador "
+                                  "(indique a autoridade em WebServerCAFile, na seção General do ZEL.ini)")
+                 : QStringLiteral("o certificado do servidor não é de uma autoridade confiável de %1").arg(caFile);
+    }
+}
+
 // What went wrong, in the analyst's words; libcurl's own text (English) only for failures that
 // have no wording of ours.
 QString failureReason(CURLcode result, const char *errorText)
 {
     switch (result) {
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("a negociação TLS falhou (o servidor fala HTTPS neste endereço?)");
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("o arquivo de autoridades confiáveis (WebServerCAFile) não pôde ser lido");
     case CURLE_COULDNT_CONNECT:
         return QStringLiteral("a conexão foi recusada ou o servidor não está acessível");
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -172,6 +205,17 @@ QByteArray HttpClient::post(const QString &url, const QByteArray &body, const QB
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // TLS: 1.2 or later, the peer's certificate and name always checked.
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = QFile::encodeName(caFile_);
+    if (!caFile_.isEmpty()) {
+        if (caFile_.contains(QChar(u'\0')))
+            throw HttpError(QStringLiteral("O arquivo de autoridades confiáveis contém um caractere nulo."));
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    }
 
     if (useProxy_) {
         // libcurl reads C strings: a NUL would cut what the proxy sees.
@@ -203,15 +247,25 @@ QByteArray HttpClient::post(const QString &url, const QByteArray &body, const QB
     if (result != CURLE_OK) {
         if (result == CURLE_OPERATION_TIMEDOUT)
             throw HttpError(QStringLiteral("O servidor %1 não respondeu a tempo.").arg(displayUrl(url)), lastStatus_);
+        if (result == CURLE_PEER_FAILED_VERIFICATION)
+            throw HttpError(QStringLiteral("Não foi possível comunicar com o servidor %1 com segurança: %2.")
+                                .arg(displayUrl(url), certificateReason(curl, url, caFile_)), lastStatus_);
         throw HttpError(QStringLiteral("Não foi possível comunicar com o servidor %1: %2.")
                             .arg(displayUrl(url), failureReason(result, errorText)), lastStatus_);
     }
     if (status == 407)
         throw HttpError(QStringLiteral("O proxy recusou a requisição para %1 (HTTP 407: autenticação exigida).")
                             .arg(displayUrl(url)), lastStatus_);
-    if (status < 200 || status >= 300)
-        throw HttpError(QStringLiteral("O servidor %1 respondeu com o erro HTTP %2.")
-                            .arg(displayUrl(url)).arg(status), lastStatus_);
+    if (status < 200 || status >= 300) {
+        // Our services say why in a short plain text: the analyst reads it too.
+        char *type = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+        const bool plain = type && QByteArray(type).startsWith("text/plain") && answer.size() <= 300;
+        const QString reason = plain ? QString::fromUtf8(answer).trimmed() : QString();
+        throw HttpError(QStringLiteral("O servidor %1 respondeu com o erro HTTP %2%3")
+                            .arg(displayUrl(url)).arg(status)
+                            .arg(reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason), lastStatus_);
+    }
     return answer;
 }
 

@@ -24,8 +24,8 @@ QByteArray EncodeFormValue(const QString &value);
 // Every field as name "=" encoded value, each one followed by "&" (the last one too).
 QByteArray EncodeFormBody(const FormFields &fields);
 
-// A blocking HTTP client over one libcurl easy handle, speaking HTTP/1.0. Settings stay on the
-// client between requests. Every failure (no connection, time-out, proxy refusal, an answer
+// A blocking HTTP client over one libcurl easy handle, speaking HTTP/1.0, plain or over TLS
+// (1.2 or later) as the address says. Settings stay on the client between requests. Every failure (no connection, time-out, proxy refusal, an answer
 // whose status is not 2xx) is an HttpError with a message in the user's words; the message
 // never holds a password.
 class HttpClient {
@@ -44,6 +44,12 @@ public:
     // Nothing waits without a limit unless told to.
     static constexpr int DefaultConnectTimeoutMs = 15000;
     static constexpr int DefaultReadTimeoutMs = 600000;
+
+    // An https:// address is verified against this file of trusted authorities (PEM) instead of
+    // the system's store when it is not empty. The certificate is always checked (authority,
+    // dates and the name in the address); a failure is an HttpError, never a clear-text retry.
+    void setCaFile(const QString &path) { caFile_ = path; }
+    const QString &caFile() const { return caFile_; }
 
     // 0 means no limit. The read time-out ends a request when no byte arrives for that long
     // (libcurl counts it in whole seconds, rounded up), also while waiting for the answer.
@@ -69,6 +75,7 @@ private:
     QString proxyUser_;
     QString proxyPassword_;
     bool useProxy_ = false;
+    QString caFile_;
     int connectTimeoutMs_ = DefaultConnectTimeoutMs;
     int readTimeoutMs_ = DefaultReadTimeoutMs;
     int lastStatus_ = 0;

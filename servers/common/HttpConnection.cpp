@@ -6,11 +6,23 @@
 #include <QString>
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/detect_ssl.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/span_body.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include <array>
+#include <optional>
+#include <type_traits>
 
 namespace crivex::servers {
 
@@ -38,6 +50,324 @@ bool carriesBody(http::verb method)
     return method == http::verb::post || method == http::verb::put || method == http::verb::patch;
 }
 
+using PlainStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+struct Refusal {
+    int status;
+    QString message;
+    QByteArray outcome;
+};
+
+// One connection's session over a plain or a TLS stream: the same reading, deadlines, framing
+// checks and writing for both.
+template <class Stream>
+class HttpSession final : public HttpConnection {
+public:
+    static constexpr bool secure = std::is_same_v<Stream, TlsStream>;
+
+    HttpSession(PlainStream stream, ConnectionContext &context, QByteArray peer, std::string address)
+        requires(!secure)
+        : HttpConnection(context, std::move(peer), std::move(address)), stream_(std::move(stream))
+    {
+    }
+    // The TLS session of a connection whose first bytes (in buffer) began a TLS handshake.
+    HttpSession(PlainStream stream, beast::flat_buffer buffer, const HttpConnection &plain, ConnectionContext &context,
+                QByteArray peer, std::string address, std::optional<Refusal> refusal)
+        requires secure
+        : HttpConnection(context, std::move(peer), std::move(address)), stream_(std::move(stream), *context.tls),
+          buffer_(std::move(buffer)), refusal_(std::move(refusal))
+    {
+        readySince_ = plain.waitingSince();
+    }
+
+    void start() override
+    {
+        if constexpr (secure)
+            handshake();
+        else if (context_.tls)
+            detect();
+        else
+            readHead();
+    }
+
+    void refuse(int status, const QString &message, const QByteArray &outcome) override
+    {
+        counted_ = false;
+        refusal_ = Refusal{status, message, outcome};
+        start();
+    }
+
+    void answer(HttpReply reply) override
+    {
+        const auto &request = parser_->get();
+        logAnswer(reply.status, reply.outcome, true);
+        send(reply.status, reply.contentType, std::move(reply.body), request.keep_alive() && !context_.stopping(),
+             request.version());
+    }
+
+    void stopIfWaiting() override
+    {
+        if (state_ == State::Reading)
+            lowest().cancel();
+    }
+
+    void evict() override
+    {
+        state_ = State::Closing;
+        leaveBooks();
+        beast::error_code ignored;
+        lowest().socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        lowest().close();
+    }
+
+private:
+    beast::tcp_stream &lowest() { return beast::get_lowest_layer(stream_); }
+
+    Clock::time_point requestDeadline() const
+    {
+        return readySince_ + std::chrono::seconds(context_.options.requestTimeoutSeconds);
+    }
+    Clock::time_point headDeadline() const
+    {
+        return std::min(requestDeadline(), readySince_ + std::chrono::seconds(context_.options.headTimeoutSeconds));
+    }
+
+    // A service with TLS: the first bytes say whether the client speaks it.
+    void detect()
+        requires(!secure)
+    {
+        lowest().expires_at(headDeadline());
+        beast::async_detect_ssl(stream_, buffer_, [self = shared(), this](beast::error_code error, bool tls) {
+            if (error)
+                return close();
+            if (!tls) {
+                // A clear-text request: refused in clear, in few words, never served.
+                refusal_ = Refusal{400,
+                                   QStringLiteral("Este serviço só aceita conexões HTTPS (TLS): use https:// no endereço."),
+                                   "sem-tls"};
+                leaveBooks();
+                return readHead();
+            }
+            auto tlsSession = std::make_shared<HttpSession<TlsStream>>(std::move(stream_), std::move(buffer_), *this,
+                                                                       context_, peer_, address_, std::move(refusal_));
+            if (!counted_)
+                tlsSession->counted_ = false;
+            handedOver_ = true;
+            context_.books.handOver(this, tlsSession.get());
+            tlsSession->start();
+        });
+    }
+
+    void handshake()
+        requires secure
+    {
+        lowest().expires_at(headDeadline());
+        stream_.async_handshake(asio::ssl::stream_base::server, buffer_.data(),
+                                [self = shared(), this](beast::error_code error, std::size_t used) {
+                                    if (error)
+                                        return close();
+                                    buffer_.consume(used);
+                                    readHead();
+                                });
+    }
+
+    std::shared_ptr<HttpSession> shared() { return std::static_pointer_cast<HttpSession>(shared_from_this()); }
+
+    void readHead()
+    {
+        if (refusal_) {
+            const Refusal refusal = std::move(*refusal_);
+            refusal_.reset();
+            logAnswer(refusal.status, refusal.outcome, false);
+            return send(refusal.status, plainText, refusal.message.toUtf8(), false, 11);
+        }
+        if (context_.stopping())
+            return lingeringClose();
+        state_ = State::Reading;
+        method_ = "-";
+        path_ = "-";
+        parser_.emplace();
+        parser_->header_limit(headLimit);
+        parser_->body_limit(std::uint64_t(context_.options.maxRequestBytes));
+        // Both deadlines count from the moment the connection was ready for this request: a
+        // client that sends a byte now and then cannot hold it for longer.
+        lowest().expires_at(headDeadline());
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared(), this](beast::error_code error, std::size_t) { onHead(error); });
+    }
+
+    void onHead(beast::error_code error)
+    {
+        if (error)
+            return failRead(error);
+        const auto &request = parser_->get();
+        method_ = bytesOf(request.method_string()).left(20);
+        path_ = decodedRequestPath(bytesOf(request.target()));
+        if (request.version() >= 11 && request.find(http::field::host) == request.end())
+            return reject(400, QStringLiteral("Requisição inválida: falta o cabeçalho Host."));
+        // Only "chunked" alone frames a body by chunks; any other coding, or a length beside it,
+        // could be read one way here and another way by a proxy in front.
+        if (request.find(http::field::transfer_encoding) != request.end()) {
+            if (request.count(http::field::transfer_encoding) != 1
+                || !beast::iequals(request[http::field::transfer_encoding], "chunked"))
+                return reject(400, QStringLiteral("Requisição inválida: o Transfer-Encoding só pode ser chunked."));
+            if (request.find(http::field::content_length) != request.end())
+                return reject(400, QStringLiteral("Requisição inválida: Transfer-Encoding e Content-Length juntos."));
+        }
+        // Packed bodies would unpack past the size limit, and none of our clients sends them or
+        // multipart bodies.
+        const QByteArray contentType = bytesOf(request[http::field::content_type]);
+        if (request.find(http::field::content_encoding) != request.end() || contentType.contains("multipart/"))
+            return reject(415, QStringLiteral("Este tipo de corpo de requisição não é aceito."));
+        if (!parser_->content_length() && !parser_->chunked() && carriesBody(request.method()))
+            return reject(411, QStringLiteral("Requisição sem Content-Length: informe o tamanho do corpo."));
+        // The body keeps the request's own deadline (set again, never moved on).
+        lowest().expires_at(requestDeadline());
+        if (beast::iequals(request[http::field::expect], "100-continue")) {
+            static const char goOn[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(stream_, asio::buffer(goOn, sizeof goOn - 1),
+                              [self = shared(), this](beast::error_code written, std::size_t) {
+                                  if (written)
+                                      return close();
+                                  readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody()
+    {
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared(), this](beast::error_code error, std::size_t) { onBody(error); });
+    }
+
+    void onBody(beast::error_code error)
+    {
+        if (error)
+            return failRead(error);
+        lowest().expires_never();
+        state_ = State::Handling;
+        auto &request = parser_->get();
+        HttpRequest in;
+        in.method = method_;
+        in.path = path_;
+        in.clientAddress = peer_;
+        in.contentType = bytesOf(request[http::field::content_type]);
+        in.body = QByteArray::fromStdString(request.body());
+        request.body().clear();
+        request.body().shrink_to_fit();
+        handledSince_ = Clock::now();
+        context_.dispatch(shared_from_this(), std::move(in));
+    }
+
+    void failRead(beast::error_code error)
+    {
+        if (error == http::error::body_limit)
+            return reject(413, QStringLiteral("Requisição grande demais."));
+        if (error == http::error::header_limit)
+            return reject(431, QStringLiteral("O cabeçalho da requisição é grande demais."));
+        if (error == http::error::bad_content_length)
+            return reject(400, QStringLiteral("Requisição inválida: o Content-Length está malformado."));
+        if (error == http::error::bad_chunk || error == http::error::bad_chunk_extension)
+            return reject(400, QStringLiteral("Requisição inválida: o tamanho de um bloco (chunk) está malformado."));
+        if (error == http::error::bad_transfer_encoding)
+            return reject(400, QStringLiteral("Requisição inválida: o Transfer-Encoding só pode ser chunked."));
+        // A parse error of any other kind; the end of the stream, a reset, the deadline or a stop
+        // end the connection without a word.
+        if (error.category() == http::make_error_code(http::error::end_of_stream).category()
+            && error != http::error::end_of_stream && error != http::error::partial_message)
+            return reject(400, QStringLiteral("Requisição HTTP malformada."));
+        close();
+    }
+
+    void reject(int status, const QString &message)
+    {
+        logAnswer(status, "recusada", false);
+        const unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
+        send(status, plainText, message.toUtf8(), false, version);
+    }
+
+    void send(int status, const QByteArray &contentType, QByteArray body, bool keepAlive, unsigned version)
+    {
+        state_ = State::Writing;
+        keepAlive_ = keepAlive;
+        responseBody_ = std::move(body);
+        response_.emplace();
+        response_->result(unsigned(status));
+        response_->version(version);
+        response_->set(http::field::content_type, beast::string_view(contentType.constData(), size_t(contentType.size())));
+        response_->body() = beast::span<const char>(responseBody_.constData(), size_t(responseBody_.size()));
+        response_->keep_alive(keepAlive);
+        response_->prepare_payload();
+        lowest().expires_after(std::chrono::seconds(context_.options.ioTimeoutSeconds));
+        http::async_write(stream_, *response_,
+                          [self = shared(), this](beast::error_code error, std::size_t) { onWritten(error); });
+    }
+
+    void onWritten(beast::error_code error)
+    {
+        response_.reset();
+        responseBody_ = QByteArray();
+        if (error)
+            return close();
+        if (!keepAlive_)
+            return lingeringClose();
+        readySince_ = Clock::now();
+        readHead();
+    }
+
+    void lingeringClose()
+    {
+        state_ = State::Closing;
+        leaveBooks();
+        if (!context_.books.mayLinger())
+            return close();
+        lowest().expires_after(lingerTime);
+        if constexpr (secure) {
+            // The TLS close: our close_notify, then the client's (or the linger's end).
+            stream_.async_shutdown([self = shared(), this](beast::error_code) { close(); });
+        } else {
+            beast::error_code ignored;
+            lowest().socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+            drain();
+        }
+    }
+
+    void drain()
+    {
+        stream_.async_read_some(asio::buffer(drainBuffer_), [self = shared(), this](beast::error_code error, std::size_t got) {
+            drained_ += qint64(got);
+            if (error || drained_ > lingerBytes)
+                return close();
+            drain();
+        });
+    }
+
+    void close()
+    {
+        state_ = State::Closing;
+        leaveBooks();
+        beast::error_code ignored;
+        lowest().socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        lowest().close();
+    }
+
+    Stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<Refusal> refusal_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::response<http::span_body<const char>>> response_;
+    QByteArray responseBody_; // what response_ points into
+    bool keepAlive_ = false;
+    std::array<char, 8192> drainBuffer_{};
+    qint64 drained_ = 0;
+
+    template <class>
+    friend class HttpSession;
+};
+
 } // namespace
 
 QByteArray decodedRequestPath(const QByteArray &target)
@@ -61,197 +391,33 @@ QByteArray decodedRequestPath(const QByteArray &target)
     return path;
 }
 
-HttpConnection::HttpConnection(asio::ip::tcp::socket socket, ConnectionContext &context,
-                               std::function<void(HttpConnection *)> onClose)
-    : stream_(std::move(socket)), context_(context), onClose_(std::move(onClose))
+HttpConnection::HttpConnection(ConnectionContext &context, QByteArray peer, std::string address)
+    : context_(context), peer_(std::move(peer)), address_(std::move(address))
 {
-    beast::error_code error;
-    const auto remote = stream_.socket().remote_endpoint(error);
-    peer_ = error ? QByteArray("-")
-                  : QByteArray::fromStdString(remote.address().to_string()) + ':' + QByteArray::number(remote.port());
-    stream_.socket().set_option(asio::ip::tcp::no_delay(true), error);
 }
 
 HttpConnection::~HttpConnection()
 {
-    if (onClose_)
-        onClose_(this);
+    if (!handedOver_)
+        context_.books.gone(this);
 }
 
-void HttpConnection::start()
+void HttpConnection::leaveBooks()
 {
-    readHead();
-}
-
-void HttpConnection::readHead()
-{
-    if (context_.stopping())
-        return lingeringClose();
-    state_ = State::Reading;
-    method_ = "-";
-    path_ = "-";
-    parser_.emplace();
-    parser_->header_limit(headLimit);
-    parser_->body_limit(std::uint64_t(context_.options.maxRequestBytes));
-    // One deadline for the whole request, head and body, counted from the moment the connection
-    // is ready for it: a client that sends a byte now and then cannot hold it for longer.
-    stream_.expires_after(std::chrono::seconds(context_.options.requestTimeoutSeconds));
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code error, std::size_t) { self->onHead(error); });
-}
-
-void HttpConnection::onHead(beast::error_code error)
-{
-    if (error)
-        return failRead(error);
-    const auto &request = parser_->get();
-    method_ = bytesOf(request.method_string()).left(20);
-    path_ = decodedRequestPath(bytesOf(request.target()));
-    // Packed bodies would unpack past the size limit, and none of our clients sends them or
-    // multipart bodies.
-    const QByteArray contentType = bytesOf(request[http::field::content_type]);
-    if (request.find(http::field::content_encoding) != request.end() || contentType.contains("multipart/"))
-        return reject(415, QStringLiteral("Este tipo de corpo de requisição não é aceito."));
-    if (!parser_->content_length() && !parser_->chunked() && carriesBody(request.method()))
-        return reject(411, QStringLiteral("Requisição sem Content-Length: informe o tamanho do corpo."));
-    if (parser_->content_length() && *parser_->content_length() > std::uint64_t(context_.options.maxRequestBytes))
-        return reject(413, QStringLiteral("Requisição grande demais."));
-    if (beast::iequals(request[http::field::expect], "100-continue")) {
-        static const char goOn[] = "HTTP/1.1 100 Continue\r\n\r\n";
-        asio::async_write(stream_, asio::buffer(goOn, sizeof goOn - 1),
-                          [self = shared_from_this()](beast::error_code written, std::size_t) {
-                              if (written)
-                                  return self->close();
-                              self->readBody();
-                          });
+    if (!counted_)
         return;
-    }
-    readBody();
+    counted_ = false;
+    context_.books.closing(this);
 }
 
-void HttpConnection::readBody()
+std::shared_ptr<HttpConnection> makeConnection(asio::ip::tcp::socket socket, ConnectionContext &context)
 {
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->onBody(error); });
-}
-
-void HttpConnection::onBody(beast::error_code error)
-{
-    if (error)
-        return failRead(error);
-    stream_.expires_never();
-    state_ = State::Handling;
-    auto &request = parser_->get();
-    HttpRequest in;
-    in.method = method_;
-    in.path = path_;
-    in.clientAddress = peer_;
-    in.contentType = bytesOf(request[http::field::content_type]);
-    in.body = QByteArray::fromStdString(request.body());
-    request.body().clear();
-    request.body().shrink_to_fit();
-    handledSince_ = Clock::now();
-    context_.dispatch(shared_from_this(), std::move(in));
-}
-
-void HttpConnection::failRead(beast::error_code error)
-{
-    if (error == http::error::body_limit)
-        return reject(413, QStringLiteral("Requisição grande demais."));
-    if (error == http::error::header_limit)
-        return reject(431, QStringLiteral("O cabeçalho da requisição é grande demais."));
-    if (error == http::error::bad_content_length)
-        return reject(400, QStringLiteral("Requisição inválida: o Content-Length está malformado."));
-    if (error == http::error::bad_chunk || error == http::error::bad_chunk_extension)
-        return reject(400, QStringLiteral("Requisição inválida: o tamanho de um bloco (chunk) está malformado."));
-    // A parse error of any other kind; the end of the stream, a reset, the deadline or a stop
-    // end the connection without a word.
-    if (error.category() == http::make_error_code(http::error::end_of_stream).category()
-        && error != http::error::end_of_stream && error != http::error::partial_message)
-        return reject(400, QStringLiteral("Requisição HTTP malformada."));
-    close();
-}
-
-void HttpConnection::reject(int status, const QString &message)
-{
-    logAnswer(status, "recusada", false);
-    const unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
-    send(status, plainText, message.toUtf8(), false, version);
-}
-
-void HttpConnection::refuse(int status, const QString &message, const QByteArray &outcome)
-{
-    logAnswer(status, outcome, false);
-    send(status, plainText, message.toUtf8(), false, 11);
-}
-
-void HttpConnection::answer(HttpReply reply)
-{
-    const auto &request = parser_->get();
-    logAnswer(reply.status, reply.outcome, true);
-    send(reply.status, reply.contentType, std::move(reply.body), request.keep_alive() && !context_.stopping(),
-         request.version());
-}
-
-void HttpConnection::send(int status, QByteArray contentType, QByteArray body, bool keepAlive, unsigned version)
-{
-    state_ = State::Writing;
-    keepAlive_ = keepAlive;
-    responseBody_ = std::move(body);
-    response_.emplace();
-    response_->result(unsigned(status));
-    response_->version(version);
-    response_->set(http::field::content_type, beast::string_view(contentType.constData(), size_t(contentType.size())));
-    response_->body() = beast::span<const char>(responseBody_.constData(), size_t(responseBody_.size()));
-    response_->keep_alive(keepAlive);
-    response_->prepare_payload();
-    stream_.expires_after(std::chrono::seconds(context_.options.ioTimeoutSeconds));
-    http::async_write(stream_, *response_,
-                      [self = shared_from_this()](beast::error_code error, std::size_t) { self->onWritten(error); });
-}
-
-void HttpConnection::onWritten(beast::error_code error)
-{
-    response_.reset();
-    responseBody_ = QByteArray();
-    if (error)
-        return close();
-    if (!keepAlive_)
-        return lingeringClose();
-    readHead();
-}
-
-void HttpConnection::lingeringClose()
-{
-    state_ = State::Closing;
-    beast::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(lingerTime);
-    drain();
-}
-
-void HttpConnection::drain()
-{
-    stream_.async_read_some(asio::buffer(drainBuffer_), [self = shared_from_this()](beast::error_code error, std::size_t got) {
-        self->drained_ += qint64(got);
-        if (error || self->drained_ > lingerBytes)
-            return self->close();
-        self->drain();
-    });
-}
-
-void HttpConnection::close()
-{
-    state_ = State::Closing;
-    beast::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    stream_.close();
-}
-
-void HttpConnection::stopIfWaiting()
-{
-    if (state_ == State::Reading)
-        stream_.cancel();
+    beast::error_code error;
+    const auto remote = socket.remote_endpoint(error);
+    const std::string address = error ? std::string() : remote.address().to_string();
+    const QByteArray peer = error ? QByteArray("-") : QByteArray::fromStdString(address) + ':' + QByteArray::number(remote.port());
+    socket.set_option(asio::ip::tcp::no_delay(true), error);
+    return std::make_shared<HttpSession<PlainStream>>(PlainStream(std::move(socket)), context, peer, address);
 }
 
 void HttpConnection::logAnswer(int status, const QByteArray &outcome, bool handled)

@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
@@ -19,21 +20,83 @@
 #include <string>
 #include <thread>
 
+#include <QFile>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <pthread.h>
 
 namespace crivex::servers {
 
 namespace asio = boost::asio;
+namespace ssl = boost::asio::ssl;
 using tcp = asio::ip::tcp;
 
-struct HttpService::Impl {
+namespace {
+
+// The Mozilla "intermediate" settings: TLS 1.2 and 1.3 only, forward-secret AEAD ciphers,
+// the client's preference among them.
+constexpr char intermediateCiphers[] =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
+    "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:DHE-RSA-CHACHA20-POLY1305";
+constexpr char intermediateSuites[] = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+constexpr char intermediateGroups[] = "X25519:prime256v1:secp384r1";
+
+QString openSslReason()
+{
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0)
+        return QStringLiteral("erro desconhecido");
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+// The TLS context of a service, made once at start from its files.
+std::unique_ptr<ssl::context> makeTlsContext(const ServiceOptions &options)
+{
+    auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
+    SSL_CTX *native = context->native_handle();
+    context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3
+                         | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+    SSL_CTX_clear_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE);
+    SSL_CTX_set_options(native, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
+    if (SSL_CTX_set_cipher_list(native, intermediateCiphers) != 1 || SSL_CTX_set_ciphersuites(native, intermediateSuites) != 1
+        || SSL_CTX_set1_groups_list(native, intermediateGroups) != 1)
+        throw Error(QStringLiteral("Não foi possível configurar o TLS: %1").arg(openSslReason()));
+    SSL_CTX_set_dh_auto(native, 1);
+    const QByteArray certificate = QFile::encodeName(options.tlsCertificate);
+    const QByteArray key = QFile::encodeName(options.tlsKey);
+    if (SSL_CTX_use_certificate_chain_file(native, certificate.constData()) != 1)
+        throw Error(QStringLiteral("Não foi possível ler o certificado TLS %1: %2").arg(options.tlsCertificate, openSslReason()));
+    if (SSL_CTX_use_PrivateKey_file(native, key.constData(), SSL_FILETYPE_PEM) != 1) {
+        if (ERR_GET_REASON(ERR_peek_last_error()) == X509_R_KEY_VALUES_MISMATCH) {
+            ERR_clear_error();
+            throw Error(QStringLiteral("A chave TLS %1 não é a do certificado %2.").arg(options.tlsKey, options.tlsCertificate));
+        }
+        throw Error(QStringLiteral("Não foi possível ler a chave TLS %1: %2").arg(options.tlsKey, openSslReason()));
+    }
+    if (SSL_CTX_check_private_key(native) != 1)
+        throw Error(QStringLiteral("A chave TLS %1 não é a do certificado %2.").arg(options.tlsKey, options.tlsCertificate));
+    return context;
+}
+
+} // namespace
+
+struct HttpService::Impl final : ConnectionBooks {
     explicit Impl(const ServiceOptions &settings, Handler serve, std::FILE *logFile)
         : options(settings), handler(std::move(serve)), log(logFile),
-          context{this->options, [this] { return stopRequested.load(); },
+          tls(settings.tlsCertificate.isEmpty() ? nullptr : makeTlsContext(settings)),
+          context{this->options, tls.get(), [this] { return stopRequested.load(); },
                   [this](std::shared_ptr<HttpConnection> connection, HttpRequest request) {
                       dispatch(std::move(connection), std::move(request));
                   },
-                  [this](const QByteArray &line) { writeLog(line); }},
+                  [this](const QByteArray &line) { writeLog(line); }, *this},
           workers(size_t(settings.threads))
     {
     }
@@ -82,7 +145,22 @@ struct HttpService::Impl {
         });
     }
 
-    // A connection within the limits gets served; one over them is answered 503 at once.
+    // The connection that has waited longest for a request, of one address or of any; null when
+    // every connection is being served.
+    HttpConnection *longestWaiting(const std::string *address) const
+    {
+        HttpConnection *oldest = nullptr;
+        for (const auto &[connection, where] : open) {
+            if (!connection->waiting() || (address && where != *address))
+                continue;
+            if (!oldest || connection->waitingSince() < oldest->waitingSince())
+                oldest = connection;
+        }
+        return oldest;
+    }
+
+    // At a cap, the connection waiting longest for a request (of this address at its own cap)
+    // is closed to make room; only when every one is being served is the new one answered 503.
     void admit(tcp::socket socket)
     {
         boost::system::error_code error;
@@ -90,35 +168,77 @@ struct HttpService::Impl {
         if (error)
             return;
         const std::string address = remote.address().to_string();
-        if (total >= options.maxConnections || perAddress[address] >= options.maxConnectionsPerClient) {
-            if (perAddress[address] == 0)
-                perAddress.erase(address);
-            const bool fromThisClient = total < options.maxConnections;
-            auto refused = std::make_shared<HttpConnection>(std::move(socket), context, nullptr);
-            refused->refuse(503,
-                            fromThisClient ? QStringLiteral("Conexões demais abertas deste endereço; tente de novo em instantes.")
-                                           : QStringLiteral("O serviço está com conexões demais abertas; tente de novo em instantes."),
-                            "conexoes-demais");
+        bool fromThisClient = false;
+        bool full = false;
+        if (auto found = perAddress.find(address); found != perAddress.end() && found->second >= options.maxConnectionsPerClient) {
+            if (HttpConnection *oldest = longestWaiting(&address))
+                oldest->evict();
+            else
+                full = fromThisClient = true;
+        }
+        if (!full && total >= options.maxConnections) {
+            if (HttpConnection *oldest = longestWaiting(nullptr))
+                oldest->evict();
+            else
+                full = true;
+        }
+        auto connection = makeConnection(std::move(socket), context);
+        if (full) {
+            connection->refuse(503,
+                               fromThisClient ? QStringLiteral("Conexões demais abertas deste endereço; tente de novo em instantes.")
+                                              : QStringLiteral("O serviço está com conexões demais abertas; tente de novo em instantes."),
+                               "conexoes-demais");
             return;
         }
         ++total;
         ++perAddress[address];
-        auto connection = std::make_shared<HttpConnection>(std::move(socket), context, [this, address](HttpConnection *gone) {
-            open.erase(gone);
-            --total;
-            if (--perAddress[address] == 0)
-                perAddress.erase(address);
-        });
-        open.insert(connection.get());
+        open.emplace(connection.get(), address);
         connection->start();
     }
+
+    void handOver(HttpConnection *from, HttpConnection *to) override
+    {
+        const auto found = open.find(from);
+        if (found == open.end())
+            return;
+        std::string address = std::move(found->second);
+        open.erase(found);
+        open.emplace(to, std::move(address));
+    }
+
+    void closing(HttpConnection *connection) override
+    {
+        const auto found = open.find(connection);
+        if (found == open.end())
+            return;
+        --total;
+        if (--perAddress[found->second] == 0)
+            perAddress.erase(found->second);
+        open.erase(found);
+        ++lingering;
+        closingSet.insert(connection);
+    }
+
+    void gone(HttpConnection *connection) override
+    {
+        closing(connection);
+        if (closingSet.erase(connection))
+            --lingering;
+    }
+
+    // Closing connections no longer count against the caps, but as many again at most may
+    // still read a client's last bytes; beyond that they close at once.
+    bool mayLinger() const override { return lingering <= options.maxConnections; }
 
     void stopOnLoop()
     {
         boost::system::error_code ignored;
         acceptor.close(ignored);
         retry.cancel();
-        for (HttpConnection *connection : open)
+        std::vector<HttpConnection *> waiting;
+        for (const auto &entry : open)
+            waiting.push_back(entry.first);
+        for (HttpConnection *connection : waiting)
             connection->stopIfWaiting();
     }
 
@@ -128,11 +248,14 @@ struct HttpService::Impl {
     std::FILE *log;
     std::mutex logMutex;
     std::atomic<bool> stopRequested{false};
+    std::unique_ptr<ssl::context> tls;
     // The books of open connections, used on the I/O thread only; declared before the event
     // loop, whose end may still close connections.
     int total = 0;
+    int lingering = 0;
     std::map<std::string, int> perAddress;
-    std::set<HttpConnection *> open;
+    std::map<HttpConnection *, std::string> open;
+    std::set<HttpConnection *> closingSet;
     ConnectionContext context;
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
@@ -180,7 +303,7 @@ void HttpService::bind()
 QString HttpService::url() const
 {
     const QString host = options_.bind.contains(u':') ? u'[' + options_.bind + u']' : options_.bind;
-    return QStringLiteral("http://%1:%2").arg(host).arg(port_);
+    return QStringLiteral("%1://%2:%3").arg(options_.tlsCertificate.isEmpty() ? "http" : "https", host).arg(port_);
 }
 
 void HttpService::run()

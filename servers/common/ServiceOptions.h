@@ -19,13 +19,16 @@ struct ServiceOptions {
     int threads = 8;
     qint64 maxRequestBytes = 0;
     int requestTimeoutSeconds = 30; // for the client to send a whole request, head and body
+    int headTimeoutSeconds = 5;     // for the client to send a request's head (and TLS handshake)
     int ioTimeoutSeconds = 30;      // for the client to take an answer
     int maxConnections = 1000;      // open at once, in all
     int maxConnectionsPerClient = 64; // open at once from one client address
+    QString tlsCertificate; // PEM certificate chain; with tlsKey, the service speaks TLS only
+    QString tlsKey;         // PEM private key
 };
 
-// Declares --bind, --port, --threads, --max-request-kb, --request-timeout, --io-timeout,
-// --max-connections, --max-client-connections and --help.
+// Declares --bind, --port, --threads, --max-request-kb, --request-timeout, --head-timeout,
+// --io-timeout, --max-connections, --max-client-connections, --tls-cert, --tls-key and --help.
 void addServiceOptions(OptionParser &parser, int defaultPort, qint64 defaultMaxRequestKb);
 ServiceOptions readServiceOptions(const OptionParser &parser);
 

@@ -127,7 +127,7 @@ ServerProcess::ServerProcess(const QString &program, const QStringList &argument
     process_.start(program, arguments);
     if (!process_.waitForStarted(10000))
         fail(QStringLiteral("%1 did not start").arg(program));
-    static const QRegularExpression pattern(QStringLiteral("^listening on (http://[^\\s]+:(\\d+))\\n"));
+    static const QRegularExpression pattern(QStringLiteral("^listening on (https?://[^\\s]+:(\\d+))\\n"));
     QByteArray out;
     const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
@@ -223,6 +223,52 @@ std::unique_ptr<ServerProcess> startWebServer(const QStringList &arguments, cons
     return std::make_unique<ServerProcess>(programPath(QStringLiteral("zel-webserver")),
                                            QStringList{QStringLiteral("--users"), webUsersFile(logins)} + arguments,
                                            environment);
+}
+
+// --- certificates ------------------------------------------------------------------------------
+
+void TestCertificates::openssl(const QStringList &arguments)
+{
+    const ProgramRun run = runProgram(QStringLiteral("openssl"), arguments);
+    if (run.exitCode != 0)
+        fail(QStringLiteral("openssl %1 failed: %2").arg(arguments.join(u' '), QString::fromUtf8(run.err)));
+}
+
+TestCertificates::TestCertificates()
+{
+    const QStringList ecKey{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey
+            + QStringList{QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"),
+                          QStringLiteral("/CN=Autoridade dos testes"), QStringLiteral("-keyout"), file(QStringLiteral("ca.key")),
+                          QStringLiteral("-out"), authority()});
+    struct Signed {
+        const char *name;
+        const char *days;
+        const char *names;
+    };
+    for (const Signed &made : {Signed{"server", "30", "IP:127.0.0.1,DNS:localhost"}, Signed{"expired", "-1", "IP:127.0.0.1"},
+                               Signed{"other-name", "30", "DNS:outro.example"}}) {
+        const QString name = QString::fromLatin1(made.name);
+        const QString request = file(name + QStringLiteral(".csr"));
+        const QString extensions = file(name + QStringLiteral(".ext"));
+        QFile ext(extensions);
+        if (!ext.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write %1").arg(extensions));
+        ext.write("subjectAltName=" + QByteArray(made.names) + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+        ext.close();
+        openssl(QStringList{QStringLiteral("req")} + ecKey
+                + QStringList{QStringLiteral("-subj"), QStringLiteral("/CN=") + name, QStringLiteral("-keyout"), key(name),
+                              QStringLiteral("-out"), request});
+        openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), request, QStringLiteral("-CA"),
+                 authority(), QStringLiteral("-CAkey"), file(QStringLiteral("ca.key")), QStringLiteral("-CAcreateserial"),
+                 QStringLiteral("-days"), QString::fromLatin1(made.days), QStringLiteral("-extfile"), extensions,
+                 QStringLiteral("-out"), certificate(name)});
+    }
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey
+            + QStringList{QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                          QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+                          key(QStringLiteral("self-signed")), QStringLiteral("-out"), certificate(QStringLiteral("self-signed"))});
 }
 
 // --- sockets -----------------------------------------------------------------------------------

@@ -167,6 +167,28 @@ private:
     QProcess process_;
 };
 
+// Certificates for the TLS tests, made with the openssl program in a temporary folder: an
+// authority of the tests and, signed by it, a certificate for 127.0.0.1 and localhost, one that
+// expired, one for another name; and one signed by nobody but itself. Each with its key (EC P-256).
+class TestCertificates {
+public:
+    TestCertificates();
+    QString authority() const { return file(QStringLiteral("ca.crt")); }
+    // "server", "expired", "other-name", "self-signed": the certificate and its key.
+    QString certificate(const QString &name) const { return file(name + QStringLiteral(".crt")); }
+    QString key(const QString &name) const { return file(name + QStringLiteral(".key")); }
+    // The flags that make a service speak TLS with one of them.
+    QStringList serviceFlags(const QString &name = QStringLiteral("server")) const
+    {
+        return {QStringLiteral("--tls-cert"), certificate(name), QStringLiteral("--tls-key"), key(name)};
+    }
+
+private:
+    QString file(const QString &name) const { return dir_.filePath(name); }
+    void openssl(const QStringList &arguments);
+    QTemporaryDir dir_;
+};
+
 // Field names, types and every value of every row, as text that a failed comparison can show.
 QStringList describeRows(ClientDataSet &rows);
 

@@ -273,39 +273,76 @@ private slots:
         QCOMPARE(statusOf(client.readUntilClosed()), 200);
     }
 
-    // Connections beyond the limits are answered 503 at once; other addresses and the
-    // connections within the limits are served.
-    void connectionLimits()
+    // At a cap the connection that has waited longest for a request makes room (of the same
+    // address at its own cap, of any address at the service's), and the new client is served.
+    void connectionLimitsCloseTheLongestWaiting()
     {
         Memo memo({QStringLiteral("--max-client-connections"), QStringLiteral("3"), QStringLiteral("--max-connections"),
                    QStringLiteral("5")});
         std::vector<std::unique_ptr<Client>> held;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             held.push_back(std::make_unique<Client>(memo.port(), "127.0.0.2"));
-        for (const auto &client : held)
-            QVERIFY(client->send("POST"));
+            QVERIFY(held.back()->send("POST"));
+        }
         Client fourth(memo.port(), "127.0.0.2");
-        const QByteArray refused = fourth.readUntilClosed();
+        QVERIFY(fourth.send(loadRequest("HTTP/1.0")));
+        QCOMPARE(statusOf(fourth.readUntilClosed()), 200);
+        QCOMPARE(held[0]->readUntilClosed(), QByteArray()); // closed without a word
+        QVERIFY(held[0]->closed());
+
+        // Two left from 127.0.0.2; three more fill the service.
+        for (const char *from : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+            held.push_back(std::make_unique<Client>(memo.port(), from));
+            QVERIFY(held.back()->send("POST"));
+        }
+        Client other(memo.port(), "127.0.0.6");
+        QVERIFY(other.send(loadRequest()));
+        QCOMPARE(statusOf(other.readAnswer()), 200);
+        QCOMPARE(held[1]->readUntilClosed(), QByteArray());
+        QVERIFY(held[1]->closed());
+        // The one kept alive goes on serving; the others still wait for their requests.
+        QVERIFY(other.send(loadRequest()));
+        QCOMPARE(statusOf(other.readAnswer()), 200);
+        QVERIFY(held[2]->readUntilClosed(200).isEmpty() && !held[2]->closed());
+    }
+
+    // When every connection of an address (or of the service) is being answered, none can be
+    // closed to make room: the new one is answered 503 at once, and other addresses are served.
+    void connectionLimitsWhenEveryoneIsServed()
+    {
+        Memo memo({QStringLiteral("--max-client-connections"), QStringLiteral("2"), QStringLiteral("--max-connections"),
+                   QStringLiteral("3")});
+        // A memo far larger than what the sockets' buffers take in: an answer nobody reads keeps
+        // its connection writing.
+        const QByteArray big = "path=x&cnpj=1&memo=" + QByteArray(24 * 1024 * 1024, 'x') + '&';
+        const RawAnswer saved = rawPost(memo.port(), "/rizividizaravire.exe/setmemo", big);
+        QCOMPARE(saved.status, 200);
+        std::vector<std::unique_ptr<Client>> readers;
+        auto startUnreadAnswer = [&](const char *from) {
+            readers.push_back(std::make_unique<Client>(memo.port(), from));
+            return readers.back()->send(loadRequest());
+        };
+        QVERIFY(startUnreadAnswer("127.0.0.2"));
+        QVERIFY(startUnreadAnswer("127.0.0.2"));
+        // Placed by the server's state: both answers are being written once their log lines are in.
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(memo.server->errorOutput()).count(QStringLiteral(" 200 ")), 3, 20000);
+        Client third(memo.port(), "127.0.0.2");
+        const QByteArray refused = third.readUntilClosed();
         QCOMPARE(statusOf(refused), 503);
         QVERIFY2(QString::fromUtf8(refused).contains(QStringLiteral("deste endereço")), refused.constData());
 
-        Client other(memo.port(), "127.0.0.3");
-        QVERIFY(other.send(loadRequest()));
-        QCOMPARE(statusOf(other.readAnswer()), 200);
-        Client fifth(memo.port(), "127.0.0.4");
-        QVERIFY(fifth.send("POST"));
-        Client sixth(memo.port(), "127.0.0.5");
-        const QByteArray full = sixth.readUntilClosed();
+        QVERIFY(startUnreadAnswer("127.0.0.3"));
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(memo.server->errorOutput()).count(QStringLiteral(" 200 ")), 4, 20000);
+        Client fourth(memo.port(), "127.0.0.4");
+        const QByteArray full = fourth.readUntilClosed();
         QCOMPARE(statusOf(full), 503);
         QVERIFY2(QString::fromUtf8(full).contains(QStringLiteral("conexões demais")), full.constData());
 
-        // A connection given back makes room again; the one kept alive goes on serving.
-        held.pop_back();
-        QVERIFY(other.send(loadRequest()));
-        QCOMPARE(statusOf(other.readAnswer()), 200);
+        // A connection given back makes room again.
+        readers.pop_back();
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                Client again(memo.port(), "127.0.0.2");
+                Client again(memo.port(), "127.0.0.5");
                 again.send(loadRequest("HTTP/1.0"));
                 return statusOf(again.readUntilClosed()) == 200;
             }(),
