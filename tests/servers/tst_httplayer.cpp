@@ -3,6 +3,7 @@
 #include "support_servers.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -199,6 +200,55 @@ private slots:
         QCOMPARE(statusOf(normal.readUntilClosed()), 200);
     }
 
+    // A connection that sends no whole head within the head deadline is closed, however long
+    // the whole request may take.
+    void headDeadline()
+    {
+        Memo memo({QStringLiteral("--request-timeout"), QStringLiteral("600"), QStringLiteral("--head-timeout"),
+                   QStringLiteral("1")});
+        Client silent(memo.port());
+        Client halfHead(memo.port());
+        QVERIFY(halfHead.send(loadRequest().left(20)));
+        QCOMPARE(silent.readUntilClosed(), QByteArray());
+        QVERIFY(silent.closed());
+        QCOMPARE(halfHead.readUntilClosed(), QByteArray());
+        QVERIFY(halfHead.closed());
+    }
+
+    // The body keeps the deadline the request started with: a head that took most of it leaves
+    // the body only the rest, never a deadline started again. A timer never fires early, so a
+    // close later than head + whole deadline can only mean the deadline was started again.
+    void bodyKeepsTheRequestDeadline()
+    {
+        const int deadlineSeconds = 4;
+        Memo memo({QStringLiteral("--request-timeout"), QString::number(deadlineSeconds), QStringLiteral("--head-timeout"),
+                   QString::number(deadlineSeconds)});
+        const QByteArray request = loadRequest("HTTP/1.1", "Connection: close\r\n").replace("Content-Length: 14", "Content-Length: 9000");
+        const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
+        Client dripping(memo.port());
+        QElapsedTimer clock;
+        clock.start();
+        // The head in pieces over about three quarters of the deadline.
+        const qsizetype pieces = 15;
+        qint64 headSent = 0;
+        for (qsizetype piece = 0; piece < pieces; ++piece) {
+            QVERIFY(dripping.send(request.mid(headEnd * piece / pieces, headEnd * (piece + 1) / pieces - headEnd * piece / pieces)));
+            headSent = clock.elapsed();
+            dripping.readUntilClosed(deadlineSeconds * 750 / pieces);
+            QVERIFY2(!dripping.closed(), "closed while the head was still within its deadline");
+        }
+        // Then a body byte now and then, until the server closes.
+        const QDeadlineTimer bound(60000);
+        while (!dripping.closed() && !bound.hasExpired()) {
+            if (!dripping.send("a"))
+                break;
+            dripping.readUntilClosed(100);
+        }
+        const qint64 closedAt = clock.elapsed();
+        QVERIFY2(closedAt < headSent + deadlineSeconds * 1000,
+                 qPrintable(QStringLiteral("head sent at %1 ms, closed at %2 ms").arg(headSent).arg(closedAt)));
+    }
+
     // Bodies whose framing is wrong or missing are refused with their status at once, never
     // waited for; the service goes on serving.
     void badFraming_data()
@@ -224,6 +274,21 @@ private slots:
         QTest::newRow("head too large") << head + "X-Enchimento: " + QByteArray(20000, 'a') + "\r\nContent-Length: 0\r\n\r\n"
                                         << 431 << "cabeçalho";
         QTest::newRow("not HTTP") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 16) << 400 << "malformada";
+        QTest::newRow("HTTP/1.1 without Host")
+            << QByteArray("POST " + loadPath + " HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                          "Content-Length: 14\r\n\r\n" + loadBody)
+            << 400 << "Host";
+        const QByteArray lengthAndCoding = head + "Content-Length: 14\r\nTransfer-Encoding: ";
+        QTest::newRow("chunked, identity beside Content-Length") << lengthAndCoding + "chunked, identity\r\n\r\n" + loadBody
+                                                                  << 400 << "Transfer-Encoding";
+        QTest::newRow("xchunked beside Content-Length") << lengthAndCoding + "xchunked\r\n\r\n" + loadBody << 400
+                                                        << "Transfer-Encoding";
+        QTest::newRow("chunked beside Content-Length")
+            << lengthAndCoding + "chunked\r\n\r\ne\r\n" + loadBody + "\r\n0\r\n\r\n" << 400 << "Transfer-Encoding";
+        QTest::newRow("identity alone") << head + "Transfer-Encoding: identity\r\n\r\n" + loadBody << 400
+                                        << "Transfer-Encoding";
+        QTest::newRow("chunked twice") << head + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
+                                       << 400 << "Transfer-Encoding";
         QTest::newRow("chunked body") << head + "Transfer-Encoding: chunked\r\n\r\n6\r\npath=x\r\n8\r\n&cnpj=1&\r\n0\r\n\r\n"
                                       << 200 << "";
     }
