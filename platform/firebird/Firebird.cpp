@@ -9,11 +9,58 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <pwd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 using namespace Firebird;
+
+// ---------------------------------------------------------------------------------------------
+// The operating-system user of a network attach
+
+// fbclient names the operating-system user of every network attach through getpwuid (and looks
+// names up with getpwnam), whose one static buffer the next caller refills while the first still
+// copies from it: two branches connecting at once can send the server a user name torn by the
+// other's lookup, which the server refuses with "Invalid clumplet buffer structure: string length
+// doesn't match with clumplet". These two take libc's place in every program of ours (an
+// executable's definitions come before libc's for the libraries it loads, fbclient and a plug-in
+// loaded into zel-host included) and answer from a buffer of the calling thread's own, through
+// the reentrant lookups.
+namespace {
+
+template <typename Lookup>
+passwd *entryOfThisThread(Lookup lookup) {
+    thread_local passwd entry;
+    thread_local std::vector<char> buffer(1024);
+    for (;;) {
+        passwd *found = nullptr;
+        const int error = lookup(&entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (std::size_t(1) << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error)
+            errno = error;
+        return found;
+    }
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) passwd *getpwuid(uid_t uid) {
+    return entryOfThisThread([uid](passwd *entry, char *buffer, std::size_t size, passwd **found) {
+        return getpwuid_r(uid, entry, buffer, size, found);
+    });
+}
+
+extern "C" __attribute__((visibility("default"))) passwd *getpwnam(const char *name) {
+    return entryOfThisThread([name](passwd *entry, char *buffer, std::size_t size, passwd **found) {
+        return getpwnam_r(name, entry, buffer, size, found);
+    });
+}
 
 namespace crivex {
 namespace fb {

@@ -13,13 +13,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <ibase.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace crivex;
 
@@ -106,6 +112,7 @@ private slots:
     void silentServerTimesOut();
     void nulBytesRefused_data();
     void nulBytesRefused();
+    void userLookupFromManyThreads();
 
     void splitSqlScript_data();
     void splitSqlScript();
@@ -669,6 +676,44 @@ void TestFirebird::nulBytesRefused() {
         QVERIFY2(e.message().contains(QStringLiteral("caractere nulo")), qPrintable(e.message()));
         QVERIFY(!e.message().contains(secret));
     }
+}
+
+// fbclient copies the operating-system user's name out of getpwuid's answer at every network
+// attach; with libc's one shared buffer, lookups on other threads at the same moment tore that
+// copy now and then (a few in 100 000 here), and the server refused the attach. The Firebird
+// layer's lookups, which fbclient binds to, answer each thread from its own buffer.
+void TestFirebird::userLookupFromManyThreads() {
+    QCOMPARE(dlsym(RTLD_DEFAULT, "getpwuid"), reinterpret_cast<void *>(&getpwuid));
+    QCOMPARE(dlsym(RTLD_DEFAULT, "getpwnam"), reinterpret_cast<void *>(&getpwnam));
+    passwd entry{};
+    passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    QCOMPARE(getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found), 0);
+    QVERIFY(found);
+    const std::string name = entry.pw_name;
+    QVERIFY(!name.empty());
+
+    constexpr int threads = 50;
+    constexpr int rounds = 2000;
+    std::atomic<int> torn = 0;
+    std::barrier meet(threads);
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i)
+        running.emplace_back([&, i] {
+            for (int round = 0; round < rounds; ++round) {
+                meet.arrive_and_wait();
+                // As fbclient copies it: the length first, then the bytes.
+                const passwd *byId = i % 2 ? getpwuid(geteuid()) : getpwnam(name.c_str());
+                const std::string copied = byId ? byId->pw_name : "";
+                if (copied != name)
+                    ++torn;
+            }
+        });
+    for (std::thread &thread : running)
+        thread.join();
+    QCOMPARE(torn.load(), 0);
+    // An unknown user is no entry, as libc answers it.
+    QVERIFY(!getpwnam("crivex-ninguem-com-este-nome"));
 }
 
 void TestFirebird::missingDatabase() {
