@@ -111,10 +111,10 @@ OptionParser parsedOptions(const QStringList &arguments)
 bool HostHelpRequested(const QStringList &arguments, QString *helpText)
 {
     const OptionParser parser = parsedOptions(arguments);
-    if (!parser.isSet(QStringLiteral("help")))
+    if (!parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("version")))
         return false;
     if (helpText)
-        *helpText = parser.helpText();
+        *helpText = parser.isSet(QStringLiteral("help")) ? parser.helpText() : parser.versionText() + u'\n';
     return true;
 }
 

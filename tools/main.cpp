@@ -84,6 +84,10 @@ int main(int argc, char *argv[])
             print(stdout, parser.helpText());
             return 0;
         }
+        if (parser.isSet(QStringLiteral("version"))) {
+            print(stdout, parser.versionText() + u'\n');
+            return 0;
+        }
         options = readOptions(parser);
     } catch (const UsageError &e) {
         print(stderr, QStringLiteral("crivex-demo: %1\nUse --help para ver as opções.\n").arg(e.message()));

@@ -5,6 +5,7 @@ namespace crivex::servers {
 void addServiceOptions(OptionParser &parser, int defaultPort, qint64 defaultMaxRequestKb)
 {
     parser.addFlag(QStringLiteral("help"), QStringLiteral("mostra esta ajuda e termina"));
+    parser.enableSettingsFile();
     parser.addOption(QStringLiteral("bind"), QStringLiteral("ENDEREÇO"),
                      QStringLiteral("endereço IP em que o serviço escuta"), QStringLiteral("127.0.0.1"));
     parser.addOption(QStringLiteral("port"), QStringLiteral("N"),

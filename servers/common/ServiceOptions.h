@@ -28,7 +28,8 @@ struct ServiceOptions {
 };
 
 // Declares --bind, --port, --threads, --max-request-kb, --request-timeout, --head-timeout,
-// --io-timeout, --max-connections, --max-client-connections, --tls-cert, --tls-key and --help.
+// --io-timeout, --max-connections, --max-client-connections, --tls-cert, --tls-key, --help and
+// the settings file (--config, --print-config).
 void addServiceOptions(OptionParser &parser, int defaultPort, qint64 defaultMaxRequestKb);
 ServiceOptions readServiceOptions(const OptionParser &parser);
 
@@ -40,15 +41,27 @@ struct CommandLine {
     Options options;
 };
 
-// Fills in the help answer when the parser saw --help, and says so.
+// Fills in the answer when the parser saw --help or --version, and says so.
 template <typename Options>
 bool readHelp(const OptionParser &parser, CommandLine<Options> &result)
 {
-    if (!parser.isSet(QStringLiteral("help")))
+    if (!parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("version")))
         return false;
     result.help = true;
-    result.helpText = parser.helpText();
+    result.helpText = parser.isSet(QStringLiteral("help")) ? parser.helpText() : parser.versionText() + u'\n';
     return true;
+}
+
+// Once every option was read and found usable: the settings in force as the answer when the
+// parser saw --print-config. Returns the command line.
+template <typename Options>
+CommandLine<Options> &readPrintConfig(const OptionParser &parser, CommandLine<Options> &result)
+{
+    if (parser.isSet(QStringLiteral("print-config"))) {
+        result.help = true;
+        result.helpText = parser.settingsText();
+    }
+    return result;
 }
 
 } // namespace crivex::servers

@@ -18,7 +18,7 @@ MemoCommandLine parseMemoCommandLine(const QStringList &arguments)
     result.options.storage = parser.value(QStringLiteral("storage"));
     if (result.options.storage.isEmpty())
         throw UsageError(QStringLiteral("informe a pasta dos memos com --storage"));
-    return result;
+    return readPrintConfig(parser, result);
 }
 
 } // namespace crivex::servers

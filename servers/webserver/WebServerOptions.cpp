@@ -104,7 +104,7 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     if (embedded && options.usersFile.isEmpty() && !options.noAuth)
         throw UsageError(QStringLiteral("o motor embutido não confere senhas: informe os usuários com --users ARQUIVO "
                                         "(crie-o com --users ARQUIVO --add-user NOME) ou, só para testes, --no-auth"));
-    return result;
+    return readPrintConfig(parser, result);
 }
 
 QStringList embeddedDatabaseFolders(const QStringList &allow)
