@@ -1,8 +1,36 @@
 #include "servers/common/ServiceMain.h"
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace crivex::servers {
+
+namespace {
+
+// GET /health for a load balancer or monitor: 200 while the service serves, 503 once it stops;
+// no database or storage is touched.
+HttpService::Handler withHealth(HttpService::Handler handler, std::shared_ptr<const std::atomic<bool>> stopping)
+{
+    return [handler = std::move(handler), stopping = std::move(stopping)](const HttpRequest &request) {
+        if (request.path != "/health")
+            return handler(request);
+        HttpReply reply;
+        reply.outcome = "saude";
+        if (request.method != "GET" && request.method != "HEAD") {
+            reply.status = 405;
+            reply.body = "Use GET /health.\n";
+        } else if (*stopping) {
+            reply.status = 503;
+            reply.body = "parando\n";
+        } else {
+            reply.body = "ok\n";
+        }
+        return reply;
+    };
+}
+
+} // namespace
 
 int runService(const char *program, int argc, char **argv,
                const std::function<bool(const QStringList &arguments, QString &helpText)> &parse,
@@ -28,8 +56,13 @@ int runService(const char *program, int argc, char **argv,
         useUtf8CharacterSet();
         return start([program](const ServiceOptions &options, HttpService::Handler handler,
                                std::function<void()> onStop) {
-            HttpService service(options, std::move(handler));
-            service.setStopHandler(std::move(onStop));
+            auto stopping = std::make_shared<std::atomic<bool>>(false);
+            HttpService service(options, withHealth(std::move(handler), stopping));
+            service.setStopHandler([stopping, onStop = std::move(onStop)] {
+                *stopping = true;
+                if (onStop)
+                    onStop();
+            });
             service.bind();
             const int code = serveUntilStopped(service);
             std::fprintf(stderr, "%s: parado\n", program);
