@@ -10,7 +10,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -97,7 +99,8 @@ struct HttpService::Impl final : ConnectionBooks {
                       dispatch(std::move(connection), std::move(request));
                   },
                   [this](const QByteArray &line) { writeLog(line); }, *this},
-          workers(size_t(settings.threads))
+          mainLane(settings.threads),
+          ownLane(settings.ownThreads ? std::make_unique<Lane>(settings.threads) : nullptr)
     {
     }
 
@@ -108,22 +111,62 @@ struct HttpService::Impl final : ConnectionBooks {
         std::fflush(log);
     }
 
-    // The handler runs on a worker; the answer goes back to the connection on the I/O thread.
-    // The work guard keeps the event loop running while a request is being handled.
+    // The handlers of one pool of threads. An address may hold a quarter of them at most (one
+    // at least); its further requests wait for one of its own to end, so that one client's long
+    // requests leave the others threads to run on.
+    struct Lane {
+        explicit Lane(int threads) : pool(size_t(threads)), perAddress(std::max(1, threads / 4)) {}
+        asio::thread_pool pool;
+        int perAddress;
+        std::map<std::string, int> running;
+        std::map<std::string, std::deque<std::pair<std::shared_ptr<HttpConnection>, HttpRequest>>> waiting;
+    };
+
     void dispatch(std::shared_ptr<HttpConnection> connection, HttpRequest request)
     {
-        asio::post(workers, [this, connection = std::move(connection), request = std::move(request),
-                             guard = asio::make_work_guard(io)]() mutable {
+        Lane &lane = options.ownThreads && options.ownThreads(request.path) ? *ownLane : mainLane;
+        const std::string &address = connection->address();
+        if (lane.running[address] >= lane.perAddress) {
+            lane.waiting[address].emplace_back(std::move(connection), std::move(request));
+            return;
+        }
+        run(lane, std::move(connection), std::move(request));
+    }
+
+    // The handler runs on a worker; the answer goes back to the connection on the I/O thread.
+    // The work guard keeps the event loop running while a request is being handled.
+    void run(Lane &lane, std::shared_ptr<HttpConnection> connection, HttpRequest request)
+    {
+        ++lane.running[connection->address()];
+        asio::post(lane.pool, [this, &lane, connection = std::move(connection), request = std::move(request),
+                               guard = asio::make_work_guard(io)]() mutable {
             HttpReply reply;
             try {
                 reply = handler(request);
             } catch (const std::exception &) {
                 reply = HttpReply{500, "text/plain; charset=utf-8", "Erro interno do servidor.", "erro-interno"};
             }
-            asio::post(io, [connection = std::move(connection), reply = std::move(reply)]() mutable {
+            asio::post(io, [this, &lane, connection = std::move(connection), reply = std::move(reply)]() mutable {
+                const std::string address = connection->address();
                 connection->answer(std::move(reply));
+                connection.reset();
+                finished(lane, address);
             });
         });
+    }
+
+    void finished(Lane &lane, const std::string &address)
+    {
+        if (--lane.running[address] == 0)
+            lane.running.erase(address);
+        const auto queued = lane.waiting.find(address);
+        if (queued == lane.waiting.end())
+            return;
+        auto [connection, request] = std::move(queued->second.front());
+        queued->second.pop_front();
+        if (queued->second.empty())
+            lane.waiting.erase(queued);
+        run(lane, std::move(connection), std::move(request));
     }
 
     void accept()
@@ -260,7 +303,8 @@ struct HttpService::Impl final : ConnectionBooks {
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
     asio::steady_timer retry{io};
-    asio::thread_pool workers;
+    Lane mainLane;
+    std::unique_ptr<Lane> ownLane;
 };
 
 HttpService::HttpService(const ServiceOptions &options, Handler handler, std::FILE *log)
@@ -312,7 +356,9 @@ void HttpService::run()
         return;
     impl_->accept();
     impl_->io.run();
-    impl_->workers.join();
+    impl_->mainLane.pool.join();
+    if (impl_->ownLane)
+        impl_->ownLane->pool.join();
 }
 
 void HttpService::setStopHandler(std::function<void()> stopping)

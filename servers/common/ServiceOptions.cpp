@@ -11,7 +11,9 @@ void addServiceOptions(OptionParser &parser, int defaultPort, qint64 defaultMaxR
     parser.addOption(QStringLiteral("port"), QStringLiteral("N"),
                      QStringLiteral("porta TCP; 0 escolhe uma porta livre"), QString::number(defaultPort));
     parser.addOption(QStringLiteral("threads"), QStringLiteral("N"),
-                     QStringLiteral("requisições atendidas ao mesmo tempo"), QStringLiteral("8"));
+                     QStringLiteral("requisições atendidas ao mesmo tempo; um endereço de cliente ocupa no máximo "
+                                    "um quarto delas (ao menos uma), e as suas demais esperam a vez"),
+                     QStringLiteral("8"));
     parser.addOption(QStringLiteral("max-request-kb"), QStringLiteral("N"),
                      QStringLiteral("tamanho máximo do corpo de uma requisição, em KiB"),
                      QString::number(defaultMaxRequestKb));

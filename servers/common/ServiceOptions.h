@@ -25,6 +25,9 @@ struct ServiceOptions {
     int maxConnectionsPerClient = 64; // open at once from one client address
     QString tlsCertificate; // PEM certificate chain; with tlsKey, the service speaks TLS only
     QString tlsKey;         // PEM private key
+    // Requests whose path this accepts run on a pool of --threads threads of their own, so that
+    // the others cannot hold them up (null: one pool for all).
+    bool (*ownThreads)(const QByteArray &path) = nullptr;
 };
 
 // Declares --bind, --port, --threads, --max-request-kb, --request-timeout, --head-timeout,

@@ -45,8 +45,13 @@ int main(int argc, char **argv)
                                                 store = std::make_unique<MemoStore>(options.memoStorage);
                                                 memos = std::make_unique<MemoService>(*store);
                                             }
+                                            // Memo requests on threads of their own: long
+                                            // statements cannot hold them up.
+                                            ServiceOptions service = options.service;
+                                            if (memos)
+                                                service.ownThreads = &MemoService::serves;
                                             return serve(
-                                                options.service,
+                                                service,
                                                 [&sql, &memos](const HttpRequest &request) {
                                                     if (memos && MemoService::serves(request.path))
                                                         return memos->handle(request);

@@ -225,6 +225,92 @@ std::unique_ptr<ServerProcess> startWebServer(const QStringList &arguments, cons
                                            environment);
 }
 
+// --- raw clients -------------------------------------------------------------------------------
+
+LoopbackClient::LoopbackClient(int port, const char *from)
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &source.sin_addr);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    target.sin_port = htons(quint16(port));
+    connected_ = ::bind(fd_, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0
+              && ::connect(fd_, reinterpret_cast<sockaddr *>(&target), sizeof target) == 0;
+}
+
+LoopbackClient::~LoopbackClient()
+{
+    ::close(fd_);
+}
+
+bool LoopbackClient::send(const QByteArray &bytes)
+{
+    return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+}
+
+QByteArray LoopbackClient::readUntilClosed(int timeoutMs)
+{
+    QByteArray answer;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, 50) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            closed_ = true;
+            break;
+        }
+        answer.append(buffer, qsizetype(got));
+    }
+    return answer;
+}
+
+QByteArray LoopbackClient::readAnswer(int timeoutMs)
+{
+    QByteArray answer;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const qsizetype split = answer.indexOf("\r\n\r\n");
+        if (split >= 0) {
+            const qsizetype at = answer.toLower().indexOf("content-length:");
+            const qsizetype end = answer.indexOf("\r\n", at);
+            const qsizetype length = answer.mid(at + 15, end - at - 15).trimmed().toLongLong();
+            if (at >= 0 && answer.size() >= split + 4 + length)
+                return answer;
+        }
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, 50) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        answer.append(buffer, qsizetype(got));
+    }
+    return answer;
+}
+
+int statusOf(const QByteArray &answer)
+{
+    return answer.startsWith("HTTP/1.") ? answer.mid(9, 3).toInt() : 0;
+}
+
+qint64 peakMemoryKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 // --- certificates ------------------------------------------------------------------------------
 
 void TestCertificates::openssl(const QStringList &arguments)

@@ -85,6 +85,35 @@ RawAnswer rawExchange(int port, const QByteArray &request, int timeoutMs = 20000
 RawAnswer rawPost(int port, const QByteArray &path, const QByteArray &body,
                   const QByteArray &contentType = "application/x-www-form-urlencoded");
 
+// A client socket from a loopback address of its choice (127.0.0.2 and up are loopback too), for
+// the exchanges and the misbehaviour our own client never shows.
+class LoopbackClient {
+public:
+    explicit LoopbackClient(int port, const char *from = "127.0.0.1");
+    ~LoopbackClient();
+    LoopbackClient(const LoopbackClient &) = delete;
+    LoopbackClient &operator=(const LoopbackClient &) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const QByteArray &bytes);
+    // What arrives until the server closes, or until the time is up.
+    QByteArray readUntilClosed(int timeoutMs = 20000);
+    // The first answer, read until its head and its Content-Length of body are in.
+    QByteArray readAnswer(int timeoutMs = 20000);
+    bool closed() const { return closed_; }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    bool closed_ = false;
+};
+
+// The status of an answer that begins "HTTP/1.x NNN", else 0.
+int statusOf(const QByteArray &answer);
+
+// The most memory a process has held so far (VmHWM), in KiB.
+qint64 peakMemoryKb(qint64 pid);
+
 // The test credentials of the embedded databases (the embedded engine checks no password).
 inline const QString embeddedUser = QStringLiteral("SYSDBA");
 inline const QString embeddedPassword = QStringLiteral("s3nha & c0m espaço");

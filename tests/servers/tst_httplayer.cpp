@@ -7,12 +7,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 #include <vector>
 
@@ -31,80 +25,6 @@ QByteArray loadRequest(const QByteArray &version = "HTTP/1.1", const QByteArray 
          + "Content-Length: " + QByteArray::number(loadBody.size()) + "\r\n\r\n" + loadBody;
 }
 
-// A client socket from a loopback address of its choice (127.0.0.2 and up are loopback too).
-class Client {
-public:
-    Client(int port, const char *from = "127.0.0.1")
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in source{};
-        source.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &source.sin_addr);
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        target.sin_port = htons(quint16(port));
-        connected_ = ::bind(fd_, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0
-                  && ::connect(fd_, reinterpret_cast<sockaddr *>(&target), sizeof target) == 0;
-    }
-    ~Client() { ::close(fd_); }
-    Client(const Client &) = delete;
-    Client &operator=(const Client &) = delete;
-
-    bool connected() const { return connected_; }
-    bool send(const QByteArray &bytes) { return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
-    // What arrives until the server closes, or until the time is up.
-    QByteArray readUntilClosed(int timeoutMs = 20000)
-    {
-        QByteArray answer;
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            pollfd waiting{fd_, POLLIN, 0};
-            if (::poll(&waiting, 1, 50) <= 0)
-                continue;
-            char buffer[65536];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                closed_ = true;
-                break;
-            }
-            answer.append(buffer, qsizetype(got));
-        }
-        return answer;
-    }
-    // The first answer, read until its head and its Content-Length of body are in.
-    QByteArray readAnswer(int timeoutMs = 20000)
-    {
-        QByteArray answer;
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            const qsizetype split = answer.indexOf("\r\n\r\n");
-            if (split >= 0) {
-                const qsizetype at = answer.toLower().indexOf("content-length:");
-                const qsizetype end = answer.indexOf("\r\n", at);
-                const qsizetype length = answer.mid(at + 15, end - at - 15).trimmed().toLongLong();
-                if (at >= 0 && answer.size() >= split + 4 + length)
-                    return answer;
-            }
-            pollfd waiting{fd_, POLLIN, 0};
-            if (::poll(&waiting, 1, 50) <= 0)
-                continue;
-            char buffer[65536];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            answer.append(buffer, qsizetype(got));
-        }
-        return answer;
-    }
-    bool closed() const { return closed_; }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-    bool closed_ = false;
-};
-
 // The statuses of answers that follow one another on a connection, each framed by its
 // Content-Length.
 QList<int> statusesOf(QByteArray answers)
@@ -122,10 +42,6 @@ QList<int> statusesOf(QByteArray answers)
     return statuses;
 }
 
-int statusOf(const QByteArray &answer)
-{
-    return answer.startsWith("HTTP/1.") ? answer.mid(9, 3).toInt() : 0;
-}
 
 struct Memo {
     QTemporaryDir storage;
@@ -152,9 +68,9 @@ private slots:
     {
         Memo memo({QStringLiteral("--threads"), QStringLiteral("2"), QStringLiteral("--request-timeout"),
                    QStringLiteral("600")});
-        std::vector<std::unique_ptr<Client>> slow;
+        std::vector<std::unique_ptr<LoopbackClient>> slow;
         for (int i = 0; i < 24; ++i) {
-            auto client = std::make_unique<Client>(memo.port(), i % 2 ? "127.0.0.2" : "127.0.0.3");
+            auto client = std::make_unique<LoopbackClient>(memo.port(), i % 2 ? "127.0.0.2" : "127.0.0.3");
             QVERIFY(client->connected());
             const QByteArray request = loadRequest();
             if (i % 3 == 0)
@@ -166,7 +82,7 @@ private slots:
             slow.push_back(std::move(client));
         }
         for (int round = 0; round < 3; ++round) {
-            Client normal(memo.port());
+            LoopbackClient normal(memo.port());
             QVERIFY(normal.send(loadRequest("HTTP/1.0")));
             QCOMPARE(statusOf(normal.readUntilClosed()), 200);
         }
@@ -177,7 +93,7 @@ private slots:
     void deadlineForTheWholeRequest()
     {
         Memo memo({QStringLiteral("--request-timeout"), QStringLiteral("1")});
-        Client dripping(memo.port());
+        LoopbackClient dripping(memo.port());
         const QByteArray request = loadRequest();
         const QDeadlineTimer bound(30000);
         qsizetype sent = 0;
@@ -195,7 +111,7 @@ private slots:
         }
         QVERIFY2(refused, "the server waited for the whole slow request");
         // The service itself goes on.
-        Client normal(memo.port());
+        LoopbackClient normal(memo.port());
         QVERIFY(normal.send(loadRequest("HTTP/1.0")));
         QCOMPARE(statusOf(normal.readUntilClosed()), 200);
     }
@@ -206,8 +122,8 @@ private slots:
     {
         Memo memo({QStringLiteral("--request-timeout"), QStringLiteral("600"), QStringLiteral("--head-timeout"),
                    QStringLiteral("1")});
-        Client silent(memo.port());
-        Client halfHead(memo.port());
+        LoopbackClient silent(memo.port());
+        LoopbackClient halfHead(memo.port());
         QVERIFY(halfHead.send(loadRequest().left(20)));
         QCOMPARE(silent.readUntilClosed(), QByteArray());
         QVERIFY(silent.closed());
@@ -225,7 +141,7 @@ private slots:
                    QString::number(deadlineSeconds)});
         const QByteArray request = loadRequest("HTTP/1.1", "Connection: close\r\n").replace("Content-Length: 14", "Content-Length: 9000");
         const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
-        Client dripping(memo.port());
+        LoopbackClient dripping(memo.port());
         QElapsedTimer clock;
         clock.start();
         // The head in pieces over about three quarters of the deadline.
@@ -298,12 +214,12 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, message);
         Memo memo({QStringLiteral("--max-request-kb"), QStringLiteral("64")});
-        Client client(memo.port());
+        LoopbackClient client(memo.port());
         QVERIFY(client.send(request));
         const QByteArray answer = client.readAnswer();
         QCOMPARE(statusOf(answer), status);
         QVERIFY2(QString::fromUtf8(answer.mid(answer.indexOf("\r\n\r\n"))).contains(message), answer.constData());
-        Client normal(memo.port());
+        LoopbackClient normal(memo.port());
         QVERIFY(normal.send(loadRequest("HTTP/1.0")));
         QCOMPARE(statusOf(normal.readUntilClosed()), 200);
     }
@@ -313,7 +229,7 @@ private slots:
     void pipelinedRequests()
     {
         Memo memo;
-        Client client(memo.port());
+        LoopbackClient client(memo.port());
         const QByteArray badPath = "POST /rizividizaravire.exe/outro HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
         QVERIFY(client.send(loadRequest() + badPath + loadRequest("HTTP/1.1", "Connection: close\r\n") + loadRequest()));
         const QByteArray answers = client.readUntilClosed();
@@ -325,7 +241,7 @@ private slots:
     void continueBeforeTheBody()
     {
         Memo memo;
-        Client client(memo.port());
+        LoopbackClient client(memo.port());
         const QByteArray request = loadRequest("HTTP/1.1", "Expect: 100-continue\r\nConnection: close\r\n");
         const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
         QVERIFY(client.send(request.left(headEnd)));
@@ -344,12 +260,12 @@ private slots:
     {
         Memo memo({QStringLiteral("--max-client-connections"), QStringLiteral("3"), QStringLiteral("--max-connections"),
                    QStringLiteral("5")});
-        std::vector<std::unique_ptr<Client>> held;
+        std::vector<std::unique_ptr<LoopbackClient>> held;
         for (int i = 0; i < 3; ++i) {
-            held.push_back(std::make_unique<Client>(memo.port(), "127.0.0.2"));
+            held.push_back(std::make_unique<LoopbackClient>(memo.port(), "127.0.0.2"));
             QVERIFY(held.back()->send("POST"));
         }
-        Client fourth(memo.port(), "127.0.0.2");
+        LoopbackClient fourth(memo.port(), "127.0.0.2");
         QVERIFY(fourth.send(loadRequest("HTTP/1.0")));
         QCOMPARE(statusOf(fourth.readUntilClosed()), 200);
         QCOMPARE(held[0]->readUntilClosed(), QByteArray()); // closed without a word
@@ -357,10 +273,10 @@ private slots:
 
         // Two left from 127.0.0.2; three more fill the service.
         for (const char *from : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
-            held.push_back(std::make_unique<Client>(memo.port(), from));
+            held.push_back(std::make_unique<LoopbackClient>(memo.port(), from));
             QVERIFY(held.back()->send("POST"));
         }
-        Client other(memo.port(), "127.0.0.6");
+        LoopbackClient other(memo.port(), "127.0.0.6");
         QVERIFY(other.send(loadRequest()));
         QCOMPARE(statusOf(other.readAnswer()), 200);
         QCOMPARE(held[1]->readUntilClosed(), QByteArray());
@@ -382,23 +298,23 @@ private slots:
         const QByteArray big = "path=x&cnpj=1&memo=" + QByteArray(24 * 1024 * 1024, 'x') + '&';
         const RawAnswer saved = rawPost(memo.port(), "/rizividizaravire.exe/setmemo", big);
         QCOMPARE(saved.status, 200);
-        std::vector<std::unique_ptr<Client>> readers;
+        std::vector<std::unique_ptr<LoopbackClient>> readers;
         auto startUnreadAnswer = [&](const char *from) {
-            readers.push_back(std::make_unique<Client>(memo.port(), from));
+            readers.push_back(std::make_unique<LoopbackClient>(memo.port(), from));
             return readers.back()->send(loadRequest());
         };
         QVERIFY(startUnreadAnswer("127.0.0.2"));
         QVERIFY(startUnreadAnswer("127.0.0.2"));
         // Placed by the server's state: both answers are being written once their log lines are in.
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(memo.server->errorOutput()).count(QStringLiteral(" 200 ")), 3, 20000);
-        Client third(memo.port(), "127.0.0.2");
+        LoopbackClient third(memo.port(), "127.0.0.2");
         const QByteArray refused = third.readUntilClosed();
         QCOMPARE(statusOf(refused), 503);
         QVERIFY2(QString::fromUtf8(refused).contains(QStringLiteral("deste endereço")), refused.constData());
 
         QVERIFY(startUnreadAnswer("127.0.0.3"));
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(memo.server->errorOutput()).count(QStringLiteral(" 200 ")), 4, 20000);
-        Client fourth(memo.port(), "127.0.0.4");
+        LoopbackClient fourth(memo.port(), "127.0.0.4");
         const QByteArray full = fourth.readUntilClosed();
         QCOMPARE(statusOf(full), 503);
         QVERIFY2(QString::fromUtf8(full).contains(QStringLiteral("conexões demais")), full.constData());
@@ -407,7 +323,7 @@ private slots:
         readers.pop_back();
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                Client again(memo.port(), "127.0.0.5");
+                LoopbackClient again(memo.port(), "127.0.0.5");
                 again.send(loadRequest("HTTP/1.0"));
                 return statusOf(again.readUntilClosed()) == 200;
             }(),

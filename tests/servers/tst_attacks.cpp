@@ -1,0 +1,190 @@
+// The attacks a client can make on the real zel-webserver (serving the memos too), from
+// 127.0.0.2 and up, while a normal client on 127.0.0.1 goes on: each row asserts that the normal
+// client is still served, statements and memos, and that the server's memory stays within its
+// bound. Every attack is bounded in count and time and placed by the server's state.
+
+#include "platform/http/HttpClient.h"
+
+#include "support_servers.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace crivex;
+using namespace crivex::test;
+
+namespace {
+
+enum class Attack {
+    IdleSockets,           // sockets that never send a byte, from 19 addresses, past the cap
+    SlowHeads,             // the same, each with half a request head
+    LongStatements,        // 8 statements without end from one address
+    LongStatementOneThread, // one statement without end holding the only SQL thread
+    OfficeBehindOneAddress, // 64 analysts behind one address, a connection per request
+};
+
+const char *const endlessBlock =
+    "execute block returns (n bigint) as begin n = 0; while (n < 9000000000) do n = n + 1; suspend; end";
+const QString normalStatement = QStringLiteral("select * from clientes order by codigo");
+const QByteArray memoLoadBody = "path=x&cnpj=11222333000181&";
+
+QByteArray post(const QByteArray &path, const QByteArray &body)
+{
+    return "POST " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Attacker addresses: 127.0.0.2 and up.
+QByteArray attacker(int index)
+{
+    return "127.0.0." + QByteArray::number(2 + index);
+}
+
+} // namespace
+
+class TestAttacks : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EmbeddedDatabase> db;
+    QStringList directRows;
+
+    FormFields sqlFields(const QString &statement) const
+    {
+        return {{"z", QStringLiteral("false")}, {"db", db->path()}, {"u", embeddedUser}, {"p", embeddedPassword}, {"q", statement}};
+    }
+    int runningStatements() const
+    {
+        return db->scalar(QStringLiteral("select count(*) from mon$statements where mon$state = 1 and "
+                                         "mon$attachment_id <> current_connection and mon$sql_text containing '9000000000'"))
+            .toInt();
+    }
+
+    // The normal client: a statement (unless the attack holds every statement thread) and a memo.
+    void checkServed(const ServerProcess &server, bool statements)
+    {
+        HttpClient http;
+        http.setReadTimeout(20000); // a request held up fails here, not at the watchdog
+        try {
+            if (statements) {
+                ClientDataSet rows;
+                rows.loadFromBytes(http.postForm(server.url() + QStringLiteral("/vidaveradudar.dll/sql"), sqlFields(normalStatement)));
+                QCOMPARE(describeRows(rows), directRows);
+            }
+            QCOMPARE(http.post(server.url() + QStringLiteral("/rizividizaravire.exe/getmemo"), memoLoadBody,
+                               "application/x-www-form-urlencoded"),
+                     QByteArray("{\\rtf1 memo}"));
+        } catch (const Error &error) {
+            QFAIL(qPrintable(QStringLiteral("the normal client was not served: ") + error.message()));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        prepareFirebird();
+        db = std::make_unique<EmbeddedDatabase>();
+        ClientDataSet rows;
+        fetchOn(db->path(), embeddedUser, embeddedPassword, normalStatement, rows);
+        directRows = describeRows(rows);
+    }
+
+    void attacks_data()
+    {
+        QTest::addColumn<int>("attack");
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<int>("memoryMb"); // the most the attack may add to the server's peak
+        const QStringList patientDeadlines{"--head-timeout", "600", "--request-timeout", "600"};
+        QTest::newRow("idle sockets from 19 addresses past the cap")
+            << int(Attack::IdleSockets) << patientDeadlines + QStringList{"--max-connections", "100", "--max-client-connections", "16"}
+            << 64;
+        QTest::newRow("slow heads from 19 addresses past the cap")
+            << int(Attack::SlowHeads) << patientDeadlines + QStringList{"--max-connections", "100", "--max-client-connections", "16"}
+            << 64;
+        QTest::newRow("8 long statements from one address")
+            << int(Attack::LongStatements) << QStringList{"--threads", "4", "--statement-timeout", "0"} << 64;
+        QTest::newRow("one long statement on the only thread")
+            << int(Attack::LongStatementOneThread) << QStringList{"--threads", "1", "--statement-timeout", "0"} << 64;
+        QTest::newRow("an office of 64 behind one address") << int(Attack::OfficeBehindOneAddress) << QStringList{} << 64;
+    }
+    void attacks()
+    {
+        QFETCH(int, attack);
+        QFETCH(QStringList, flags);
+        QFETCH(int, memoryMb);
+        QTemporaryDir storage;
+        const auto server = startWebServer(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"),
+                                                       db->path(), QStringLiteral("--memo-storage"), storage.path()}
+                                           + flags);
+        HttpClient http;
+        QCOMPARE(http.postForm(server->url() + QStringLiteral("/rizividizaravire.exe/setmemo"),
+                               {{"path", QStringLiteral("x")}, {"cnpj", QStringLiteral("11222333000181")}, {"memo", QStringLiteral("{\\rtf1 memo}")}}),
+                 QByteArray("Memo salvo."));
+        checkServed(*server, true);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 before = peakMemoryKb(server->pid());
+
+        std::vector<std::unique_ptr<LoopbackClient>> attackers;
+        bool statements = true;
+        switch (Attack(attack)) {
+        case Attack::IdleSockets:
+        case Attack::SlowHeads:
+            for (int address = 0; address < 19; ++address) {
+                for (int i = 0; i < 16; ++i) {
+                    attackers.push_back(std::make_unique<LoopbackClient>(server->port(), attacker(address).constData()));
+                    QVERIFY(attackers.back()->connected());
+                    if (Attack(attack) == Attack::SlowHeads)
+                        attackers.back()->send("POST /vidaveradudar.dll/sql HTTP/1.1\r\nHo");
+                }
+            }
+            break;
+        case Attack::LongStatements:
+        case Attack::LongStatementOneThread: {
+            const int count = Attack(attack) == Attack::LongStatements ? 8 : 1;
+            const QByteArray request = post("/vidaveradudar.dll/sql", EncodeFormBody(sqlFields(QString::fromLatin1(endlessBlock))));
+            for (int i = 0; i < count; ++i) {
+                attackers.push_back(std::make_unique<LoopbackClient>(server->port(), attacker(0).constData()));
+                QVERIFY(attackers.back()->send(request));
+            }
+            // Placed by the server's state: the first statement runs.
+            QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 1, 20000);
+            statements = Attack(attack) == Attack::LongStatements;
+            break;
+        }
+        case Attack::OfficeBehindOneAddress: {
+            std::atomic<int> refused{0};
+            std::vector<std::thread> analysts;
+            for (int analyst = 0; analyst < 64; ++analyst)
+                analysts.emplace_back([&] {
+                    for (int round = 0; round < 10; ++round) {
+                        LoopbackClient client(server->port(), "127.0.0.2");
+                        client.send(post("/rizividizaravire.exe/getmemo", memoLoadBody));
+                        if (statusOf(client.readUntilClosed()) != 200)
+                            ++refused;
+                    }
+                });
+            for (std::thread &analyst : analysts)
+                analyst.join();
+            QCOMPARE(refused.load(), 0);
+            break;
+        }
+        }
+
+        checkServed(*server, statements);
+        checkServed(*server, statements);
+        if (QTest::currentTestFailed())
+            return;
+        if (Attack(attack) == Attack::LongStatements)
+            QCOMPARE(runningStatements(), 1); // one address holds a quarter of the threads at most
+        if (Attack(attack) == Attack::LongStatementOneThread)
+            QCOMPARE(runningStatements(), 1); // still running: the memos did not wait for it
+        const qint64 grown = (peakMemoryKb(server->pid()) - before) / 1024;
+        QVERIFY2(grown < memoryMb, qPrintable(QStringLiteral("the server's peak grew by %1 MB").arg(grown)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAttacks)
+#include "tst_attacks.moc"
