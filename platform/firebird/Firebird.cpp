@@ -163,8 +163,13 @@ void refuseNulBytes(const QString &connectionString, const QString &user, const 
 
 void fillConnectionItems(IXpbBuilder *dpb, Status &status, const QString &connectionString,
                          const QString &user, const QString &password, const QString &role,
-                         int connectTimeoutSeconds) {
+                         int connectTimeoutSeconds,
+                         FbAttachment::NestedAttachments nested = FbAttachment::NestedAttachments::Allowed) {
     refuseNulBytes(connectionString, user, password, role);
+    // The engine refuses an attachment made from inside a statement once 50 are nested: started
+    // at 49, every new one a statement asks for is past the limit.
+    if (nested == FbAttachment::NestedAttachments::Refused)
+        dpb->insertInt(&status, isc_dpb_ext_call_depth, 49);
     if (connectTimeoutSeconds > 0)
         dpb->insertInt(&status, isc_dpb_connect_timeout, connectTimeoutSeconds);
     if (!user.isEmpty())
@@ -238,7 +243,8 @@ struct FbAttachment::Private {
 };
 
 FbAttachment::FbAttachment(const QString &connectionString, const QString &user,
-                           const QString &password, const QString &role, int connectTimeoutSeconds)
+                           const QString &password, const QString &role, int connectTimeoutSeconds,
+                           NestedAttachments nested)
     : d(std::make_unique<Private>()) {
     d->connectionString = connectionString;
     d->user = user;
@@ -248,7 +254,7 @@ FbAttachment::FbAttachment(const QString &connectionString, const QString &user,
         Status status;
         XpbBuilder dpb(IXpbBuilder::DPB);
         fillConnectionItems(dpb.builder, status, connectionString, user, password, role,
-                            connectTimeoutSeconds);
+                            connectTimeoutSeconds, nested);
         IProvider *provider = fb::master()->getDispatcher();
         const QByteArray path = utf8(connectionString);
         try {

@@ -47,8 +47,14 @@ public:
     // before it fails; the client library's own default is 180 s.
     static constexpr int DefaultConnectTimeoutSeconds = 15;
 
+    // Whether statements on the attachment may make the engine attach anew: "execute statement"
+    // on an external data source, or as another user, which the embedded engine lets in under
+    // any name without a password. Refused, execute statement still runs on the attachment itself.
+    enum class NestedAttachments { Allowed, Refused };
+
     FbAttachment(const QString &connectionString, const QString &user, const QString &password,
-                 const QString &role = {}, int connectTimeoutSeconds = DefaultConnectTimeoutSeconds);
+                 const QString &role = {}, int connectTimeoutSeconds = DefaultConnectTimeoutSeconds,
+                 NestedAttachments nested = NestedAttachments::Allowed);
     ~FbAttachment(); // detaches (rolling back what is still open); never throws
     FbAttachment(const FbAttachment &) = delete;
     FbAttachment &operator=(const FbAttachment &) = delete;

@@ -24,6 +24,9 @@ namespace {
 
 const char *const configName = "firebird.conf";
 const char *const aliasesName = "databases.conf";
+const char *const pluginsName = "plugins.conf";
+// The empty folder a confined root's plugins.conf names as the UDR modules' only place.
+const char *const noModulesName = "no-udr";
 // The last line of our firebird.conf; a root whose configuration ends so is complete.
 const char *const serverModeLine = "ServerMode = SuperClassic\n";
 
@@ -72,10 +75,13 @@ void makePrivateFolder(const QString &path) {
 }
 
 // What a root's configuration adds to the installed one: lines for firebird.conf (before the
-// server mode line) and whether the root keeps a databases.conf of its own, with no alias in it.
+// server mode line) and, when confined, a databases.conf and plugins.conf of its own and the
+// empty folder that plugins.conf names.
 struct RootSettings {
     QByteArray extraConfig;
-    bool noAliases = false;
+    bool confined = false;
+    QByteArray aliases;
+    QByteArray plugins;
 };
 
 // Builds the root under a temporary name and renames it into place, so that a process never
@@ -97,7 +103,8 @@ void buildRoot(const QString &root, const RootSettings &settings) {
         fail(QStringLiteral("o Firebird não está instalado em %1").arg(installed.path()), root);
     }
     for (const QString &entry : entries) {
-        if (entry == QLatin1String(configName) || (settings.noAliases && entry == QLatin1String(aliasesName)))
+        if (entry == QLatin1String(configName)
+            || (settings.confined && (entry == QLatin1String(aliasesName) || entry == QLatin1String(pluginsName))))
             continue;
         const QByteArray target = QFile::encodeName(installed.filePath(entry));
         const QByteArray link = QFile::encodeName(scratch + QLatin1Char('/') + entry);
@@ -124,11 +131,18 @@ void buildRoot(const QString &root, const RootSettings &settings) {
         fail(QStringLiteral("a configuração não pode ser gravada"), root);
     }
     copy.close();
-    if (settings.noAliases) {
-        QFile aliases(scratch + QLatin1Char('/') + QLatin1String(aliasesName));
-        if (!aliases.open(QIODevice::WriteOnly)) {
+    if (settings.confined) {
+        for (const auto &[name, text] : {std::pair{aliasesName, settings.aliases}, std::pair{pluginsName, settings.plugins}}) {
+            QFile file(scratch + QLatin1Char('/') + QLatin1String(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()) {
+                discardScratch();
+                fail(QStringLiteral("%1 não pode ser gravado").arg(QLatin1String(name)), root);
+            }
+        }
+        if (mkdir(QFile::encodeName(scratch + QLatin1Char('/') + QLatin1String(noModulesName)).constData(), 0700) != 0) {
+            const int error = errno;
             discardScratch();
-            fail(QStringLiteral("a lista de apelidos não pode ser gravada"), root);
+            fail(QStringLiteral("a pasta vazia dos módulos UDR não pode ser criada"), root, error);
         }
     }
 
@@ -179,43 +193,76 @@ void UsePrivateFirebirdRoot(const QString &folder) {
     });
 }
 
-void UseConfinedFirebirdRoot(const QStringList &databaseFolders) {
-    QStringList folders;
-    for (const QString &folder : databaseFolders) {
-        for (const QString &form : {QDir::cleanPath(QFileInfo(folder).absoluteFilePath()),
-                                    QFileInfo(folder).canonicalFilePath()}) {
-            if (form.isEmpty() || folders.contains(form))
-                continue;
-            if (!fitsConfigValue(form))
-                throw Error(QStringLiteral("A pasta %1 não pode ser liberada ao Firebird: o nome tem um caractere "
-                                           "que a configuração do Firebird não aceita (; # \" ou de controle).")
-                                .arg(form));
-            folders << form;
-        }
+namespace {
+
+// The allowed files in one spelling each (absolute, cleaned), sorted, checked for the
+// configuration's syntax.
+QStringList confinedFiles(const QStringList &databaseFiles) {
+    QStringList files;
+    for (const QString &file : databaseFiles) {
+        const QString form = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+        if (files.contains(form))
+            continue;
+        if (!fitsConfigValue(form) || form.contains(u'='))
+            throw Error(QStringLiteral("O banco %1 não pode ser liberado ao Firebird: o nome tem um caractere que a "
+                                       "configuração do Firebird não aceita (; # \" = ou de controle).")
+                            .arg(form));
+        files << form;
     }
-    folders.sort();
+    files.sort();
+    return files;
+}
+
+QString confinedRootOf(const QStringList &files, bool remoteServers) {
     const QString base = QFileInfo(defaultFolder()).absoluteFilePath();
-    // The name follows from the folders, so every service with the same list shares one root.
-    const QByteArray key = QCryptographicHash::hash(folders.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    const QString root = base + QStringLiteral("-confined-") + QString::fromLatin1(key);
+    // The name follows from what the root allows, so every service allowing the same shares one.
+    const QByteArray key = QCryptographicHash::hash(
+                               ("aliases 1\n" + QByteArray(remoteServers ? "remote\n" : "") + files.join(u'\n')).toUtf8(),
+                               QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(16);
+    return base + QStringLiteral("-confined-") + QString::fromLatin1(key);
+}
+
+QString aliasOf(int index) { return QStringLiteral("banco_%1").arg(index + 1); }
+
+} // namespace
+
+QString confinedFirebirdRoot(const QStringList &databaseFiles, bool remoteServers) {
+    return confinedRootOf(confinedFiles(databaseFiles), remoteServers);
+}
+
+QStringList UseConfinedFirebirdRoot(const QStringList &databaseFiles, bool remoteServers) {
+    const QStringList files = confinedFiles(databaseFiles);
+    const QString root = confinedRootOf(files, remoteServers);
     RootSettings settings;
-    settings.noAliases = true;
-    settings.extraConfig = "\n# Statements reach no other file than the databases in these folders: no other\n"
-                           "# database (execute statement on external data source), shadow, delta or secondary\n"
-                           "# file elsewhere, no external table, no UDF library, and not the system's security\n"
-                           "# database (allowed wherever it lies, so it is pointed at a file that does not exist).\n";
-    settings.extraConfig += folders.isEmpty() ? QByteArray("DatabaseAccess = None\n")
-                                              : "DatabaseAccess = Restrict " + QFile::encodeName(folders.join(u';')) + '\n';
-    settings.extraConfig += "ExternalFileAccess = None\nUdfAccess = None\n";
+    settings.confined = true;
+    settings.extraConfig = "\n# Statements reach no other file than the databases named in databases.conf: no other\n"
+                           "# database, shadow, delta or secondary file, no external table, no UDF library, and not\n"
+                           "# the system's security database (allowed wherever it lies, so it is pointed at a file\n"
+                           "# that does not exist). The network provider only where a server is allowed.\n"
+                           "DatabaseAccess = None\nExternalFileAccess = None\nUdfAccess = None\n";
+    settings.extraConfig += remoteServers ? "Providers = Remote, Engine12\n" : "Providers = Engine12\n";
     settings.extraConfig += "SecurityDatabase = " + QFile::encodeName(root) + "/no-security.fdb\n";
+    settings.aliases = "# The only databases this engine opens.\n";
+    for (int i = 0; i < files.size(); ++i)
+        settings.aliases += (aliasOf(i) + QStringLiteral(" = ") + files[i] + u'\n').toUtf8();
+    settings.plugins = "# UDR modules load only from an empty folder: none that is installed later.\n"
+                       "Plugin = UDR {\n\tModule = $(dir_plugins)/udr_engine\n\tConfig = UDR_config\n}\n"
+                       "Config = UDR_config {\n\tpath = "
+                     + QFile::encodeName(root) + '/' + noModulesName + "\n}\n";
     prepareRoot(root, settings);
     // The lock folder stays the one every other process on these databases uses.
     if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK") && !qEnvironmentVariableIsSet("FIREBIRD")) {
-        const QString lock = base + QStringLiteral("-lock");
+        const QString lock = QFileInfo(defaultFolder()).absoluteFilePath() + QStringLiteral("-lock");
         makePrivateFolder(lock);
         qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
     }
     qputenv("FIREBIRD", QFile::encodeName(root));
+    QStringList aliases;
+    for (const QString &file : databaseFiles)
+        aliases << aliasOf(int(files.indexOf(QDir::cleanPath(QFileInfo(file).absoluteFilePath()))));
+    return aliases;
 }
 
 QString installedFirebirdRoot() {

@@ -16,16 +16,20 @@ namespace crivex {
 // Error.
 void UsePrivateFirebirdRoot(const QString &folder = {});
 
-// Points this process at a private root of its own whose embedded engine opens database files
-// only in the given folders (DatabaseAccess = Restrict), so that no statement reaches any other
-// file through the engine: no other database by "execute statement ... on external data
-// source", no shadow, delta or secondary file elsewhere, no external table (ExternalFileAccess =
-// None), no UDF library (UdfAccess = None), no alias and not the system's security database.
-// An empty list lets the engine open no file at all. Replaces an inherited FIREBIRD; keeps the
-// lock folder the other processes on these databases use. The root sits beside the default one
-// and is named after the folders. An Error when a folder's name cannot be written into the
+// Points this process at a private root of its own whose embedded engine opens only the given
+// database files, each by an alias of the root's databases.conf (DatabaseAccess = None), so that
+// no statement reaches any other file through the engine: no other database of their folders, no
+// shadow, delta or secondary file, no external table (ExternalFileAccess = None), no UDF library
+// (UdfAccess = None), no UDR module (the root's plugins.conf points UDR at an empty folder of
+// its own) and not the system's security database. Only the embedded provider is loaded unless
+// remoteServers (an allowed entry names a Firebird server) adds the remote one. Replaces an
+// inherited FIREBIRD; keeps the lock folder the other processes on these databases use. The root
+// sits beside the default one and is named after what it allows. Returns each file's alias, in
+// the order given: attach by it. An Error when a file's name cannot be written into the
 // configuration or the root cannot be built. Call it before the first Firebird call.
-void UseConfinedFirebirdRoot(const QStringList &databaseFolders);
+QStringList UseConfinedFirebirdRoot(const QStringList &databaseFiles, bool remoteServers);
+// The folder of that root (whether it exists or not).
+QString confinedFirebirdRoot(const QStringList &databaseFiles, bool remoteServers);
 
 // Builds the private root in that folder unless it is already there (safe against other
 // processes doing the same) and checks it; sets no variable. UsePrivateFirebirdRoot uses it.

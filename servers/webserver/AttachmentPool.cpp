@@ -49,7 +49,10 @@ AttachmentPool::Entry AttachmentPool::makeEntry(const QString &database, const Q
                                                 const QString &password)
 {
     Entry entry;
-    entry.attachment = std::make_unique<FbAttachment>(database, user, password);
+    // No statement of a client makes the engine attach elsewhere or as someone else.
+    entry.attachment = std::make_unique<FbAttachment>(database, user, password, QString(),
+                                                      FbAttachment::DefaultConnectTimeoutSeconds,
+                                                      FbAttachment::NestedAttachments::Refused);
     entry.salt.resize(16);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(entry.salt.data()),
                                          reinterpret_cast<quint32 *>(entry.salt.data() + entry.salt.size()));

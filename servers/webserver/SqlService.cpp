@@ -86,15 +86,21 @@ QByteArray ServerErrorPage(const QString &message)
          + QByteArrayLiteral("</font></strong></p><p align=center>ZEL.Net</p></BODY></HTML>");
 }
 
-SqlService::SqlService(const WebServerOptions &options)
+SqlService::SqlService(const WebServerOptions &options, QHash<QString, QString> attachAs)
     : options_(options),
       allow_(options.allow.cbegin(), options.allow.cend()),
+      attachAs_(std::move(attachAs)),
       pool_(AttachmentPool::Settings{options.poolSize, std::chrono::seconds(options.poolIdleSeconds),
                                      std::chrono::seconds(options.poolMaxAgeSeconds)}),
       watch_(std::chrono::seconds(options.statementSeconds))
 {
     if (!options.usersFile.isEmpty())
         users_ = std::make_unique<UsersFile>(options.usersFile);
+}
+
+QString SqlService::target(const QString &database) const
+{
+    return attachAs_.value(database, database);
 }
 
 bool SqlService::checksLogins(const QString &database) const
@@ -192,11 +198,12 @@ HttpReply SqlService::login(const FormBody &form)
     // login of the server's process): that is never the caller's credential.
     if (user.isEmpty())
         return textReply("false", "login-recusado");
+    const QString attachTo = target(database);
     try {
         // A login always checks the password (the users file's or Firebird's); the attachment it
         // makes then serves this user's requests.
-        AttachmentPool::Lease lease = checksLogins(database) ? attachFor(database, admit(user, password), password)
-                                                             : pool_.attach(database, user, password);
+        AttachmentPool::Lease lease = checksLogins(database) ? attachFor(attachTo, admit(user, password), password)
+                                                             : pool_.attach(attachTo, user, password);
         return textReply("true", "login-ok");
     } catch (const LoginRefused &refused) {
         return textReply("false", refused.outcome);
@@ -222,8 +229,9 @@ HttpReply SqlService::sql(const FormBody &form)
     if (statement.trimmed().isEmpty())
         return errorReply(QStringLiteral("Comando SQL não informado."), "sem-comando");
 
+    const QString attachTo = target(database);
     try {
-        AttachmentPool::Lease lease = leaseFor(database, user, password);
+        AttachmentPool::Lease lease = leaseFor(attachTo, user, password);
         std::optional<FbTransaction> transaction;
         try {
             transaction.emplace(lease.attachment());
@@ -232,7 +240,7 @@ HttpReply SqlService::sql(const FormBody &form)
             if (!error.connectionLost() || !lease.reused() || checksLogins(database))
                 throw;
             lease.discard();
-            lease = pool_.attach(database, user, password);
+            lease = pool_.attach(attachTo, user, password);
             transaction.emplace(lease.attachment());
         }
 

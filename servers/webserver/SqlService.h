@@ -6,6 +6,7 @@
 #include "servers/webserver/UsersFile.h"
 #include "servers/webserver/WebServerOptions.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <memory>
@@ -31,7 +32,9 @@ QByteArray ServerErrorPage(const QString &message);
 // unless the file says so; a database on a Firebird server checks its own logins.
 class SqlService {
 public:
-    explicit SqlService(const WebServerOptions &options);
+    // attachAs: what to attach to for an entry of the allow list (the confined engine's alias of
+    // a file); an entry not in it is attached to as it is written.
+    explicit SqlService(const WebServerOptions &options, QHash<QString, QString> attachAs = {});
 
     HttpReply handle(const HttpRequest &request);
 
@@ -46,6 +49,7 @@ private:
     HttpReply runStatement(AttachmentPool::Lease &lease, const QString &statement, bool compressed);
     bool allowed(const QString &database) const;
     bool checksLogins(const QString &database) const;
+    QString target(const QString &database) const;
     // The name to attach under once the server's own check let the user in; a LoginRefused when
     // it did not.
     WebUser admit(const QString &user, const QString &password);
@@ -57,6 +61,7 @@ private:
 
     WebServerOptions options_;
     QSet<QString> allow_;
+    QHash<QString, QString> attachAs_;
     std::unique_ptr<UsersFile> users_;
     AttachmentPool pool_;
     StatementWatch watch_;

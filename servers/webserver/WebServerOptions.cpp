@@ -2,11 +2,43 @@
 
 #include "platform/firebird/Firebird.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace crivex::servers {
+
+namespace {
+
+// The spellings of a path: as written (absolute, cleaned) and with its links resolved as far as
+// it exists.
+QStringList pathForms(const QString &path)
+{
+    QStringList forms{QDir::cleanPath(QFileInfo(path).absoluteFilePath())};
+    QString existing = forms.first();
+    QString rest;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        rest = u'/' + QFileInfo(existing).fileName() + rest;
+        existing = QFileInfo(existing).absolutePath();
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (!canonical.isEmpty())
+        forms << QDir::cleanPath(canonical + rest);
+    return forms;
+}
+
+// Whether the path is the folder or lies below it, in any spelling of either.
+bool isInside(const QString &path, const QString &folder)
+{
+    for (const QString &p : pathForms(path))
+        for (const QString &f : pathForms(folder))
+            if (p == f || p.startsWith(f == QLatin1String("/") ? f : f + u'/'))
+                return true;
+    return false;
+}
+
+} // namespace
 
 WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
 {
@@ -19,9 +51,10 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     parser.addOption(QStringLiteral("allow"), QStringLiteral("CONEXÃO"),
                      QStringLiteral("banco que o servidor pode abrir (servidor:caminho ou alias, exatamente como o "
                                     "cliente envia); repita para vários; obrigatório. Um caminho sem servidor abre o "
-                                    "arquivo no motor embutido, que não confere senhas; esse motor só abre arquivos "
-                                    "nas pastas desses caminhos (nem outros bancos por execute statement on external "
-                                    "data source, nem sombras, tabelas externas ou UDFs). Para um banco num servidor "
+                                    "arquivo no motor embutido, que não confere senhas; esse motor só abre esses "
+                                    "arquivos (nem outro banco da mesma pasta, nem sombras, tabelas externas, UDFs ou "
+                                    "módulos UDR), e nenhum comando faz o motor conectar de novo (execute statement "
+                                    "on external data source ou como outro usuário). Para um banco num servidor "
                                     "Firebird, quem limita os arquivos que os comandos alcançam é a configuração "
                                     "DatabaseAccess daquele servidor, que deve restringi-los"),
                      {}, true);
@@ -99,6 +132,13 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     options.memoStorage = parser.value(QStringLiteral("memo-storage"));
     if (parser.isSet(QStringLiteral("memo-storage")) && options.memoStorage.isEmpty())
         throw UsageError(QStringLiteral("o valor de --memo-storage não pode ser vazio"));
+    // A file the memo service writes there could be opened as a database by a statement.
+    if (!options.memoStorage.isEmpty())
+        for (const QString &file : embeddedDatabaseFiles(options.allow))
+            if (isInside(options.memoStorage, QFileInfo(file).absolutePath()))
+                throw UsageError(QStringLiteral("a pasta de --memo-storage (%1) fica dentro da pasta do banco %2: guarde os "
+                                                "memos em outra pasta")
+                                     .arg(options.memoStorage, file));
     const bool embedded = std::any_of(options.allow.cbegin(), options.allow.cend(),
                                       [](const QString &connection) { return !isRemoteConnection(connection); });
     if (embedded && options.usersFile.isEmpty() && !options.noAuth)
@@ -107,14 +147,19 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     return readPrintConfig(parser, result);
 }
 
-QStringList embeddedDatabaseFolders(const QStringList &allow)
+QStringList embeddedDatabaseFiles(const QStringList &allow)
 {
-    QStringList folders;
+    QStringList files;
     for (const QString &connection : allow)
         if (!isRemoteConnection(connection) && connection.contains(u'/'))
-            folders << QFileInfo(connection).absolutePath();
-    folders.removeDuplicates();
-    return folders;
+            files << connection;
+    files.removeDuplicates();
+    return files;
+}
+
+bool allowsServers(const QStringList &allow)
+{
+    return std::any_of(allow.cbegin(), allow.cend(), [](const QString &connection) { return isRemoteConnection(connection); });
 }
 
 } // namespace crivex::servers

@@ -25,10 +25,12 @@ struct WebServerOptions {
 
 using WebServerCommandLine = CommandLine<WebServerOptions>;
 
-// The folders that hold the allow list's database files on the embedded engine: the only ones
-// the service's engine may open. Entries on a Firebird server add none (that server's own
-// DatabaseAccess bounds them), nor do names without a folder.
-QStringList embeddedDatabaseFolders(const QStringList &allow);
+// The allow list's database files on the embedded engine: the only files the service's engine
+// may open. Entries on a Firebird server are none of them (that server's own DatabaseAccess
+// bounds them), nor are names without a folder.
+QStringList embeddedDatabaseFiles(const QStringList &allow);
+// Whether an entry of the allow list names a Firebird server.
+bool allowsServers(const QStringList &allow);
 
 // The command line of zel-webserver (the arguments after the program name). A UsageError when
 // it cannot be used; --help only fills helpText.

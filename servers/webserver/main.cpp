@@ -33,11 +33,16 @@ int main(int argc, char **argv)
                                             // from the environment of this process.
                                             unsetenv("ISC_USER");
                                             unsetenv("ISC_PASSWORD");
-                                            // The engine itself keeps statements inside the
-                                            // allow list's folders: scanning SQL text could be
-                                            // talked around.
-                                            UseConfinedFirebirdRoot(embeddedDatabaseFolders(options.allow));
-                                            SqlService sql(options);
+                                            // The engine itself keeps statements to the allow
+                                            // list's files, each attached by its alias: scanning
+                                            // SQL text could be talked around.
+                                            const QStringList files = embeddedDatabaseFiles(options.allow);
+                                            const QStringList aliases =
+                                                UseConfinedFirebirdRoot(files, allowsServers(options.allow));
+                                            QHash<QString, QString> attachAs;
+                                            for (qsizetype i = 0; i < files.size(); ++i)
+                                                attachAs.insert(files[i], aliases[i]);
+                                            SqlService sql(options, attachAs);
                                             // The same memo service as zel-memo, on this port.
                                             std::unique_ptr<MemoStore> store;
                                             std::unique_ptr<MemoService> memos;

@@ -160,6 +160,11 @@ private slots:
                                            << "error: no permission for SELECT access to TABLE SEGREDOS";
         QTest::newRow("write not granted") << embeddedAnalyst << embeddedAnalystPassword
                                            << "delete from clientes" << "error: no permission for DELETE access to TABLE CLIENTES";
+        QTest::newRow("as SYSDBA from inside a statement")
+            << embeddedAnalyst << embeddedAnalystPassword
+            << "execute block returns (n integer) as begin execute statement 'select count(*) from segredos' "
+               "as user 'SYSDBA' password 'qualquer' into :n; suspend; end"
+            << "error: Too many recursion levels of EXECUTE STATEMENT";
         QTest::newRow("wrong password") << embeddedAnalyst << "errada" << "select codigo, nome from clientes order by codigo"
                                         << "error: Usuário ou senha inválidos.";
         QTest::newRow("unknown user") << "NINGUEM" << embeddedAnalystPassword << "select 1 from rdb$database"

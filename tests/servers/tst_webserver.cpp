@@ -51,6 +51,12 @@ class TestWebServer : public QObject {
     std::unique_ptr<EmbeddedDatabase> db;
     std::unique_ptr<EmbeddedDatabase> notAllowed;
     std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<SilentListener> listener; // a port nothing should connect to
+    QString neighbour;      // a database beside the allowed one, not allowed itself
+    QTemporaryDir memoStorage;
+    QString uploadedAsMemo; // a database file where a memo service would keep a memo
+    QTemporaryDir links;
+    QString linkToDatabaseFolder;
 
     std::unique_ptr<ServerProcess> startServer(QStringList extra = {},
                                                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
@@ -78,6 +84,15 @@ private slots:
         prepareFirebird();
         db = std::make_unique<EmbeddedDatabase>();
         notAllowed = std::make_unique<EmbeddedDatabase>(QStringLiteral("outro.fdb"));
+        neighbour = db->folder() + QStringLiteral("/vizinho.fdb");
+        createTestSchema(neighbour, embeddedUser, embeddedPassword);
+        const QString area = memoStorage.filePath(servers::MemoAreaName(QStringLiteral("C:\\ZEL\\Memos")));
+        QVERIFY(QDir().mkpath(area));
+        uploadedAsMemo = area + QStringLiteral("/11222333000181.rtf");
+        QVERIFY(QFile::copy(neighbour, uploadedAsMemo));
+        linkToDatabaseFolder = links.filePath(QStringLiteral("banco"));
+        QVERIFY(QFile::link(db->folder(), linkToDatabaseFolder));
+        listener = std::make_unique<SilentListener>();
         server = startServer();
     }
     void cleanupTestCase()
@@ -204,9 +219,11 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from notas")).toInt(), 0);
     }
 
-    // A statement on an allowed database reaches no file outside the allow list's folders, by
-    // any way the engine opens files, also from inside a nested execute statement; the engine
-    // the server runs refuses it, so no spelling of the SQL talks around it.
+    // A statement on an allowed database reaches no other database, by any way the engine opens
+    // files or connections, also from inside a nested execute statement: not another file in
+    // the same folder, not another host or port (no connection is even tried), not the same
+    // database under another user's name (the embedded engine would let in SYSDBA with any
+    // password). The engine the server runs refuses it, so no spelling of the SQL talks around it.
     void statementsStayInsideTheAllowList_data()
     {
         QTest::addColumn<QString>("statement");
@@ -221,23 +238,39 @@ private slots:
                                   "data source '%2' into :n; suspend; end")
                 .arg(quoted, database);
         };
-        const QString readOutside = external(QStringLiteral("select count(*) from clientes"), outside);
-        QTest::newRow("read another database") << readOutside << "Use of database at location" << "";
+        const QString nested = QStringLiteral("Too many recursion levels of EXECUTE STATEMENT");
+        const QString count = QStringLiteral("select count(*) from clientes");
+        const QString readOutside = external(count, outside);
+        QTest::newRow("read another database") << readOutside << nested << "";
         QTest::newRow("write another database")
             << QStringLiteral("execute block as begin execute statement 'insert into notas values (1, ''x'')' on external "
                               "data source '%1'; end").arg(outside)
-            << "Use of database at location" << "";
-        QTest::newRow("nested through the allowed database") << external(readOutside, db->path())
-                                                             << "Use of database at location" << "";
+            << nested << "";
+        QTest::newRow("another database in the same folder") << external(count, neighbour) << nested << "";
+        QTest::newRow("the allowed database itself, attached anew") << external(count, db->path()) << nested << "";
+        QTest::newRow("nested through the allowed database") << external(readOutside, db->path()) << nested << "";
         QTest::newRow("nested inside a local execute statement")
             << QStringLiteral("execute block returns (n integer) as begin execute statement '%1' into :n; suspend; end")
                    .arg(QString(readOutside).replace(u'\'', QStringLiteral("''")))
-            << "Use of database at location" << "";
+            << nested << "";
+        QTest::newRow("another host and port")
+            << external(count, QStringLiteral("inet://127.0.0.1:%1/%2").arg(listener->port()).arg(outside)) << nested << "";
+        QTest::newRow("another host by name")
+            << external(count, QStringLiteral("localhost/%1:%2").arg(listener->port()).arg(outside)) << nested << "";
+        QTest::newRow("as SYSDBA with any password")
+            << QStringLiteral("execute block returns (n integer) as begin execute statement 'select count(*) from "
+                              "mon$attachments' as user 'SYSDBA' password 'qualquer' into :n; suspend; end")
+            << nested << "";
+        QTest::newRow("with the admin role")
+            << QStringLiteral("execute block returns (n integer) as begin execute statement 'select count(*) from "
+                              "mon$attachments' role 'RDB$ADMIN' into :n; suspend; end")
+            << nested << "";
         QTest::newRow("the system's security database")
             << external(QStringLiteral("select count(*) from rdb$database"), QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb"))
-            << "not allowed by server configuration" << "";
+            << nested << "";
         QTest::newRow("an alias") << external(QStringLiteral("select count(*) from rdb$database"), QStringLiteral("security.db"))
-                                  << "security.db" << "";
+                                  << nested << "";
+        QTest::newRow("a database uploaded as a memo") << external(count, uploadedAsMemo) << nested << "";
         QTest::newRow("shadow") << QStringLiteral("create shadow 7 '%1/sombra.fdb'").arg(outsideFolder)
                                 << "Use of additional database file" << "sombra.fdb";
         QTest::newRow("delta file") << QStringLiteral("alter database add difference file '%1/delta.fdb'").arg(outsideFolder)
@@ -261,11 +294,51 @@ private slots:
         QCOMPARE(notAllowed->scalar(QStringLiteral("select count(*) from notas")).toInt(), 0);
         if (!fileMadeOutside.isEmpty())
             QVERIFY(!QFileInfo::exists(notAllowed->folder() + u'/' + fileMadeOutside));
-        // Inside the allowed folder the same ways still work.
+        QVERIFY2(!listener->connectionWaiting(), "the engine connected to another port");
+        // Execute statement on the attachment itself still works, and the server still serves.
         QCOMPARE(packetRows(sql(QStringLiteral("execute block returns (n integer) as begin execute statement "
-                                               "'select count(*) from clientes' on external data source '%1' into :n; "
-                                               "suspend; end").arg(db->path()))),
+                                               "'select count(*) from clientes' into :n; suspend; end"))),
                  directRows(QStringLiteral("select cast(count(*) as integer) as n from clientes")));
+        QCOMPARE(packetRows(sql(QStringLiteral("select codigo from clientes order by 1"))),
+                 directRows(QStringLiteral("select codigo from clientes order by 1")));
+    }
+
+    // Only the allow list's own files are attached to: not another database of the same
+    // folder, not a memo file, not the same file by another spelling.
+    void onlyTheAllowedFiles_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::newRow("another database in the same folder") << neighbour;
+        QTest::newRow("a database uploaded as a memo") << uploadedAsMemo;
+        QTest::newRow("the allowed file by another spelling") << db->folder() + QStringLiteral("/./test.fdb");
+        QTest::newRow("the engine's alias of the allowed file") << QStringLiteral("banco_1");
+    }
+    void onlyTheAllowedFiles()
+    {
+        QFETCH(QString, database);
+        HttpClient http;
+        const QByteArray body = http.postForm(sqlUrl(*server), sqlFields(database, QStringLiteral("select count(*) from clientes")));
+        QVERIFY2(ExtractServerMessage(body).contains(QStringLiteral("não está liberado neste servidor")), body.constData());
+    }
+
+    // A memo storage inside an allowed database's folder is refused at start: a memo written
+    // there could be opened as a database.
+    void memoStorageApartFromTheDatabases_data()
+    {
+        QTest::addColumn<QString>("storage");
+        QTest::newRow("the database's folder") << db->folder();
+        QTest::newRow("below it") << db->folder() + QStringLiteral("/memos");
+        QTest::newRow("below it, spelt with dot dot") << notAllowed->folder() + QStringLiteral("/../") +
+                                                             QFileInfo(db->folder()).fileName() + QStringLiteral("/memos");
+        QTest::newRow("through a link") << linkToDatabaseFolder + QStringLiteral("/memos");
+    }
+    void memoStorageApartFromTheDatabases()
+    {
+        QFETCH(QString, storage);
+        checkCommandLine(QStringLiteral("zel-webserver"),
+                         {QStringLiteral("--no-auth"), QStringLiteral("--allow"), db->path(), QStringLiteral("--memo-storage"), storage},
+                         2, QStringLiteral("fica dentro da pasta do banco"));
+        QVERIFY(!QFileInfo::exists(db->folder() + QStringLiteral("/memos")));
     }
 
     // An external table can be declared but never read.

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace crivex::test {
@@ -61,6 +62,12 @@ SilentListener::SilentListener()
 SilentListener::~SilentListener()
 {
     close();
+}
+
+bool SilentListener::connectionWaiting() const
+{
+    pollfd waiting{fd_, POLLIN, 0};
+    return fd_ >= 0 && ::poll(&waiting, 1, 0) > 0;
 }
 
 void SilentListener::close()

@@ -49,6 +49,8 @@ public:
 
     int port() const { return port_; }
     void close();
+    // Whether a connection came (it waits in the queue, never accepted).
+    bool connectionWaiting() const;
 
 private:
     int fd_ = -1;
