@@ -21,7 +21,7 @@ set(LAYER_MAP
   "analysis/decision|analysis/core app grid controls data platform/*"
   "analysis/pages|analysis/credit analysis/core app grid controls data platform/*"
   "analysis|analysis/pages analysis/decision analysis/credit analysis/core supervision app grid controls data platform/*"
-  "orders|analysis supervision app grid controls data platform/*"
+  "orders|analysis analysis/credit supervision app grid controls data platform/*"
   "plugin|orders analysis supervision app grid controls data platform/*"
   "host|plugin data platform/*"
   "servers/common|platform/*"

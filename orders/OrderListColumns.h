@@ -10,8 +10,8 @@ class DataGrid;
 // this order.
 void BuildOrderListFields(ClientDataSet &orders);
 
-// The grid over the order list: its ten columns, the list's colours and widths that fit the ten
-// columns on a 1366-pixel screen, Pgto taking the rest.
+// The grid over the order list: its eleven columns, the list's colours and widths that fit them
+// on a 1366-pixel screen, Pgto taking the rest (its whole text in the cell's tooltip).
 void ShowOrderListColumns(DataGrid &grid, ClientDataSet &orders);
 
 } // namespace crivex

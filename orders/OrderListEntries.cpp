@@ -6,6 +6,7 @@
 #include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
+#include "grid/Sorting.h"
 #include "grid/TextUtils.h"
 #include "orders/OrderListFilters.h"
 #include "orders/OrderLookups.h"
@@ -82,6 +83,10 @@ void BuildAnalyseMenu(TFormPrincipal &form)
     form.ModoFila1->setObjectName(QStringLiteral("ModoFila1"));
     form.ModoFila1->setCheckable(true);
     form.ModoFila1->setChecked(false);
+    form.FalhasPrimeiro1 = menu->addAction(QStringLiteral("Verificações com Falha Primeiro"));
+    form.FalhasPrimeiro1->setObjectName(QStringLiteral("FalhasPrimeiro1"));
+    form.FalhasPrimeiro1->setCheckable(true);
+    form.FalhasPrimeiro1->setChecked(false);
     button->setMenu(menu);
     EnableAnalyseEntries(form, false);
 }
@@ -114,8 +119,17 @@ bool OpenSelectedOrder(TFormPrincipal &form, OrderQueue *queue)
     return true;
 }
 
+void PutFailingFirst(TFormPrincipal &form)
+{
+    if (!form.FalhasPrimeiro1->isChecked())
+        return;
+    SortDataSet(form.CS_Pedidos, QStringLiteral("VERIFICACOES"), true);
+    form.Grade->dataSetChanged();
+}
+
 void RunReviewQueue(TFormPrincipal &form)
 {
+    PutFailingFirst(form);
     ReviewQueue queue(form.CS_Pedidos, [&form](OrderQueue &q) {
         form.Grade->syncCurrentRow();
         return OpenSelectedOrder(form, &q);

@@ -19,6 +19,7 @@ void BindOrderListKeys(TFormPrincipal &form)
     BindButtonKeys(form.BtConsultar, QKeySequence(Qt::Key_F5));
     BindActionKeys(form.PorPedido1, QKeySequence(Qt::Key_F6), &form);
     BindActionKeys(form.ModoFila1, QKeySequence(Qt::Key_F8), &form);
+    BindActionKeys(form.FalhasPrimeiro1, QKeySequence(Qt::SHIFT | Qt::Key_F8), &form);
     BindButtonKeys(form.BtCampos, QKeySequence(Qt::Key_F9));
 }
 

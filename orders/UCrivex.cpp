@@ -15,6 +15,7 @@
 #include "grid/Sorting.h"
 #include "grid/TextUtils.h"
 #include "orders/OrderListColours.h"
+#include "orders/OrderListChecks.h"
 #include "orders/OrderListColumns.h"
 #include "orders/OrderListEntries.h"
 #include "orders/OrderListFilters.h"
@@ -145,6 +146,9 @@ void TFormPrincipal::buildControls()
     caption->addWidget(LObservacoes);
     caption->addStretch(1);
     caption->addWidget(P1);
+    caption->addSpacing(16);
+    LVerificacoes = MakeOrderChecksNote(PCaption);
+    caption->addWidget(LVerificacoes);
     caption->addSpacing(16);
     caption->addWidget(LVerificarCadastro);
 
@@ -306,8 +310,11 @@ void TFormPrincipal::LoadOrderList()
     Grade->dataSetChanged();
 
     P1->hide();
-    BtAnalisar->setEnabled(true);
     PAguarde->hide();
+    // The list shows while the checks are counted; nothing opens an order before they are.
+    FillOrderChecks(*this);
+    Grade->dataSetChanged();
+    BtAnalisar->setEnabled(true);
     emit orderListLoaded();
 }
 

@@ -98,6 +98,7 @@ public:
     QFrame *PCaption = nullptr;
     QLabel *LObservacoes = nullptr;
     QLabel *LVerificarCadastro = nullptr;
+    QLabel *LVerificacoes = nullptr; // the branches the column "Verificações" lacks
     QProgressBar *P1 = nullptr;
     QTextEdit *DBObs = nullptr;
     QComboBox *cCampos = nullptr;
@@ -111,6 +112,8 @@ public:
     QAction *PorPedido1 = nullptr;
     // Checkable, off at start: the review queue's mode.
     QAction *ModoFila1 = nullptr;
+    // Checkable, off at start: the queue opens the orders that fail most credit checks first.
+    QAction *FalhasPrimeiro1 = nullptr;
     QPushButton *BtCampos = nullptr;
     QFrame *PAguarde = nullptr;
 

@@ -97,8 +97,11 @@ QStringList EveryRow(ClientDataSet &list)
     QStringList rows;
     for (list.first(); !list.eof(); list.next()) {
         QStringList values;
-        for (int i = 0; i < list.fieldCount(); ++i)
-            values << list.fields(i).asString();
+        for (int i = 0; i < list.fieldCount(); ++i) {
+            // The credit checks' column has a load of its own (tst_orderchecks), not the merge's.
+            if (list.fields(i).fieldName() != QStringLiteral("VERIFICACOES"))
+                values << list.fields(i).asString();
+        }
         rows << values.join(u'|');
     }
     list.first();

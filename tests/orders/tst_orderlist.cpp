@@ -216,7 +216,7 @@ void TestOrderList::controlsAtStart()
     QCOMPARE(titles, (QStringList{QStringLiteral("Data"), QStringLiteral("Cód DH"), QStringLiteral("Nome Cliente"),
                                   QStringLiteral("Cidade"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ"),
                                   QStringLiteral("Cód Vendedor"), QStringLiteral("Nome Vendedor"),
-                                  QStringLiteral("Total"), QStringLiteral("Pgto")}));
+                                  QStringLiteral("Total"), QStringLiteral("Verificações"), QStringLiteral("Pgto")}));
 
     // The field chooser records this grid's columns under the name users' settings already carry.
     QCOMPARE(GridColumnsSubkey(*form->Grade), QStringLiteral("ShowGridColumns.FormPrincipal.Grade"));

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "analysis/credit/CreditChecks.h"
+#include "analysis/credit/CreditThresholds.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+
+namespace crivex {
+
+class TIBDatabase;
+
+// What the order list's column "Verificações" counts from: the checks' figures of every client
+// of every active branch, by the digits of the client's document, from one set-based statement
+// per branch.
+struct ListCreditFigures {
+    CreditThresholds thresholds;
+    QDate reference;
+    struct Client {
+        ReceivableFigures receivables;
+        double approved = 0; // approved orders not yet settled, in every branch
+    };
+    QHash<QString, Client> clients;
+    QHash<QString, double> limits;              // VENDAS_LIMITE by document
+    QHash<QString, QSet<QString>> flaggedIn;    // branch database: the documents flagged in Serasa
+    QStringList unreachable;                    // the branches that did not answer
+
+    // The figures the analysis of a listed order would check: the client's, this order's total
+    // and the Serasa flag of the order's branch (the one its analysis window reads). An order of
+    // the approved list is already among the approved orders and is counted once.
+    ClientCreditFigures figuresOf(const QString &document, double orderTotal, const QString &branchDb,
+                                  bool orderApproved) const;
+    // The failing checks of a listed order; none when a branch did not answer or the order has
+    // no client document.
+    std::optional<int> failingChecks(const QString &document, double orderTotal, const QString &branchDb,
+                                     bool orderApproved) const;
+};
+
+// Every active branch of the support database's register at once (RunOnBranches, the main
+// database's credentials); a branch that fails is named in unreachable and the others still
+// count. The reference date counts overdue as the analysis window does.
+ListCreditFigures LoadListCreditFigures(TIBDatabase &supportDb, const TIBDatabase &mainDb, const QDate &reference,
+                                        const CreditThresholds &thresholds);
+
+} // namespace crivex

@@ -1,0 +1,71 @@
+#include "orders/OrderListChecks.h"
+
+#include "analysis/credit/ListChecks.h"
+#include "data/Utils.h"
+#include "orders/UCrivex.h"
+#include "platform/system/Errors.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace crivex {
+
+namespace {
+
+// The "APTOS" entry of CTipo: its orders are among the approved ones already.
+constexpr int ApprovedEntry = 2;
+
+} // namespace
+
+QLabel *MakeOrderChecksNote(QWidget *parent)
+{
+    auto *note = new QLabel(parent);
+    note->setObjectName(QStringLiteral("LVerificacoes"));
+    note->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    note->hide();
+    return note;
+}
+
+void FillOrderChecks(TFormPrincipal &form)
+{
+    ClientDataSet &orders = form.CS_Pedidos;
+    form.LVerificacoes->hide();
+    if (orders.isEmpty())
+        return;
+    const bool approvedList = form.CTipo->currentIndex() == ApprovedEntry;
+    ListCreditFigures figures;
+    try {
+        figures = LoadListCreditFigures(form.DBSuporte, form.AIBZEL, ReadCachedCurrentDate().date(),
+                                        LoadCreditThresholds());
+    } catch (const Error &e) {
+        // The list stands as it is; only the column is missing.
+        form.LVerificacoes->setText(QStringLiteral("Verificações não calculadas: ") + e.message());
+        form.LVerificacoes->show();
+        return;
+    }
+    if (!figures.unreachable.isEmpty()) {
+        form.LVerificacoes->setText(QStringLiteral("Verificações: sem resposta de ") +
+                                    figures.unreachable.join(QStringLiteral(", ")));
+        form.LVerificacoes->show();
+    }
+
+    // Row by row whatever order the analyst sorted the list in meanwhile; the current row stays.
+    const Field &document = orders.fieldByName(QStringLiteral("CPF_CNPJ"));
+    const Field &total = orders.fieldByName(QStringLiteral("TOTAL"));
+    const Field &branch = orders.fieldByName(QStringLiteral("DB"));
+    Field &failing = orders.fieldByName(QStringLiteral("VERIFICACOES"));
+    const int current = orders.recNo();
+    for (orders.first(); !orders.eof(); orders.next()) {
+        const std::optional<int> count =
+            figures.failingChecks(document.asString(), total.asFloat(), branch.asString(), approvedList);
+        orders.edit();
+        if (count)
+            failing.setAsInteger(*count);
+        else
+            failing.clear();
+        orders.post();
+    }
+    orders.setRecNo(current);
+}
+
+} // namespace crivex
