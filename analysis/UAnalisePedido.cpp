@@ -50,10 +50,12 @@ TFormAnalise::TFormAnalise(QWidget *parent) : QDialog(parent)
     Qry_Geral2.setDatabase(&DB1);
     Qry_Geral2.setTransaction(&Tr_Geral2);
     buildControls();
+    background_.onEnded([this](int page, BackgroundLoads::State) { Guarded(this, [this, page] { backgroundLoadEnded(page); }); });
 }
 
 TFormAnalise::~TFormAnalise()
 {
+    background_.stop();
     // The pages hold queries on DB1: they go before it does.
     delete ui_.AdvOfficePager1;
 }
@@ -201,6 +203,7 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
                            ui_.decisoes->ui().GradeDecisoes})
         StyleGridTitles(*grid);
     ui_.dadosPessoais->loadExposure(context());
+    setUp_ = true;
 }
 
 void TFormAnalise::showLot(const QString &codDH)
@@ -293,82 +296,6 @@ void TFormAnalise::Grade1DblClick()
         AlterarQuantidade1Click();
 }
 
-// ---- pages --------------------------------------------------------------------------------------
-
-void TFormAnalise::AdvOfficePager1Change(int index)
-{
-    QCoreApplication::processEvents();
-    switch (index) {
-    case PageContasReceber:
-        if (ui_.contasReceber->isEmpty()) {
-            showWaitPanel();
-            BtAtualizarReceberClick();
-        }
-        break;
-    case PageHistorico:
-        if (ui_.historico->isEmpty()) {
-            showWaitPanel();
-            BtHistoricoClick();
-        }
-        break;
-    case PageCancelamentos:
-        if (ui_.cancelamentos->isEmpty()) {
-            showWaitPanel();
-            BtAtualizarCancelamentosClick();
-        }
-        break;
-    case PageDecisoes:
-        if (ui_.decisoes->isEmpty()) {
-            showWaitPanel();
-            BtAtualizarDecisoesClick();
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void TFormAnalise::runPageLoad(const std::function<void()> &load)
-{
-    try {
-        load();
-    } catch (...) {
-        HandleGuardedError(this, std::current_exception());
-    }
-    // Nothing may go on saying that a load still runs.
-    ui_.PAguarde1->hide();
-}
-
-void TFormAnalise::BtAtualizarReceberClick()
-{
-    runPageLoad([this] { ui_.contasReceber->load(context()); });
-}
-
-void TFormAnalise::CBaixadoClick()
-{
-    ui_.contasReceber->load(context());
-}
-
-void TFormAnalise::BtPagamentosClick()
-{
-    ui_.contasReceber->showPayments(context());
-}
-
-void TFormAnalise::BtHistoricoClick()
-{
-    runPageLoad([this] { ui_.historico->load(context()); });
-}
-
-void TFormAnalise::BtAtualizarCancelamentosClick()
-{
-    runPageLoad([this] { ui_.cancelamentos->load(context()); });
-}
-
-void TFormAnalise::BtAtualizarDecisoesClick()
-{
-    runPageLoad([this] { ui_.decisoes->load(context(), AnalysedKeys); });
-}
-
 void TFormAnalise::BtFecharClick()
 {
     reject();
@@ -423,6 +350,8 @@ void TFormAnalise::done(int result)
 {
     if (ui_.memo->unsaved() && !Dialogs::current().confirm(this, QStringLiteral("O memo não foi salvo. Continuar?")))
         return;
+    // Nobody waits for the pages' loads any more.
+    background_.stop();
     QDialog::done(result);
 }
 
@@ -463,7 +392,10 @@ bool TFormAnalise::eventFilter(QObject *watched, QEvent *event)
 void TFormAnalise::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    Guarded(this, [this] { ui_.AdvOfficePager1->setCurrentIndex(PageDadosPessoais); });
+    Guarded(this, [this] {
+        ui_.AdvOfficePager1->setCurrentIndex(PageDadosPessoais);
+        startBackgroundLoads();
+    });
 }
 
 void TFormAnalise::resizeEvent(QResizeEvent *event)

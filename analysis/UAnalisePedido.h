@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/core/AnalysisContext.h"
+#include "analysis/core/BackgroundLoads.h"
 #include "analysis/core/OrderItems.h"
 #include "analysis/decision/Decision.h"
 #include "analysis/OrderQueue.h"
@@ -142,6 +143,8 @@ public:
     BranchAccess branchAccess();
     // PAguarde1 over the pages, painted at once.
     void showWaitPanel();
+    // The pages' loads the window started in the background once it showed.
+    const BackgroundLoads &backgroundLoads() const { return background_; }
 
     // Every way of closing asks first while the memo holds unsaved changes.
     void done(int result) override;
@@ -162,8 +165,20 @@ private:
     void showOrderItems(const QString &codDH, bool open, QStringList &keys);
     void loadItemsInto(const TIBDatabase &credentialsDb, const QString &codDH, QStringList &keys);
     void placeWaitPanel();
+    // Once the window shows: the loads of the pages that load on first display, in the
+    // background, so that a click on one finds its data there.
+    void startBackgroundLoads();
+    // A background load ended: the page the analyst waits for shows, or loads as on its click.
+    void backgroundLoadEnded(int page);
+    // A load of the page began on the window's thread: the background's is not shown.
+    void dropBackgroundLoad(int page);
 
     Ui ui_{};
+    BackgroundLoads background_;
+    bool setUp_ = false;
+    bool backgroundStarted_ = false;
+    // The page the wait panel shows for while its background load runs; -1 when none.
+    int waitingPage_ = -1;
 };
 
 // Opens the analysis of an order: builds the window, sets it up, shows it modally and, when it

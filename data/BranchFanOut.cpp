@@ -10,6 +10,7 @@
 #include "platform/system/IniFile.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -150,6 +151,10 @@ TKovaIBQuery &BranchSession::prepare(const QStringList &lines)
     return query_;
 }
 
+LoadStopped::LoadStopped() : Error(QStringLiteral("A consulta das filiais foi interrompida."))
+{
+}
+
 int ParallelBranchesSetting()
 {
     const IniFile ini(IniPath());
@@ -164,8 +169,9 @@ int ParallelBranchesSetting()
 class BranchRun {
 public:
     BranchRun(const std::vector<BranchTarget> &branches, const TIBDatabase &mainDatabase,
-              const std::function<void(BranchSession &)> &work, bool keepGoing)
-        : work_(work), keepGoing_(keepGoing), outcomes_(branches.size())
+              const std::function<void(BranchSession &)> &work, bool keepGoing,
+              std::shared_ptr<const std::atomic<bool>> stop)
+        : work_(work), keepGoing_(keepGoing), stop_(std::move(stop)), outcomes_(branches.size())
     {
         sessions_.reserve(branches.size());
         for (size_t i = 0; i < branches.size(); ++i)
@@ -197,7 +203,9 @@ public:
     // Waits for the workers, letting events in; progress on this thread as branches finish.
     void wait(const std::function<void(int, int)> &progress)
     {
-        const bool events = QCoreApplication::instance() != nullptr;
+        // Only the application's thread has events to let in; a load on another thread just waits.
+        const bool events = QCoreApplication::instance() != nullptr &&
+                            QThread::currentThread() == QCoreApplication::instance()->thread();
         const int total = int(sessions_.size());
         int reported = -1;
         EventPump pump;
@@ -226,6 +234,8 @@ public:
     // After wait: the boxes up to the first failing branch, then its error or the sessions.
     std::vector<std::unique_ptr<BranchSession>> outcome()
     {
+        if (stopped())
+            throw LoadStopped();
         for (BranchOutcome &o : outcomes_) {
             if (keepGoing_ && o.error)
                 continue;
@@ -257,7 +267,7 @@ private:
             int index;
             {
                 std::lock_guard lock(mutex_);
-                if (next_ >= int(sessions_.size()) || next_ > stopAfter_)
+                if (next_ >= int(sessions_.size()) || next_ > stopAfter_ || stopped())
                     break;
                 index = next_++;
             }
@@ -294,8 +304,11 @@ private:
         changed_.notify_all();
     }
 
+    bool stopped() const { return stop_ && stop_->load(); }
+
     const std::function<void(BranchSession &)> &work_;
     const bool keepGoing_;
+    const std::shared_ptr<const std::atomic<bool>> stop_;
     std::vector<std::unique_ptr<BranchSession>> sessions_;
     std::vector<BranchOutcome> outcomes_;
     std::vector<std::thread> threads_;
@@ -314,7 +327,7 @@ RunOnBranches(const std::vector<BranchTarget> &branches, const TIBDatabase &main
     if (branches.empty())
         return {};
     const int cap = options.maxConcurrent > 0 ? options.maxConcurrent : ParallelBranchesSetting();
-    BranchRun run(branches, mainDatabase, work, options.keepGoing);
+    BranchRun run(branches, mainDatabase, work, options.keepGoing, options.stop);
     run.start(std::min(cap, int(branches.size())));
     run.wait(options.progress);
     return run.outcome();

@@ -3,9 +3,12 @@
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
 
+#include "platform/system/Errors.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -81,6 +84,15 @@ struct FanOutOptions {
     // failure() set, and the boxes its components kept are dropped. For the summaries that must
     // say which branches did not answer rather than stop at the first.
     bool keepGoing = false;
+    // Once set (from any thread), no branch starts any more and the call throws LoadStopped
+    // when the branches running have ended: for a load nobody waits for any more.
+    std::shared_ptr<const std::atomic<bool>> stop;
+};
+
+// What RunOnBranches throws when its load was stopped.
+class LoadStopped : public Error {
+public:
+    LoadStopped();
 };
 
 // Runs one branch loop's work on every branch at once and hands back the branches' sessions in

@@ -53,7 +53,7 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
             return QStringLiteral("o plug-in não oferece a análise \"Por Pedido\"");
     }
 
-    enum class Step { Typing, Opening, Supervising, Shooting };
+    enum class Step { Typing, Opening, Supervising, Loading, Shooting };
     Step step = queue ? Step::Opening : Step::Typing;
     QStringList messages;
     QString failure;
@@ -116,10 +116,22 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
         step = Step::Shooting;
         analysis->setWindowState(Qt::WindowNoState);
         analysis->resize(1366, 768);
-        // A page loads when it becomes active, before this returns.
+        // A page loads when it becomes active, or shows the wait panel until its background load
+        // has brought its data.
         if (auto *pager = analysis->findChild<QTabWidget *>(QStringLiteral("AdvOfficePager1")); pager && page >= 0)
             pager->setCurrentIndex(page);
-        // Let the layouts settle and the window paint before the picture is taken.
+        step = Step::Loading;
+    });
+    // The page's data there, the layouts settle and the window paints before the picture is taken.
+    QTimer loading;
+    loading.setInterval(20);
+    QObject::connect(&loading, &QTimer::timeout, [&] {
+        QDialog *analysis = analysisWindow;
+        if (step != Step::Loading || !analysis)
+            return;
+        if (auto *wait = analysis->findChild<QWidget *>(QStringLiteral("PAguarde1")); wait && wait->isVisible())
+            return;
+        step = Step::Shooting;
         QTimer::singleShot(300, analysis, [&, analysis] {
             if (messages.isEmpty()) {
                 saved = analysis->grab().save(file, "PNG");
@@ -130,8 +142,10 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
         });
     });
     watcher.start();
+    loading.start();
     // Returns once the analysis window (or whatever stopped it) has closed.
     entry->trigger();
+    loading.stop();
     watcher.stop();
 
     if (!messages.isEmpty())

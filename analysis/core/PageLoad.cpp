@@ -3,6 +3,9 @@
 #include "analysis/core/AnalysisContext.h"
 #include "analysis/core/AnalysisSql.h"
 #include "data/KovaIBDatabase.h"
+#include "data/Utils.h"
+#include "data/ZELConsts.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QProgressBar>
 
@@ -63,6 +66,26 @@ TKovaIBQuery &OpenOnSupport(const AnalysisContext &context, const QStringList &l
 std::vector<BranchTarget> ActiveBranches(const AnalysisContext &context)
 {
     return BranchTargets(OpenOnSupport(context, {ActiveBranchesSql()}), QStringLiteral("NOME"), QStringLiteral("DB"));
+}
+
+LoadSource::LoadSource(const AnalysisContext &context)
+    : document(context.CpfCnpj), referenceDate(context.ReferenceDate.date()),
+      listed(BranchTargets(*AnalysisContext::branches(), ZELConsts::BranchNameField, ZELConsts::BranchDbField))
+{
+    for (auto [copy, from] : {std::pair{&support, context.SupportDb}, std::pair{&main, context.MainDb}}) {
+        copy->setLoginPrompt(false);
+        copy->setDatabaseName(from->DatabaseName());
+        copy->setParams(from->Params());
+    }
+}
+
+std::vector<BranchTarget> ActiveBranches(const LoadSource &source)
+{
+    PrivateConnection connection(source.support);
+    TKovaIBQuery &query = connection.query();
+    query.SQL().setText(ActiveBranchesSql());
+    query.Open();
+    return BranchTargets(query, QStringLiteral("NOME"), QStringLiteral("DB"));
 }
 
 std::vector<ClientBranch> RunOnClientBranches(const std::vector<BranchTarget> &branches,

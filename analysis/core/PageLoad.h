@@ -2,6 +2,9 @@
 
 #include "app/FilterLock.h"
 #include "data/BranchFanOut.h"
+#include "data/IBComponents.h"
+
+#include <QDate>
 
 #include <QString>
 
@@ -15,7 +18,6 @@ class QWidget;
 
 namespace crivex {
 
-class TIBDatabase;
 struct AnalysisContext;
 
 // One load of a page while it lets events in: the controls that would start another load are
@@ -39,6 +41,26 @@ private:
 
 // A page's progress bar: hidden until a load shows it.
 QProgressBar *MakePageProgress(QWidget *parent, const char *name);
+
+// What a page's load reads of the window, copied on the window's thread so that the load's fetch
+// can run on any thread: the support and main databases' connection strings and parameter lists
+// (in components of their own that are never connected themselves), the digits of the client's
+// document, the reference date, and the branches of the branch list the window loaded.
+struct LoadSource {
+    explicit LoadSource(const AnalysisContext &context);
+    LoadSource(const LoadSource &) = delete;
+    LoadSource &operator=(const LoadSource &) = delete;
+
+    TIBDatabase support;
+    TIBDatabase main;
+    QString document;
+    QDate referenceDate;
+    std::vector<BranchTarget> listed;
+};
+
+// The branches of the branch register that are in use, read on a private connection of the
+// support database.
+std::vector<BranchTarget> ActiveBranches(const LoadSource &source);
 
 // Opens the statement, line by line, on the support database through the window's second
 // general query (Tr_Geral2 restarted).

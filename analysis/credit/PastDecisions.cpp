@@ -71,17 +71,17 @@ std::span<const GridColumn> PastDecisionColumns()
     return columns;
 }
 
-QStringList LoadPastDecisions(const AnalysisContext &context, const QStringList &excludedKeys, ClientDataSet &rows,
-                              const FanOutOptions &options)
+std::vector<ClientBranch> FetchPastDecisions(const LoadSource &source, const QStringList &excludedKeys,
+                                             const FanOutOptions &options)
 {
-    const std::vector<BranchTarget> branches = ActiveBranches(context);
+    const std::vector<BranchTarget> branches = ActiveBranches(source);
     std::vector<std::vector<int>> excluded;
     for (const BranchTarget &b : branches)
         excluded.push_back(OrderNumbersIn(excludedKeys, b.database));
 
     FanOutOptions keepGoing = options;
     keepGoing.keepGoing = true;
-    const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
+    return RunOnClientBranches(branches, source.main, source.document,
         [&](BranchSession &session, int clientCode) {
             const std::vector<int> &orders = excluded[size_t(session.index())];
             TKovaIBQuery &query = session.prepare({PastDecisionsSql(int(orders.size()))});
@@ -92,7 +92,10 @@ QStringList LoadPastDecisions(const AnalysisContext &context, const QStringList 
             query.Open();
         },
         keepGoing);
+}
 
+QStringList ShowPastDecisions(const std::vector<ClientBranch> &answered, ClientDataSet &rows)
+{
     rows.emptyDataSet();
     // Filled branch after branch and sorted once at the end.
     rows.clearIndexDefs();

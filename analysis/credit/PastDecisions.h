@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/core/PageLoad.h"
 #include "data/BranchFanOut.h"
 #include "grid/GridColumns.h"
 
@@ -38,11 +39,13 @@ DecisionText ParseDecisionText(const QString &status, const QString &text);
 // title.
 std::span<const GridColumn> PastDecisionColumns();
 
-// Fills rows with the client's approved and refused orders of every active branch, newest first
-// (same day: branch order, then the higher order number), leaving out the orders of the keys
-// given. The branches are asked all at once; a branch that fails is left out and named in the
-// result instead of stopping the others.
-QStringList LoadPastDecisions(const AnalysisContext &context, const QStringList &excludedKeys, ClientDataSet &rows,
-                              const FanOutOptions &options);
+// The client's approved and refused orders of every active branch, leaving out the orders of the
+// keys given. The branches are asked all at once; a branch that fails does not stop the others.
+// Reads only the source, so any thread may fetch.
+std::vector<ClientBranch> FetchPastDecisions(const LoadSource &source, const QStringList &excludedKeys,
+                                             const FanOutOptions &options);
+// Fills rows with what was fetched, newest first (same day: branch order, then the higher order
+// number); the branches that failed are left out and named in the result.
+QStringList ShowPastDecisions(const std::vector<ClientBranch> &answered, ClientDataSet &rows);
 
 } // namespace crivex

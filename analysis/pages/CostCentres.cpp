@@ -1,8 +1,6 @@
 #include "analysis/pages/CostCentres.h"
 
-#include "data/KovaIBQuery.h"
-
-#include <QHash>
+#include "platform/dataset/ClientDataSet.h"
 
 #include <optional>
 
@@ -30,9 +28,9 @@ bool CostCentreNames::exists()
     return names().has_value();
 }
 
-void CostCentreNames::create(TKovaIBQuery &rows)
+CostCentreNames::Names CostCentreNames::read(ClientDataSet &rows)
 {
-    QHash<QString, QString> built;
+    Names built;
     const Field &code = rows.fieldByName(QStringLiteral("CODIGO"));
     const Field &name = rows.fieldByName(QStringLiteral("DESCRICAO"));
     for (rows.first(); !rows.eof(); rows.next()) {
@@ -41,7 +39,12 @@ void CostCentreNames::create(TKovaIBQuery &rows)
         if (!built.contains(key))
             built.insert(key, name.asString());
     }
-    names() = std::move(built);
+    return built;
+}
+
+void CostCentreNames::create(Names list)
+{
+    names() = std::move(list);
 }
 
 QString CostCentreNames::nameOf(const QString &code)

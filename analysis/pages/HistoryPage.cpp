@@ -148,56 +148,88 @@ HistoryPage::~HistoryPage()
     ui_.Grade3->setDataSet(nullptr);
 }
 
+HistoryPage::Options HistoryPage::options() const
+{
+    return {qint64(ui_.SAnos->value()) * 360, ui_.CLotes->isChecked(), ui_.CPgto->isChecked()};
+}
+
+// What one load fetched: the branches' rows, and the payment-form totals of the main database.
+struct HistoryPage::Fetched {
+    std::vector<ClientBranch> answered;
+    std::array<double, PaymentForms.size()> formTotals{};
+};
+
+std::shared_ptr<HistoryPage::Fetched> HistoryPage::fetch(const LoadSource &source, const Options &asked,
+                                                         const FanOutOptions &fanOut)
+{
+    auto fetched = std::make_shared<Fetched>();
+    // The optional lot and payment texts come with the rows: one statement per branch.
+    fetched->answered = RunOnClientBranches(source.listed, source.main, source.document,
+        [&asked](BranchSession &session, int clientCode) {
+            session.open(HistoryWithLookupsSql(HistoryFilterSql(asked.periodDays, clientCode), asked.lots, asked.payments));
+        },
+        fanOut);
+
+    // The payment-form totals cover the client code of the last branch that has the client;
+    // they are asked before the grid fills, so that a failure leaves grid and totals empty alike.
+    QString filter;
+    for (const ClientBranch &branch : fetched->answered)
+        if (branch.clientCode > 0)
+            filter = HistoryFilterSql(asked.periodDays, branch.clientCode);
+    for (size_t i = 0; i < PaymentForms.size(); ++i) {
+        // Without a branch that has the client there is no client to total.
+        if (!filter.isEmpty())
+            fetched->formTotals[i] = QueryFloat(source.main, PaymentFormTotalSql(filter, PaymentForms[i].code));
+    }
+    return fetched;
+}
+
 void HistoryPage::load(const AnalysisContext &context)
 {
     if (loading_)
         return;
     PageLoad running(loading_, ui_.PProgresso,
                      {ui_.BtHistorico, ui_.BtProdutosPedido, ui_.SAnos, ui_.CLotes, ui_.CPgto});
-    const qint64 periodDays = qint64(ui_.SAnos->value()) * 360;
-    const bool lots = ui_.CLotes->isChecked();
-    const bool payments = ui_.CPgto->isChecked();
-    const std::vector<BranchTarget> branches =
-        BranchTargets(*AnalysisContext::branches(), ZELConsts::BranchNameField, ZELConsts::BranchDbField);
+    const Options asked = options();
+    const LoadSource source(context);
+    {
+        GridReload reload(*ui_.Grade3);
+        CS_Pedidos.emptyDataSet();
+        // The totals read as the emptied grid does until the load ends, and stay so if it fails.
+        showTotals(0, 0, {});
+    }
+    show(asked, *fetch(source, asked, running.fanOut()));
+}
 
+BackgroundLoads::Fetch HistoryPage::backgroundLoad(std::shared_ptr<const LoadSource> source, FanOutOptions fanOut)
+{
+    return [this, source, fanOut, asked = options()]() -> BackgroundLoads::Show {
+        std::shared_ptr<Fetched> fetched = fetch(*source, asked, fanOut);
+        return [this, asked, fetched] {
+            // Not over a load of the window's own, nor with other options than the analyst set since.
+            if (isEmpty() && options() == asked)
+                show(asked, *fetched);
+        };
+    };
+}
+
+void HistoryPage::show(const Options &asked, const Fetched &fetched)
+{
     GridReload reload(*ui_.Grade3);
     CS_Pedidos.emptyDataSet();
-    // The totals read as the emptied grid does until the load ends, and stay so if it fails.
-    showTotals(0, 0, {});
     // Filled in load order and sorted once at the end.
     CS_Pedidos.clearIndexDefs();
     CS_Pedidos.setIndexFieldNames(QString());
-
-    // The optional lot and payment texts come with the rows: one statement per branch.
-    const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
-        [&](BranchSession &session, int clientCode) {
-            session.open(HistoryWithLookupsSql(HistoryFilterSql(periodDays, clientCode), lots, payments));
-        },
-        running.fanOut());
-
-    // The payment-form totals cover the client code of the last branch that has the client;
-    // they are asked before the grid fills, so that a failure leaves grid and totals empty alike.
-    QString filter;
-    for (const ClientBranch &branch : answered)
-        if (branch.clientCode > 0)
-            filter = HistoryFilterSql(periodDays, branch.clientCode);
-    std::array<double, PaymentForms.size()> formTotals{};
-    for (size_t i = 0; i < PaymentForms.size(); ++i) {
-        // Without a branch that has the client there is no client to total.
-        if (!filter.isEmpty())
-            formTotals[i] = QueryFloat(*context.MainDb, PaymentFormTotalSql(filter, PaymentForms[i].code));
-    }
-
     double open = 0;
     double settled = 0;
     EventPump pump;
-    for (const ClientBranch &branch : answered) {
+    for (const ClientBranch &branch : fetched.answered) {
         if (branch.clientCode <= 0)
             continue;
         TKovaIBQuery &rows = branch.session->query();
         const RowCopy copy(CS_Pedidos, rows, {"DATA", "CODDH", "COD_VENDEDOR", "NOME_VENDEDOR", "TOTAL", "BAIXADO", "PEDIDO"});
-        const Field *rLot = lots ? &rows.fieldByName(QStringLiteral("CARREGAMENTO")) : nullptr;
-        const Field *rPayment = payments ? &rows.fieldByName(QStringLiteral("PGTO")) : nullptr;
+        const Field *rLot = asked.lots ? &rows.fieldByName(QStringLiteral("CARREGAMENTO")) : nullptr;
+        const Field *rPayment = asked.payments ? &rows.fieldByName(QStringLiteral("PGTO")) : nullptr;
         Field &fLot = CS_Pedidos.fieldByName(QStringLiteral("CARREGAMENTO"));
         Field &fPayment = CS_Pedidos.fieldByName(QStringLiteral("PGTO"));
         const Field &rTotal = rows.fieldByName(QStringLiteral("TOTAL"));
@@ -218,7 +250,7 @@ void HistoryPage::load(const AnalysisContext &context)
             pump.tick();
         }
     }
-    showTotals(open, settled, formTotals);
+    showTotals(open, settled, fetched.formTotals);
 
     SortDataSet(CS_Pedidos, QStringLiteral("DATA"), true);
     CS_Pedidos.first();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/core/BackgroundLoads.h"
+#include "analysis/core/PageLoad.h"
 #include "grid/GridColumns.h"
 #include "platform/dataset/ClientDataSet.h"
 
@@ -55,11 +57,27 @@ public:
     // The client's orders of the last SAnos years in every branch of the branch list, with the
     // open, settled and payment-form totals, latest first ("Consultar").
     void load(const AnalysisContext &context);
+    // The same load for the background, with the options of now: shown when it has ended if the
+    // page is then still empty and its options unchanged.
+    BackgroundLoads::Fetch backgroundLoad(std::shared_ptr<const LoadSource> source, FanOutOptions fanOut);
 
     static std::span<const GridColumn> historyColumns();
     static QStringList historyGridColumns();
 
 private:
+    // What a load asks: the period in days and whether lots and payment texts come along.
+    struct Options {
+        qint64 periodDays;
+        bool lots;
+        bool payments;
+        bool operator==(const Options &other) const = default;
+    };
+    struct Fetched;
+    Options options() const;
+    // On any thread: reads only the source and what it is asked.
+    static std::shared_ptr<Fetched> fetch(const LoadSource &source, const Options &asked, const FanOutOptions &fanOut);
+    // On the window's thread: the rows and totals fetched, latest first.
+    void show(const Options &asked, const Fetched &fetched);
     // " Total Aberto:", "Total Baixado:" and the four payment-form totals, in the order LV1 to LV4.
     void showTotals(double open, double settled, const std::array<double, 4> &formTotals);
 

@@ -71,8 +71,26 @@ void PastDecisionsPage::load(const AnalysisContext &context, const QStringList &
     if (loading_)
         return;
     PageLoad running(loading_, ui_.PProgresso, {ui_.BtAtualizarDecisoes, ui_.BtProdutosDecisao});
+    const LoadSource source(context);
+    show(FetchPastDecisions(source, analysedKeys, running.fanOut()));
+}
+
+BackgroundLoads::Fetch PastDecisionsPage::backgroundLoad(std::shared_ptr<const LoadSource> source,
+                                                         const QStringList &analysedKeys, FanOutOptions fanOut)
+{
+    return [this, source, analysedKeys, fanOut]() -> BackgroundLoads::Show {
+        auto answered = std::make_shared<std::vector<ClientBranch>>(FetchPastDecisions(*source, analysedKeys, fanOut));
+        return [this, answered] {
+            if (isEmpty())
+                show(*answered);
+        };
+    };
+}
+
+void PastDecisionsPage::show(const std::vector<ClientBranch> &answered)
+{
     GridReload reload(*ui_.GradeDecisoes);
-    const QStringList unreachable = LoadPastDecisions(context, analysedKeys, CS_Decisoes, running.fanOut());
+    const QStringList unreachable = ShowPastDecisions(answered, CS_Decisoes);
     loaded_ = true;
     ui_.LDecisoesFalhas->setVisible(!unreachable.isEmpty());
     ui_.LDecisoesFalhas->setText(QStringLiteral("Sem resposta de: ") + unreachable.join(QStringLiteral(", ")) +

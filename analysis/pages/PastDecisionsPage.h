@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/core/BackgroundLoads.h"
+#include "analysis/core/PageLoad.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QStringList>
@@ -42,6 +44,9 @@ public:
     // Reads the list again ("Atualizar"), leaving out the orders of the keys given: the order
     // under analysis.
     void load(const AnalysisContext &context, const QStringList &analysedKeys);
+    // The same load for the background: shown when it has ended if the page is then still empty.
+    BackgroundLoads::Fetch backgroundLoad(std::shared_ptr<const LoadSource> source, const QStringList &analysedKeys,
+                                          FanOutOptions fanOut);
 
 signals:
     // The current row's items are asked for; nothing is emitted on an empty list.
@@ -52,6 +57,8 @@ protected:
 
 private:
     void choose();
+    // On the window's thread: the decisions fetched, and the branches that did not answer.
+    void show(const std::vector<ClientBranch> &answered);
 
     Ui ui_;
     bool loading_ = false;

@@ -187,33 +187,77 @@ void ReceivablesPage::calcFields(ClientDataSet &row)
         .setAsString(CostCentreNames::nameOf(row.fieldByName(QStringLiteral("CENTRO_CUSTO")).asString()));
 }
 
+// What one load fetched: the cost-centre names when the library had none yet, and the branches' rows.
+struct ReceivablesPage::Fetched {
+    std::optional<CostCentreNames::Names> costCentres;
+    std::vector<ClientBranch> answered;
+};
+
+ReceivablesPage::Options ReceivablesPage::options() const
+{
+    return {ui_.CBaixado->currentIndex() == 1, ui_.CBaixado->currentText()};
+}
+
+std::shared_ptr<ReceivablesPage::Fetched> ReceivablesPage::fetch(const LoadSource &source, const Options &asked,
+                                                                 bool withCostCentres, const FanOutOptions &fanOut)
+{
+    auto fetched = std::make_shared<Fetched>();
+    if (withCostCentres) {
+        PrivateConnection support(source.support);
+        support.query().SQL().setText(CostCentresSql().join(u'\n'));
+        support.query().Open();
+        fetched->costCentres = CostCentreNames::read(support.query());
+    }
+    fetched->answered = RunOnClientBranches(ActiveBranches(source), source.main, source.document,
+        [baixado = asked.baixado](BranchSession &session, int clientCode) {
+            session.open({ReceivablesSql(baixado, clientCode)});
+        },
+        fanOut);
+    return fetched;
+}
+
 void ReceivablesPage::load(const AnalysisContext &context)
 {
     if (loading_)
         return;
     PageLoad running(loading_, ui_.PProgresso, {ui_.BtAtualizarReceber, ui_.BtPagamentos, ui_.CBaixado});
-    referenceDate_ = context.ReferenceDate.date();
-    if (!CostCentreNames::exists())
-        CostCentreNames::create(OpenOnSupport(context, CostCentresSql()));
-    const std::vector<BranchTarget> branches = ActiveBranches(context);
+    const Options asked = options();
+    const LoadSource source(context);
+    {
+        GridReload reload(*ui_.Grade2);
+        CS_Receber.emptyDataSet();
+        // The totals read as the emptied grid does until the load ends, and stay so if it fails.
+        showTotals(asked.settled, 0, 0);
+    }
+    show(source.referenceDate, asked, *fetch(source, asked, !CostCentreNames::exists(), running.fanOut()));
+}
 
+BackgroundLoads::Fetch ReceivablesPage::backgroundLoad(std::shared_ptr<const LoadSource> source, FanOutOptions fanOut)
+{
+    return [this, source, fanOut, asked = options(), withCostCentres = !CostCentreNames::exists()]() -> BackgroundLoads::Show {
+        std::shared_ptr<Fetched> fetched = fetch(*source, asked, withCostCentres, fanOut);
+        return [this, source, asked, fetched] {
+            // Not over a load of the window's own, nor for the other choice of "Baixado:".
+            if (isEmpty() && options() == asked)
+                show(source->referenceDate, asked, *fetched);
+        };
+    };
+}
+
+void ReceivablesPage::show(const QDate &referenceDate, const Options &asked, const Fetched &fetched)
+{
+    // The first list read in the library's life stays.
+    if (fetched.costCentres && !CostCentreNames::exists())
+        CostCentreNames::create(*fetched.costCentres);
+    referenceDate_ = referenceDate;
     GridReload reload(*ui_.Grade2);
     CS_Receber.emptyDataSet();
     double toFallDue = 0;
     double overdue = 0;
-    const bool settled = ui_.CBaixado->currentIndex() == 1;
-    const QString baixado = ui_.CBaixado->currentText();
-    // The totals read as the emptied grid does until the load ends, and stay so if it fails.
-    showTotals(settled, 0, 0);
-
-    const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
-        [&baixado](BranchSession &session, int clientCode) { session.open({ReceivablesSql(baixado, clientCode)}); },
-        running.fanOut());
-
     Field &fCd = CS_Receber.fieldByName(QStringLiteral("CD"));
     Field &fDb = CS_Receber.fieldByName(QStringLiteral("DB"));
     EventPump pump;
-    for (const ClientBranch &branch : answered) {
+    for (const ClientBranch &branch : fetched.answered) {
         if (branch.clientCode <= 0)
             continue;
         TKovaIBQuery &rows = branch.session->query();
@@ -229,7 +273,7 @@ void ReceivablesPage::load(const AnalysisContext &context)
         const QString &branchName = branch.session->branch().name;
         const QString &branchDb = branch.session->branch().database;
         for (rows.first(); !rows.eof(); rows.next()) {
-            if (settled)
+            if (asked.settled)
                 toFallDue += rValue.asFloat();
             else if (rDue.asDate() >= referenceDate_)
                 toFallDue += rValue.asFloat() - rPaid.asFloat();
@@ -244,7 +288,7 @@ void ReceivablesPage::load(const AnalysisContext &context)
         }
     }
     CS_Receber.first();
-    showTotals(settled, toFallDue, overdue);
+    showTotals(asked.settled, toFallDue, overdue);
 }
 
 void ReceivablesPage::showTotals(bool settled, double toFallDue, double overdue)

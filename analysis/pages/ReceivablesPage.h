@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/core/BackgroundLoads.h"
+#include "analysis/core/PageLoad.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
 #include "grid/GridColumns.h"
@@ -54,6 +56,9 @@ public:
     // The receivables of the client in every active branch of the branch register, open or
     // settled as CBaixado says, with the totals ("Atualizar", a click on CBaixado).
     void load(const AnalysisContext &context);
+    // The same load for the background, with the choice of "Baixado:" of now: shown when it has
+    // ended if the page is then still empty and the choice unchanged.
+    BackgroundLoads::Fetch backgroundLoad(std::shared_ptr<const LoadSource> source, FanOutOptions fanOut);
     // The payments of the current receivable, from its branch, through the window's DB1.
     void showPayments(const AnalysisContext &context);
 
@@ -64,6 +69,19 @@ public:
     static std::span<const GridColumn> paymentColumns();
 
 private:
+    // What a load asks: settled or open receivables, and CBaixado's text for the statement.
+    struct Options {
+        bool settled;
+        QString baixado;
+        bool operator==(const Options &other) const = default;
+    };
+    struct Fetched;
+    Options options() const;
+    // On any thread: reads only the source and what it is asked.
+    static std::shared_ptr<Fetched> fetch(const LoadSource &source, const Options &asked, bool withCostCentres,
+                                          const FanOutOptions &fanOut);
+    // On the window's thread: the rows fetched, with their totals.
+    void show(const QDate &referenceDate, const Options &asked, const Fetched &fetched);
     void calcFields(ClientDataSet &row);
     // "Total Vencer:" and "Total Vencido:" with their sums, or "Total:" alone for settled rows.
     void showTotals(bool settled, double toFallDue, double overdue);

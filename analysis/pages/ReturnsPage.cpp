@@ -111,26 +111,60 @@ void ReturnsPage::load(const AnalysisContext &context)
     LoadReturns(context, running.fanOut());
 }
 
-namespace {
-
-std::vector<BranchTarget> listedBranches()
-{
-    return BranchTargets(*AnalysisContext::branches(), ZELConsts::BranchNameField, ZELConsts::BranchDbField);
-}
-
-} // namespace
-
 void ReturnsPage::LoadCancellations(const AnalysisContext &context, const FanOutOptions &options)
 {
-    const std::vector<BranchTarget> branches = listedBranches();
+    const LoadSource source(context);
+    {
+        GridReload reload(*ui_.Grade4);
+        CS_Cancelados.emptyDataSet();
+    }
+    showCancellations(fetchCancellations(source, options));
+}
+
+void ReturnsPage::LoadReturns(const AnalysisContext &context, const FanOutOptions &options)
+{
+    const LoadSource source(context);
+    {
+        GridReload reload(*ui_.Grade6);
+        CS_Devolucoes.emptyDataSet();
+    }
+    showReturns(fetchReturns(source, options));
+}
+
+BackgroundLoads::Fetch ReturnsPage::backgroundLoad(std::shared_ptr<const LoadSource> source, FanOutOptions fanOut)
+{
+    return [this, source, fanOut]() -> BackgroundLoads::Show {
+        // Both or neither, as a click's load shows the returns only after the cancellations.
+        auto cancellations = std::make_shared<std::vector<ClientBranch>>(fetchCancellations(*source, fanOut));
+        auto returns = std::make_shared<std::vector<ClientBranch>>(fetchReturns(*source, fanOut));
+        return [this, cancellations, returns] {
+            if (!isEmpty())
+                return;
+            showCancellations(*cancellations);
+            showReturns(*returns);
+        };
+    };
+}
+
+std::vector<ClientBranch> ReturnsPage::fetchCancellations(const LoadSource &source, const FanOutOptions &options)
+{
+    return RunOnClientBranches(source.listed, source.main, source.document,
+        [](BranchSession &session, int clientCode) { session.open(CancellationsSql(clientCode)); }, options);
+}
+
+std::vector<ClientBranch> ReturnsPage::fetchReturns(const LoadSource &source, const FanOutOptions &options)
+{
+    return RunOnClientBranches(source.listed, source.main, source.document,
+        [](BranchSession &session, int clientCode) { session.open({ReturnsSql(clientCode)}); }, options);
+}
+
+void ReturnsPage::showCancellations(const std::vector<ClientBranch> &answered)
+{
     GridReload reload(*ui_.Grade4);
     CS_Cancelados.emptyDataSet();
     // Merged in load order and sorted once at the end.
     CS_Cancelados.clearIndexDefs();
     CS_Cancelados.setIndexFieldNames(QString());
-
-    const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
-        [](BranchSession &session, int clientCode) { session.open(CancellationsSql(clientCode)); }, options);
 
     const QString key = QStringLiteral("CODDH;COD_VENDEDOR");
     Field &fTotal = CS_Cancelados.fieldByName(QStringLiteral("TOTAL"));
@@ -160,17 +194,13 @@ void ReturnsPage::LoadCancellations(const AnalysisContext &context, const FanOut
     CS_Cancelados.first();
 }
 
-void ReturnsPage::LoadReturns(const AnalysisContext &context, const FanOutOptions &options)
+void ReturnsPage::showReturns(const std::vector<ClientBranch> &answered)
 {
-    const std::vector<BranchTarget> branches = listedBranches();
     GridReload reload(*ui_.Grade6);
     CS_Devolucoes.emptyDataSet();
     // The rows keep the order of the branches and of their results.
     CS_Devolucoes.clearIndexDefs();
     CS_Devolucoes.setIndexFieldNames(QString());
-
-    const auto answered = RunOnClientBranches(branches, *context.MainDb, context.CpfCnpj,
-        [](BranchSession &session, int clientCode) { session.open({ReturnsSql(clientCode)}); }, options);
 
     Field &fCd = CS_Devolucoes.fieldByName(QStringLiteral("CD"));
     EventPump pump;

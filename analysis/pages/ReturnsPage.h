@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/core/BackgroundLoads.h"
+#include "analysis/core/PageLoad.h"
 #include "data/BranchFanOut.h"
 #include "grid/GridColumns.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -50,11 +52,20 @@ public:
     void LoadCancellations(const AnalysisContext &context, const FanOutOptions &options);
     // The client's returned item lines, in branch order.
     void LoadReturns(const AnalysisContext &context, const FanOutOptions &options);
+    // Both loads for the background: shown when they have ended if the page is then still empty.
+    BackgroundLoads::Fetch backgroundLoad(std::shared_ptr<const LoadSource> source, FanOutOptions fanOut);
 
     static std::span<const GridColumn> cancellationColumns();
     static std::span<const GridColumn> returnColumns();
 
 private:
+    // On any thread: read only the source.
+    static std::vector<ClientBranch> fetchCancellations(const LoadSource &source, const FanOutOptions &options);
+    static std::vector<ClientBranch> fetchReturns(const LoadSource &source, const FanOutOptions &options);
+    // On the window's thread: the rows fetched, merged as the Parts merge them.
+    void showCancellations(const std::vector<ClientBranch> &answered);
+    void showReturns(const std::vector<ClientBranch> &answered);
+
     Ui ui_;
     bool loading_ = false;
 };

@@ -1,0 +1,136 @@
+#include "analysis/UAnalisePedido.h"
+
+#include "analysis/pages/HistoryPage.h"
+#include "analysis/pages/PastDecisionsPage.h"
+#include "analysis/pages/ReceivablesPage.h"
+#include "analysis/pages/ReturnsPage.h"
+#include "app/ExceptionGuard.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTabWidget>
+
+namespace crivex {
+
+// The loads of the pages that fill on first display: on a click, and in the background once the
+// window shows.
+
+void TFormAnalise::AdvOfficePager1Change(int index)
+{
+    QCoreApplication::processEvents();
+    // Its background load is on its way: the page shows when it arrives.
+    if (background_.running(index)) {
+        showWaitPanel();
+        waitingPage_ = index;
+        return;
+    }
+    switch (index) {
+    case PageContasReceber:
+        if (ui_.contasReceber->isEmpty()) {
+            showWaitPanel();
+            BtAtualizarReceberClick();
+        }
+        break;
+    case PageHistorico:
+        if (ui_.historico->isEmpty()) {
+            showWaitPanel();
+            BtHistoricoClick();
+        }
+        break;
+    case PageCancelamentos:
+        if (ui_.cancelamentos->isEmpty()) {
+            showWaitPanel();
+            BtAtualizarCancelamentosClick();
+        }
+        break;
+    case PageDecisoes:
+        if (ui_.decisoes->isEmpty()) {
+            showWaitPanel();
+            BtAtualizarDecisoesClick();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormAnalise::startBackgroundLoads()
+{
+    if (!setUp_ || backgroundStarted_)
+        return;
+    backgroundStarted_ = true;
+    const auto source = std::make_shared<const LoadSource>(context());
+    FanOutOptions fanOut;
+    fanOut.stop = background_.stopFlag();
+    background_.start(PageContasReceber, ui_.contasReceber->backgroundLoad(source, fanOut));
+    background_.start(PageHistorico, ui_.historico->backgroundLoad(source, fanOut));
+    background_.start(PageCancelamentos, ui_.cancelamentos->backgroundLoad(source, fanOut));
+    background_.start(PageDecisoes, ui_.decisoes->backgroundLoad(source, AnalysedKeys, fanOut));
+}
+
+void TFormAnalise::backgroundLoadEnded(int page)
+{
+    if (page != waitingPage_)
+        return;
+    waitingPage_ = -1;
+    ui_.PAguarde1->hide();
+    // What the background brought shows already; a page it left empty (nothing found, or the
+    // load failed) loads as its click would.
+    if (ui_.AdvOfficePager1->currentIndex() == page)
+        AdvOfficePager1Change(page);
+}
+
+void TFormAnalise::dropBackgroundLoad(int page)
+{
+    background_.drop(page);
+    if (waitingPage_ == page)
+        waitingPage_ = -1;
+}
+
+void TFormAnalise::runPageLoad(const std::function<void()> &load)
+{
+    try {
+        load();
+    } catch (...) {
+        HandleGuardedError(this, std::current_exception());
+    }
+    // Nothing may go on saying that a load still runs.
+    ui_.PAguarde1->hide();
+}
+
+void TFormAnalise::BtAtualizarReceberClick()
+{
+    dropBackgroundLoad(PageContasReceber);
+    runPageLoad([this] { ui_.contasReceber->load(context()); });
+}
+
+void TFormAnalise::CBaixadoClick()
+{
+    dropBackgroundLoad(PageContasReceber);
+    ui_.contasReceber->load(context());
+}
+
+void TFormAnalise::BtPagamentosClick()
+{
+    ui_.contasReceber->showPayments(context());
+}
+
+void TFormAnalise::BtHistoricoClick()
+{
+    dropBackgroundLoad(PageHistorico);
+    runPageLoad([this] { ui_.historico->load(context()); });
+}
+
+void TFormAnalise::BtAtualizarCancelamentosClick()
+{
+    dropBackgroundLoad(PageCancelamentos);
+    runPageLoad([this] { ui_.cancelamentos->load(context()); });
+}
+
+void TFormAnalise::BtAtualizarDecisoesClick()
+{
+    dropBackgroundLoad(PageDecisoes);
+    runPageLoad([this] { ui_.decisoes->load(context(), AnalysedKeys); });
+}
+
+} // namespace crivex
