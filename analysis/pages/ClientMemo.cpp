@@ -6,6 +6,7 @@
 #include "grid/TextUtils.h"
 #include "platform/http/HttpClient.h"
 #include "platform/rtf/Rtf.h"
+#include "platform/rtf/RtfCodePages.h"
 #include "platform/system/Errors.h"
 #include "platform/system/HostPaths.h"
 
@@ -44,6 +45,33 @@ QString workingFile()
 {
     return QDir(HostFolder()).filePath(ZELConsts::MemoWorkingFile);
 }
+
+// A form value as the memo services read it: byte by byte in the Windows code page (1252).
+QByteArray windowsAnsi(const QString &text, const QString &what)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const int byte = rtf::windows1252Byte(c.unicode());
+        if (byte < 0)
+            throw Error(QStringLiteral("%1 tem o caractere \"%2\", que a página de código do Windows (1252) não "
+                                       "representa; o memo não foi enviado.")
+                            .arg(what, QString(c)));
+        bytes += char(byte);
+    }
+    return bytes;
+}
+
+QByteArray memoForm(std::initializer_list<std::pair<const char *, QByteArray>> fields)
+{
+    QByteArray body;
+    for (const auto &[name, value] : fields)
+        body += QByteArray(name) + '=' + EncodeFormBytes(value) + '&';
+    return body;
+}
+
+const QString PathField = QStringLiteral("O caminho dos memos (caminho_memo)");
+const QString DocumentField = QStringLiteral("O CPF/CNPJ");
 
 QByteArray post(const MemoRequest &request, const MemoTimeouts &timeouts)
 {
@@ -97,15 +125,19 @@ QByteArray readWorkingFile()
 
 MemoRequest MemoLoadRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
 {
-    const FormFields fields{{"path", storagePath()}, {"cnpj", DigitsOnly(cpfCnpj)}};
-    return MemoRequest{serviceUrl(supportDb, ZELConsts::GetMemoOperation), EncodeFormBody(fields),
+    const QByteArray body = memoForm({{"path", windowsAnsi(storagePath(), PathField)},
+                                      {"cnpj", windowsAnsi(DigitsOnly(cpfCnpj), DocumentField)}});
+    return MemoRequest{serviceUrl(supportDb, ZELConsts::GetMemoOperation), body,
                        supportDb->KovaMultiTierProps().CAFile};
 }
 
 MemoRequest MemoSaveRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj, const QByteArray &memo)
 {
-    const FormFields fields{{"path", storagePath()}, {"cnpj", cpfCnpj}, {"memo", QString::fromLatin1(linesWithCrLf(memo))}};
-    return MemoRequest{serviceUrl(supportDb, ZELConsts::SetMemoOperation), EncodeFormBody(fields),
+    // The memo goes as the bytes of its document.
+    const QByteArray body = memoForm({{"path", windowsAnsi(storagePath(), PathField)},
+                                      {"cnpj", windowsAnsi(cpfCnpj, DocumentField)},
+                                      {"memo", linesWithCrLf(memo)}});
+    return MemoRequest{serviceUrl(supportDb, ZELConsts::SetMemoOperation), body,
                        supportDb->KovaMultiTierProps().CAFile};
 }
 

@@ -97,8 +97,12 @@ QString failureReason(CURLcode result, const char *errorText)
 
 QByteArray EncodeFormValue(const QString &value)
 {
+    return EncodeFormBytes(value.toUtf8());
+}
+
+QByteArray EncodeFormBytes(const QByteArray &bytes)
+{
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = value.toUtf8();
     QByteArray out;
     out.reserve(bytes.size() * 3);
     for (const char ch : bytes) {

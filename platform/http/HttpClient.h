@@ -17,9 +17,10 @@ struct FormField {
 };
 using FormFields = std::vector<FormField>;
 
-// Form encoding as the web server and the memo service read it: the value's UTF-8 bytes one by
-// one, ASCII letters and digits unchanged, a space as "+", every other byte as "%" and two
-// upper-case hexadecimal digits ("-", ".", "_" and "~" included).
+// Form encoding of bytes one by one: ASCII letters and digits unchanged, a space as "+", every
+// other byte as "%" and two upper-case hexadecimal digits ("-", ".", "_" and "~" included).
+QByteArray EncodeFormBytes(const QByteArray &bytes);
+// A text's UTF-8 bytes so encoded, as the web server reads them.
 QByteArray EncodeFormValue(const QString &value);
 // Every field as name "=" encoded value, each one followed by "&" (the last one too).
 QByteArray EncodeFormBody(const FormFields &fields);

@@ -1,12 +1,31 @@
 #include "servers/memo/MemoService.h"
 
+#include "platform/rtf/RtfCodePages.h"
 #include "servers/common/FormBody.h"
+
+#include <QStringDecoder>
 
 namespace crivex::servers {
 
 namespace {
 
 const QByteArray programPath = "/rizividizaravire.exe/";
+
+// A text field as the memo clients write it: in the Windows code page (1252), or in UTF-8, which
+// earlier clients of ours wrote, when its bytes are valid UTF-8 (both agree on ASCII, and a
+// 1252 text with letters beyond ASCII is hardly ever valid UTF-8). Either way a path gives the
+// same text, so a memo saved by one kind of client is found by the other.
+QString clientText(const FormBody &form, const char *name)
+{
+    const QByteArray raw = form.bytes(name);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString value = utf8(raw);
+    if (!utf8.hasError())
+        return value;
+    value.clear();
+    rtf::CodePageDecoder().append(value, raw, rtf::WindowsLatin1);
+    return value;
+}
 
 HttpReply text(int status, const QString &message, const QByteArray &outcome)
 {
@@ -33,8 +52,8 @@ HttpReply MemoService::handle(const HttpRequest &request)
             throw FormError(QStringLiteral("Requisição inválida: o corpo deve ser um formulário "
                                            "application/x-www-form-urlencoded."));
         const FormBody form = FormBody::parse(request.body);
-        const QString path = form.text("path");
-        const QString document = form.text("cnpj");
+        const QString path = clientText(form, "path");
+        const QString document = clientText(form, "cnpj");
         if (isLoad) {
             const std::optional<QByteArray> memo = store_.load(path, document);
             return HttpReply{200, "application/rtf", memo.value_or(QByteArray()), memo ? "lido" : "sem-memo"};

@@ -10,7 +10,7 @@ namespace crivex::servers {
 //                                                           empty body when there is none
 //   POST /rizividizaravire.exe/setmemo  path, cnpj, memo  -> "Memo salvo."
 // `path` names a storage area, `cnpj` the client by its digits (the load sends them alone, the
-// save the punctuated text). A bad request is HTTP 400 with a message saying what is wrong; a
+// save the punctuated text); both are read in the Windows code page, or as UTF-8 when valid. A bad request is HTTP 400 with a message saying what is wrong; a
 // storage failure is HTTP 500.
 class MemoService {
 public:

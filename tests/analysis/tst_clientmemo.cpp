@@ -11,9 +11,11 @@
 #include "app/ExceptionHandler.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
+#include "grid/TextUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/http/HttpClient.h"
 #include "platform/system/Dialogs.h"
+#include "platform/system/Errors.h"
 #include "platform/system/HostPaths.h"
 #include "tests/analysis/support_analysis.h"
 #include "tests/servers/support_servers.h"
@@ -154,6 +156,8 @@ private slots:
     void requests_data();
     void requests();
     void roundTripThroughTheService();
+    void storagePathOutsideTheCodePageIsRefused();
+    void accentedStoragePathKeepsEarlierMemos();
     void plainTextMemoShownAsText();
     void failedLoads_data();
     void failedLoads();
@@ -198,6 +202,15 @@ void TestClientMemo::requests_data()
     QTest::newRow("URL base with a trailing slash") << true << QString() << "http://127.0.0.1:1/"
                                                     << "http://127.0.0.1:1/rizividizaravire.exe/setmemo"
                                                     << "path=&cnpj=12%2E345%2E678%2F0001%2D90&memo=" + memo + "&";
+    // One byte per character, in the Windows code page.
+    QTest::newRow("load: accents in the Windows code page")
+        << false << QStringLiteral("C:\\Memórios\\SÃO PAULO €") << "http://127.0.0.1:1"
+        << "http://127.0.0.1:1/rizividizaravire.exe/getmemo"
+        << QByteArray("path=C%3A%5CMem%F3rios%5CS%C3O+PAULO+%80&cnpj=12345678000190&");
+    QTest::newRow("save: accents in the Windows code page")
+        << true << QStringLiteral("Usuários") << "http://127.0.0.1:1"
+        << "http://127.0.0.1:1/rizividizaravire.exe/setmemo"
+        << "path=Usu%E1rios&cnpj=12%2E345%2E678%2F0001%2D90&memo=" + memo + "&";
 }
 
 void TestClientMemo::requests()
@@ -215,6 +228,45 @@ void TestClientMemo::requests()
                                      : MemoLoadRequest(&support, Punctuated);
     QCOMPARE(request.url, url);
     QCOMPARE(request.body, body);
+}
+
+void TestClientMemo::storagePathOutsideTheCodePageIsRefused()
+{
+    setStoragePath(QStringLiteral("C:\\备忘录"));
+    TKovaIBDatabase support;
+    support.KovaMultiTierProps().URL = QStringLiteral("http://127.0.0.1:1");
+    QVERIFY_THROWS_EXCEPTION(Error, MemoLoadRequest(&support, Punctuated));
+    QVERIFY_THROWS_EXCEPTION(Error, MemoSaveRequest(&support, Punctuated, "{\\rtf1 }"));
+    // Nothing is sent and the editor keeps what it shows.
+    QTextEdit editor;
+    editor.setPlainText(QStringLiteral("anotação"));
+    const QString message = GetClientMemo(&support, Punctuated, &editor);
+    QVERIFY2(message.startsWith(QStringLiteral("Memo não carregado: ")) && message.contains(QStringLiteral("1252")),
+             qPrintable(message));
+    QCOMPARE(editor.toPlainText(), QStringLiteral("anotação"));
+}
+
+void TestClientMemo::accentedStoragePathKeepsEarlierMemos()
+{
+    // A memo an earlier client saved with the path in UTF-8 is the one this client loads and
+    // replaces with the path in the Windows code page.
+    const QString path = QStringLiteral("C:\\Memórios\\São Paulo");
+    setStoragePath(path);
+    MemoService service;
+    HttpClient earlier;
+    const QByteArray saved = earlier.postForm(service.server.url() + QStringLiteral("/rizividizaravire.exe/setmemo"),
+                                              {{"path", path}, {"cnpj", Punctuated}, {"memo", QStringLiteral("{\\rtf1 antigo}")}});
+    QCOMPARE(saved, QByteArray("Memo salvo."));
+    TKovaIBDatabase support;
+    support.KovaMultiTierProps().URL = service.server.url();
+    QTextEdit editor;
+    QCOMPARE(GetClientMemo(&support, Punctuated, &editor), QStringLiteral("Memo carregado"));
+    QCOMPARE(editor.toPlainText(), QStringLiteral("antigo"));
+    editor.setPlainText(QStringLiteral("novo"));
+    SetClientMemo(&support, Punctuated, &editor);
+    const QByteArray loaded = earlier.postForm(service.server.url() + QStringLiteral("/rizividizaravire.exe/getmemo"),
+                                               {{"path", path}, {"cnpj", DigitsOnly(Punctuated)}});
+    QVERIFY2(loaded.contains("novo"), loaded.constData());
 }
 
 void TestClientMemo::roundTripThroughTheService()

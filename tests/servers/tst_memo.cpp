@@ -177,6 +177,35 @@ private slots:
         QCOMPARE(load(http, *memo.server, windowsPath, digits), changed);
     }
 
+    // A path written in the Windows code page, as the memo clients write it, and the same path in
+    // UTF-8, as earlier clients of ours wrote it, name one area: memos saved either way are found
+    // either way.
+    void windowsCodePageAndUtf8Agree_data()
+    {
+        QTest::addColumn<QByteArray>("savedWith");  // the path as the save's body encodes it
+        QTest::addColumn<QByteArray>("loadedWith"); // the same path as the load's body encodes it
+        const QByteArray cp1252 = "C%3A%5CMem%F3rios%5CS%C3O+PAULO+%80";
+        const QByteArray utf8 = "C%3A%5CMem%C3%B3rios%5CS%C3%83O+PAULO+%E2%82%AC";
+        QTest::newRow("saved by an earlier client, loaded by the client") << utf8 << cp1252;
+        QTest::newRow("saved by the client, loaded by an earlier client") << cp1252 << utf8;
+        QTest::newRow("the client both ways") << cp1252 << cp1252;
+    }
+    void windowsCodePageAndUtf8Agree()
+    {
+        QFETCH(QByteArray, savedWith);
+        QFETCH(QByteArray, loadedWith);
+        MemoFixture memo;
+        const QByteArray document = "11%2E222%2E333%2F0001%2D81";
+        const RawAnswer saved = rawPost(memo.server->port(), "/rizividizaravire.exe/setmemo",
+                                        "path=" + savedWith + "&cnpj=" + document + "&memo=%7B%5Crtf1+ok%7D&");
+        QCOMPARE(saved.status, 200);
+        const RawAnswer loaded = rawPost(memo.server->port(), "/rizividizaravire.exe/getmemo",
+                                         "path=" + loadedWith + "&cnpj=11222333000181&");
+        QCOMPARE(loaded.status, 200);
+        QCOMPARE(loaded.body, QByteArray("{\\rtf1 ok}"));
+        QCOMPARE(entries(memo.storage), QStringList{MemoAreaName(QStringLiteral("C:\\Memórios\\SÃO PAULO €"))});
+    }
+
     // The path text names an area; the same text always the same one, any other text another.
     void sameTextSameArea()
     {
@@ -335,8 +364,6 @@ private slots:
                                     << "malformado";
         QTest::newRow("field twice") << post("/rizividizaravire.exe/getmemo", "path=a&cnpj=1&cnpj=2&", form) << 400
                                      << "mais de uma vez";
-        QTest::newRow("path not UTF-8") << post("/rizividizaravire.exe/getmemo", "path=%E9&cnpj=1&", form) << 400
-                                        << "UTF-8";
         QTest::newRow("not a form") << post("/rizividizaravire.exe/getmemo", "{}", "Content-Type: application/json\r\n")
                                     << 400 << "formulário";
         QTest::newRow("GET") << QByteArray("GET /rizividizaravire.exe/getmemo HTTP/1.0\r\n\r\n") << 405 << "POST";
