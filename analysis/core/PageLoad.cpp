@@ -47,7 +47,7 @@ QProgressBar *MakePageProgress(QWidget *parent, const char *name)
     return bar;
 }
 
-TKovaIBQuery &OpenOnSupport(const AnalysisContext &context, const QStringList &lines)
+TKovaIBQuery &OpenOnSupport(const AnalysisContext &context, const QStringList &lines, const QVariantList &values)
 {
     const BranchAccess &access = context.branch;
     access.Qry_Geral2.Close();
@@ -59,6 +59,8 @@ TKovaIBQuery &OpenOnSupport(const AnalysisContext &context, const QStringList &l
     access.Qry_Geral2.SQL().clear();
     for (const QString &line : lines)
         access.Qry_Geral2.SQL().add(line);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        access.Qry_Geral2.Params()[int(i)].setValue(values[i]);
     access.Qry_Geral2.Open();
     return access.Qry_Geral2;
 }

@@ -63,8 +63,8 @@ struct LoadSource {
 std::vector<BranchTarget> ActiveBranches(const LoadSource &source);
 
 // Opens the statement, line by line, on the support database through the window's second
-// general query (Tr_Geral2 restarted).
-TKovaIBQuery &OpenOnSupport(const AnalysisContext &context, const QStringList &lines);
+// general query (Tr_Geral2 restarted); its parameters take the values in the order given.
+TKovaIBQuery &OpenOnSupport(const AnalysisContext &context, const QStringList &lines, const QVariantList &values = {});
 // The branches of the branch register that are in use, read so.
 std::vector<BranchTarget> ActiveBranches(const AnalysisContext &context);
 

@@ -4,7 +4,6 @@
 #include "analysis/core/OrderItems.h"
 #include "analysis/core/PageLoad.h"
 #include "analysis/credit/CreditSql.h"
-#include "data/Utils.h"
 
 #include <vector>
 
@@ -87,9 +86,9 @@ QDate OverdueSince(const QDate &reference, const CreditThresholds &thresholds)
     return reference.addDays(-thresholds.shareDays());
 }
 
-QStringList ReturnedChequeCentres(const TIBDatabase &supportDb)
+QStringList ReturnedChequeCentres(TKovaIBQuery &opened)
 {
-    return QueryString(supportDb, ReturnedChequeCentresSql()).split(u'|', Qt::SkipEmptyParts);
+    return opened.isEmpty() ? QStringList() : opened.fields(0).asString().split(u'|', Qt::SkipEmptyParts);
 }
 
 CreditPicture LoadCreditPicture(const AnalysisContext &context, const CreditThresholds &thresholds)
@@ -100,7 +99,7 @@ CreditPicture LoadCreditPicture(const AnalysisContext &context, const CreditThre
     picture.behaviour = PaymentBehaviour(picture.reference);
     Exposure &exposure = picture.exposure;
     exposure.limit = LoadSalesLimit(context);
-    const QStringList centres = ReturnedChequeCentres(*context.SupportDb);
+    const QStringList centres = ReturnedChequeCentres(OpenOnSupport(context, {ReturnedChequeCentresSql()}));
     const CreditDates dates{picture.reference, OverdueSince(picture.reference, thresholds),
                             PaymentBehaviour::windowStart(picture.reference)};
 

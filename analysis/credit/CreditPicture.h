@@ -9,7 +9,7 @@
 
 namespace crivex {
 
-class TIBDatabase;
+class TKovaIBQuery;
 struct AnalysisContext;
 
 // The client's credit at a glance, as plain data: the exposure with its ageing, what the checks
@@ -29,8 +29,8 @@ struct CreditPicture {
 // The first day of the share check's overdue period (the reference date when the check has no
 // days).
 QDate OverdueSince(const QDate &reference, const CreditThresholds &thresholds);
-// The cost centres of the support database whose name marks a returned cheque.
-QStringList ReturnedChequeCentres(const TIBDatabase &supportDb);
+// The cost centres whose name marks a returned cheque, from an opened ReturnedChequeCentresSql.
+QStringList ReturnedChequeCentres(TKovaIBQuery &opened);
 
 // Loads the picture of the context's client with the ini's thresholds: the exposure panel's
 // statements, the checks' figures and the payment behaviour in one session per branch, every

@@ -4,7 +4,6 @@
 #include "analysis/core/OrderItems.h"
 #include "analysis/core/PageLoad.h"
 #include "analysis/credit/ExposureSql.h"
-#include "data/Utils.h"
 
 #include <vector>
 
@@ -45,9 +44,11 @@ void ExposureBranchSums::addTo(Exposure &exposure) const
 
 std::optional<double> LoadSalesLimit(const AnalysisContext &context)
 {
-    if (QueryInteger(*context.SupportDb, HasSalesLimitSql(), {context.CpfCnpj}) > 0)
-        return QueryFloat(*context.SupportDb, SalesLimitSql(), {context.CpfCnpj});
-    return std::nullopt;
+    // On the window's own support connection: no private connection for a figure.
+    TKovaIBQuery &limit = OpenOnSupport(context, {SalesLimitSql()}, {context.CpfCnpj});
+    if (limit.isEmpty())
+        return std::nullopt;
+    return limit.fields(0).asFloat();
 }
 
 void SumExposureInBranch(BranchSession &session, int clientCode, const std::vector<int> &orders,

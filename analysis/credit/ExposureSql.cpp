@@ -62,14 +62,14 @@ QString OrdersTotalSql(int orders)
            orderParams(orders, QStringLiteral(", "), QStringLiteral(":xpedido%1")) + u')';
 }
 
-QString HasSalesLimitSql()
-{
-    return QStringLiteral("select count(*) from supervisao_clientes where (cpf_cnpj = :xcpf_cnpj) and (vendas_limite is not null)");
-}
-
 QString SalesLimitSql()
 {
-    return QStringLiteral("select vendas_limite from supervisao_clientes where cpf_cnpj = :xcpf_cnpj");
+    return QStringLiteral("select vendas_limite from supervisao_clientes where (cpf_cnpj = :xcpf_cnpj) and (vendas_limite is not null)");
+}
+
+QString SalesLimitsSql()
+{
+    return QStringLiteral("select cpf_cnpj, vendas_limite from supervisao_clientes where vendas_limite is not null");
 }
 
 } // namespace crivex

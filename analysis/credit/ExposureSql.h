@@ -22,8 +22,9 @@ QString OtherThanOrdersSql(int orders);
 void BindOrderNumbers(TKovaIBQuery &query, const std::vector<int> &orders);
 // The items of the orders :xpedido0 to :xpedidoN-1 (N at least 1).
 QString OrdersTotalSql(int orders);
-// Whether the supervision record of :xcpf_cnpj holds a limit, and the limit.
-QString HasSalesLimitSql();
+// The limit of the supervision record of :xcpf_cnpj; no row without one.
 QString SalesLimitSql();
+// Every supervision record's document and limit, those with one only.
+QString SalesLimitsSql();
 
 } // namespace crivex

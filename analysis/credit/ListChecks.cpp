@@ -3,6 +3,7 @@
 #include "analysis/core/AnalysisSql.h"
 #include "analysis/credit/CreditPicture.h"
 #include "analysis/credit/CreditSql.h"
+#include "analysis/credit/ExposureSql.h"
 #include "data/BranchFanOut.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
@@ -12,13 +13,18 @@ namespace crivex {
 
 namespace {
 
-// A statement on the support database, on a transaction of its own; the rows stay in the query.
+// A statement on the support database, on the load's own transaction; the rows stay in the query
+// until the next.
 void openOnSupport(TIBDatabase &supportDb, TKovaIBTransaction &transaction, TKovaIBQuery &query, const QString &sql)
 {
-    transaction.setDefaultDatabase(&supportDb);
-    transaction.setActive(true);
-    query.setDatabase(&supportDb);
-    query.setTransaction(&transaction);
+    if (!transaction.Active()) {
+        transaction.setDefaultDatabase(&supportDb);
+        transaction.setActive(true);
+        query.setDatabase(&supportDb);
+        query.setTransaction(&transaction);
+    }
+    query.Close();
+    query.SQL().clear();
     query.SQL().add(sql);
     query.Open();
 }
@@ -68,17 +74,16 @@ ListCreditFigures LoadListCreditFigures(TIBDatabase &supportDb, const TIBDatabas
     ListCreditFigures figures;
     figures.thresholds = thresholds;
     figures.reference = reference;
-    const QStringList centres = ReturnedChequeCentres(supportDb);
+    QStringList centres;
     std::vector<BranchTarget> branches;
     {
         TKovaIBTransaction transaction;
         TKovaIBQuery query;
+        openOnSupport(supportDb, transaction, query, ReturnedChequeCentresSql());
+        centres = ReturnedChequeCentres(query);
         openOnSupport(supportDb, transaction, query, ActiveBranchesSql());
         branches = BranchTargets(query, QStringLiteral("NOME"), QStringLiteral("DB"));
-        query.Close();
-        query.SQL().clear();
-        query.SQL().add(QStringLiteral("select cpf_cnpj, vendas_limite from supervisao_clientes where vendas_limite is not null"));
-        query.Open();
+        openOnSupport(supportDb, transaction, query, SalesLimitsSql());
         for (query.first(); !query.eof(); query.next())
             figures.limits.insert(query.fields(0).asString(), query.fields(1).asFloat());
     }
