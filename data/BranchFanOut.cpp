@@ -1,5 +1,6 @@
 #include "data/BranchFanOut.h"
 
+#include "data/KeptAttachments.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -127,6 +128,7 @@ BranchSession::~BranchSession()
 
 void BranchSession::connect()
 {
+    database_.setKeepAttachment(KeptAttachments::KeepSetting());
     // The session's own parameter list stands for the main database's.
     ConnectBranch(database_, branch_.database, database_, branch_.name);
 }

@@ -37,12 +37,20 @@ void TIBDatabase::setConnected(bool on)
         DoDisconnect();
 }
 
+KeptAttachments::Key TIBDatabase::keptKey() const
+{
+    return {databaseName_, ParamListValue(params_, QStringLiteral("user_name")),
+            ParamListValue(params_, QStringLiteral("password")), ParamListValue(params_, QStringLiteral("sql_role_name"))};
+}
+
 void TIBDatabase::DoConnect()
 {
     attachment_.reset();
-    attachment_ = std::make_unique<FbAttachment>(databaseName_, ParamListValue(params_, QStringLiteral("user_name")),
-                                                 ParamListValue(params_, QStringLiteral("password")),
-                                                 ParamListValue(params_, QStringLiteral("sql_role_name")));
+    const KeptAttachments::Key key = keptKey();
+    if (keepAttachment_.count() > 0)
+        attachment_ = KeptAttachments::take(key);
+    if (!attachment_)
+        attachment_ = std::make_unique<FbAttachment>(key.connectionString, key.user, key.password, key.role);
 }
 
 void TIBDatabase::DoDisconnect()
@@ -59,6 +67,14 @@ void TIBDatabase::detachDirect() noexcept
 {
     for (TIBTransaction *t : transactions_)
         t->databaseGoing();
+    // Nothing is open on it any more: it may serve the next connect.
+    if (attachment_ && keepAttachment_.count() > 0 && attachment_->connected()) {
+        try {
+            KeptAttachments::keep(keptKey(), std::move(attachment_), keepAttachment_);
+        } catch (...) {
+            // Not kept: it detached as it went.
+        }
+    }
     if (attachment_) {
         try {
             attachment_->detach();

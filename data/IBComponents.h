@@ -1,10 +1,12 @@
 #pragma once
 
+#include "data/KeptAttachments.h"
 #include "platform/firebird/Firebird.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,10 @@ public:
     int SQLDialect() const { return 3; }
     int IdleTimer() const { return idleTimer_; }
     void setIdleTimer(int ms) { idleTimer_ = ms; }
+    // For longer than zero: a disconnect keeps the attachment open that long for a later connect
+    // with the same connection string and credentials (KeptAttachments), and a connect takes such
+    // a kept one, still alive, before it attaches anew. Direct connections only.
+    void setKeepAttachment(std::chrono::seconds idle) { keepAttachment_ = idle; }
 
     bool Connected() const { return GetConnected(); }
     void setConnected(bool on);
@@ -55,11 +61,13 @@ protected:
 
 private:
     friend class TIBTransaction;
+    KeptAttachments::Key keptKey() const;
 
     QString databaseName_;
     QStringList params_;
     bool loginPrompt_ = false;
     int idleTimer_ = 0;
+    std::chrono::seconds keepAttachment_{0};
     std::unique_ptr<FbAttachment> attachment_;
     std::vector<TIBTransaction *> transactions_; // registered through setDefaultDatabase
 };

@@ -35,6 +35,8 @@ inline const QString StoreDefaultValue = QStringLiteral("VORMEK");
 inline const QString SupportDatabaseKey = QStringLiteral("DBSuporte");
 // How many branches a cross-branch load asks at once (8 when absent).
 inline const QString ParallelBranchesKey = QStringLiteral("ParallelBranches");
+// Minutes a branch load's attachment stays open for the next load (0, the default: none).
+inline const QString KeepBranchAttachmentsKey = QStringLiteral("KeepBranchAttachments");
 // The server of the support database when "DBSuporte" is not set: an installation setting of
 // the ini's section "General".
 inline const QString SupportServerKey = QStringLiteral("DBSuporteServidor");

@@ -5,6 +5,7 @@
 #include "app/HostContract.h"
 #include "app/UZELConsts.h"
 #include "data/HostIni.h"
+#include "data/KeptAttachments.h"
 #include "data/Utils.h"
 #include "orders/UCrivex.h"
 #include "platform/system/Dialogs.h"
@@ -52,6 +53,8 @@ void watchClosing(TFormPrincipal *window, qint32 pluginId)
         if (*told)
             return;
         *told = true;
+        // The branch attachments kept for later loads go with the window.
+        KeptAttachments::closeAll();
         NotifyHost(UZELConsts::HostResetLibOpen, pluginId);
     };
     QObject::connect(window, &TFormPrincipal::closed, window, GuardedSlot(window, [window, tell] {

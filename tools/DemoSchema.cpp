@@ -21,6 +21,8 @@ namespace crivex::demo {
 namespace {
 
 const QString kOwner = QStringLiteral("SYSDBA");
+// Seconds a server keeps a demo database open after the last detach.
+constexpr int LingerSeconds = 120;
 
 // Demo and fixture databases are scratch data: the engine need not force every page write to
 // disk, which makes loading them many times faster. The setting is stored in the file.
@@ -111,6 +113,11 @@ void createDatabaseFromSchema(const QString &path, Schema schema)
     disableForcedWrites(path);
     FbAttachment attachment(path, kOwner, QString());
     RunSqlScript(attachment, script);
+    // A server keeps the database open this long after its last detach, so that the next load
+    // finds it open instead of opening it again (an engine in SuperServer mode; the others ignore it).
+    FbTransaction transaction(attachment);
+    executeSql(transaction, QStringLiteral("ALTER DATABASE SET LINGER TO %1").arg(LingerSeconds));
+    transaction.commit();
 }
 
 void grantEverythingTo(FbAttachment &attachment, const QStringList &users)

@@ -1,3 +1,4 @@
+#include "data/KeptAttachments.h"
 #include "data/KovaIBDatabase.h"
 #include "platform/http/HttpClient.h"
 #include "platform/system/Dialogs.h"
@@ -366,6 +367,62 @@ private slots:
         QVERIFY(transaction->DefaultDatabase() == nullptr);
         QVERIFY(!transaction->Active());
         transaction.reset();
+    }
+
+    // With a keep time, a disconnect leaves the attachment open for the next connect with the
+    // same database and credentials; other credentials, a component without the keep time and
+    // an attachment that died meanwhile each attach anew.
+    void keptAttachmentServesTheNextConnect()
+    {
+        const auto connectionId = [](TKovaIBDatabase &connection) {
+            FbTransaction transaction(*connection.attachment());
+            ClientDataSet row;
+            fetchAll(transaction, QStringLiteral("select current_connection from rdb$database"), row);
+            transaction.commit();
+            row.first();
+            return row.fields(0).asLargeInt();
+        };
+        KeptAttachments::closeAll();
+        TKovaIBDatabase connection;
+        pointAt(connection);
+        connection.setKeepAttachment(std::chrono::minutes(5));
+        connection.setConnected(true);
+        const qint64 first = connectionId(connection);
+        connection.setConnected(false);
+        connection.setConnected(true);
+        QCOMPARE(connectionId(connection), first);
+        connection.setConnected(false);
+
+        TKovaIBDatabase other;
+        pointAt(other);
+        other.setKeepAttachment(std::chrono::minutes(5));
+        other.Params() << QStringLiteral("sql_role_name=OUTRO");
+        other.setConnected(true);
+        QVERIFY(connectionId(other) != first);
+        other.setConnected(false);
+
+        TKovaIBDatabase plain;
+        pointAt(plain);
+        plain.setConnected(true);
+        QVERIFY(connectionId(plain) != first);
+        // Killed from outside while kept: the next connect finds it gone and attaches anew.
+        {
+            FbTransaction transaction(*plain.attachment());
+            executeSql(transaction, QStringLiteral("delete from mon$attachments where mon$attachment_id = ?"), {first});
+            transaction.commit();
+        }
+        connection.setConnected(true);
+        const qint64 again = connectionId(connection);
+        QVERIFY(again != first);
+        connection.setConnected(false);
+        plain.setConnected(false);
+        // Without the keep time nothing stays open for it.
+        plain.setConnected(true);
+        const qint64 unkept = connectionId(plain);
+        plain.setConnected(false);
+        plain.setConnected(true);
+        QVERIFY(connectionId(plain) != unkept);
+        KeptAttachments::closeAll();
     }
 };
 

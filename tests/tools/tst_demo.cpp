@@ -219,6 +219,8 @@ void TestDemo::indexStatisticsMeasuredOnTheData()
                 continue;
             QVERIFY2(indexes->fields(2).asFloat() > 0, qPrintable(QStringLiteral("%1 (%2) em %3").arg(index, table, path)));
         }
+        // A server keeps it open between loads.
+        QCOMPARE(db.count(QStringLiteral("SELECT RDB$LINGER FROM RDB$DATABASE")), 120);
     }
 }
 
