@@ -26,7 +26,6 @@ namespace crivex {
 
 namespace {
 
-constexpr int DefaultParallelBranches = 8;
 constexpr auto EventInterval = std::chrono::milliseconds(30);
 
 // The boxes a branch's components show on its worker thread, kept for the calling thread.
@@ -86,13 +85,20 @@ QString failureText(const std::exception_ptr &error)
     }
 }
 
-// What one branch's worker leaves for the calling thread.
+// What one branch's worker leaves for the calling thread. ready: the rows are handed over (or
+// the branch failed before), so error and dialogs no longer change.
 struct BranchOutcome {
     std::exception_ptr error;
     KeptDialogs dialogs;
+    KeptDialogs late; // shown after the hand-over: nothing the merge waits for, dropped
+    bool ready = false;
 };
 
 } // namespace
+
+LoadStopped::LoadStopped() : Error(QStringLiteral("A consulta das filiais foi interrompida."))
+{
+}
 
 // ---- targets and sessions ---------------------------------------------------------------------
 
@@ -142,6 +148,12 @@ void BranchSession::disconnect() noexcept
     }
 }
 
+void BranchSession::handOver()
+{
+    if (handOver_)
+        handOver_();
+}
+
 TKovaIBQuery &BranchSession::prepare(const QStringList &lines)
 {
     query_.Close();
@@ -153,10 +165,6 @@ TKovaIBQuery &BranchSession::prepare(const QStringList &lines)
     return query_;
 }
 
-LoadStopped::LoadStopped() : Error(QStringLiteral("A consulta das filiais foi interrompida."))
-{
-}
-
 int ParallelBranchesSetting()
 {
     const IniFile ini(IniPath());
@@ -164,16 +172,20 @@ int ParallelBranchesSetting()
                                        DefaultParallelBranches));
 }
 
+
+
 // ---- the run ----------------------------------------------------------------------------------
 
 // The shared state of one RunOnBranches: the workers take branches in list order, so every
-// branch before a failing one has started by the time it fails.
+// branch before a failing one has started by the time it fails. A branch is ready once its rows
+// are handed over (or it failed before that); the calling thread merges the ready branches in
+// list order while the others run, and the workers close their connections afterwards.
 class BranchRun {
 public:
     BranchRun(const std::vector<BranchTarget> &branches, const TIBDatabase &mainDatabase,
-              const std::function<void(BranchSession &)> &work, bool keepGoing,
+              std::function<void(BranchSession &)> work, bool keepGoing,
               std::shared_ptr<const std::atomic<bool>> stop)
-        : work_(work), keepGoing_(keepGoing), stop_(std::move(stop)), outcomes_(branches.size())
+        : work_(std::move(work)), keepGoing_(keepGoing), stop_(std::move(stop)), outcomes_(branches.size())
     {
         sessions_.reserve(branches.size());
         for (size_t i = 0; i < branches.size(); ++i)
@@ -202,19 +214,27 @@ public:
         }
     }
 
-    // Waits for the workers, letting events in; progress on this thread as branches finish.
-    void wait(const std::function<void(int, int)> &progress)
+    // Hands each branch to merge in list order as soon as it and those before it are ready,
+    // letting events in while it waits; progress as branches answer. The boxes of each branch
+    // are shown before it is merged; a failing branch's error is thrown once those before it are
+    // merged (with keepGoing it is merged like the others, its failure() set). A stopped load
+    // throws LoadStopped once the branches running have ended.
+    void mergeInOrder(const std::function<void(int, int)> &progress, const std::function<void(BranchSession &)> &merge)
     {
-        // Only the application's thread has events to let in; a load on another thread just waits.
-        const bool events = QCoreApplication::instance() != nullptr &&
-                            QThread::currentThread() == QCoreApplication::instance()->thread();
+        const bool events = eventsHere();
         const int total = int(sessions_.size());
         int reported = -1;
+        int next = 0;
         EventPump pump;
         std::unique_lock lock(mutex_);
-        for (;;) {
-            if (finished_ != reported) {
-                reported = finished_;
+        while (next < total) {
+            if (stopped()) {
+                lock.unlock();
+                waitForWorkers();
+                throw LoadStopped();
+            }
+            if (ready_ != reported) {
+                reported = ready_;
                 if (progress) {
                     lock.unlock();
                     progress(reported, total);
@@ -222,31 +242,54 @@ public:
                 }
                 continue;
             }
-            if (running_ == 0)
-                break;
+            if (outcomes_[size_t(next)].ready) {
+                lock.unlock();
+                BranchOutcome &o = outcomes_[size_t(next)];
+                if (!(keepGoing_ && o.error)) {
+                    o.dialogs.showOn(Dialogs::current());
+                    if (o.error) {
+                        stop();
+                        std::rethrow_exception(o.error);
+                    }
+                }
+                if (merge)
+                    merge(*sessions_[size_t(next)]);
+                ++next;
+                lock.lock();
+                continue;
+            }
             if (events) {
                 lock.unlock();
                 pump.tick();
                 lock.lock();
             }
-            changed_.wait_for(lock, EventInterval, [&] { return running_ == 0 || finished_ != reported; });
+            changed_.wait_for(lock, EventInterval,
+                              [&] { return outcomes_[size_t(next)].ready || ready_ != reported; });
+        }
+        lock.unlock();
+        if (stopped()) {
+            waitForWorkers();
+            throw LoadStopped();
         }
     }
 
-    // After wait: the boxes up to the first failing branch, then its error or the sessions.
-    std::vector<std::unique_ptr<BranchSession>> outcome()
+    // Waits for the workers to end (their connections closed), letting events in.
+    void waitForWorkers()
     {
-        if (stopped())
-            throw LoadStopped();
-        for (BranchOutcome &o : outcomes_) {
-            if (keepGoing_ && o.error)
-                continue;
-            o.dialogs.showOn(Dialogs::current());
-            if (o.error)
-                std::rethrow_exception(o.error);
+        const bool events = eventsHere();
+        EventPump pump;
+        std::unique_lock lock(mutex_);
+        while (running_ > 0) {
+            if (events) {
+                lock.unlock();
+                pump.tick();
+                lock.lock();
+            }
+            changed_.wait_for(lock, EventInterval, [&] { return running_ == 0; });
         }
-        return std::move(sessions_);
     }
+
+    std::vector<std::unique_ptr<BranchSession>> takeSessions() { return std::move(sessions_); }
 
     // Nothing starts any more; the workers end after the branch they are on.
     void stop()
@@ -263,6 +306,15 @@ public:
     }
 
 private:
+    // Only the application's thread has events to let in; a load on another thread just waits.
+    static bool eventsHere()
+    {
+        return QCoreApplication::instance() != nullptr &&
+               QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+
+    bool stopped() const { return stop_ && stop_->load(); }
+
     void serve()
     {
         for (;;) {
@@ -280,35 +332,53 @@ private:
         changed_.notify_all();
     }
 
-    void runOne(int index)
+    // The branch's rows (or its failure) go to the calling thread; what the worker shows from
+    // then on is nothing the merge waits for.
+    void markReady(int index, std::exception_ptr error)
     {
-        BranchSession &session = *sessions_[size_t(index)];
         BranchOutcome &outcome = outcomes_[size_t(index)];
-        Dialogs::installForThisThread(&outcome.dialogs);
-        try {
-            session.connect();
-            // A branch that fails once connected (its server gone mid-fetch) is named as a
-            // refused connection is.
-            RunNamed(QStringLiteral("consultar o CD ") + session.branch().name, [&] { work_(session); });
-        } catch (...) {
-            outcome.error = std::current_exception();
-            if (keepGoing_)
-                session.failure_ = failureText(outcome.error);
-        }
-        session.disconnect();
-        Dialogs::installForThisThread(nullptr);
-
         std::lock_guard lock(mutex_);
-        ++finished_;
+        if (outcome.ready)
+            return;
+        outcome.error = std::move(error);
+        if (outcome.error && keepGoing_)
+            sessions_[size_t(index)]->failure_ = failureText(outcome.error);
+        outcome.ready = true;
+        ++ready_;
         // The branches after a failing one would not have run one after another.
         if (outcome.error && !keepGoing_)
             stopAfter_ = std::min(stopAfter_, index);
         changed_.notify_all();
     }
 
-    bool stopped() const { return stop_ && stop_->load(); }
+    void runOne(int index)
+    {
+        BranchSession &session = *sessions_[size_t(index)];
+        BranchOutcome &outcome = outcomes_[size_t(index)];
+        Dialogs::installForThisThread(&outcome.dialogs);
+        // The boxes kept for the calling thread stop changing before it may read them.
+        session.handOver_ = [this, index, &outcome] {
+            Dialogs::installForThisThread(&outcome.late);
+            markReady(index, nullptr);
+        };
+        std::exception_ptr error;
+        try {
+            session.connect();
+            // A branch that fails once connected (its server gone mid-fetch) is named as a
+            // refused connection is.
+            RunNamed(QStringLiteral("consultar o CD ") + session.branch().name, [&] { work_(session); });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        Dialogs::installForThisThread(&outcome.late);
+        // After a hand-over the rows are the branch's answer, whatever the rest did.
+        markReady(index, error);
+        session.handOver_ = nullptr;
+        session.disconnect();
+        Dialogs::installForThisThread(nullptr);
+    }
 
-    const std::function<void(BranchSession &)> &work_;
+    const std::function<void(BranchSession &)> work_;
     const bool keepGoing_;
     const std::shared_ptr<const std::atomic<bool>> stop_;
     std::vector<std::unique_ptr<BranchSession>> sessions_;
@@ -319,8 +389,22 @@ private:
     int next_ = 0;
     int stopAfter_ = std::numeric_limits<int>::max();
     int running_ = 0;
-    int finished_ = 0;
+    int ready_ = 0;
 };
+
+BranchClosing::BranchClosing() = default;
+
+BranchClosing::~BranchClosing() = default;
+
+void BranchClosing::wait()
+{
+    run_.reset();
+}
+
+void BranchClosing::take(std::unique_ptr<BranchRun> run)
+{
+    run_ = std::move(run); // the run held before is waited for as it goes
+}
 
 std::vector<std::unique_ptr<BranchSession>>
 RunOnBranches(const std::vector<BranchTarget> &branches, const TIBDatabase &mainDatabase,
@@ -329,10 +413,18 @@ RunOnBranches(const std::vector<BranchTarget> &branches, const TIBDatabase &main
     if (branches.empty())
         return {};
     const int cap = options.maxConcurrent > 0 ? options.maxConcurrent : ParallelBranchesSetting();
-    BranchRun run(branches, mainDatabase, work, options.keepGoing, options.stop);
-    run.start(std::min(cap, int(branches.size())));
-    run.wait(options.progress);
-    return run.outcome();
+    auto run = std::make_unique<BranchRun>(branches, mainDatabase, work, options.keepGoing, options.stop);
+    run->start(std::min(cap, int(branches.size())));
+    const bool closeLater = options.closeLater && options.merge;
+    // A failure waits for the branches still running: their work has not handed over yet, so it
+    // may still use what the caller gave it.
+    run->mergeInOrder(options.progress, options.merge);
+    if (closeLater) {
+        options.closeLater->take(std::move(run));
+        return {};
+    }
+    run->waitForWorkers();
+    return run->takeSessions();
 }
 
 } // namespace crivex

@@ -2,7 +2,6 @@
 
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
-
 #include "platform/system/Errors.h"
 
 #include <QString>
@@ -57,6 +56,14 @@ public:
     TKovaIBQuery &prepare(const QStringList &lines);
     void open(const QStringList &lines) { prepare(lines).Open(); }
 
+    // The rows the caller's merge needs are all in the query: the merge may take this branch now
+    // (once the branches before it are merged), while this worker still ends the transaction and
+    // closes the connection. Called by the work (typically from the query's rowsIn, before the
+    // direct way's commit); a work that does not call it hands over when it ends. After it the
+    // work touches nothing but the session's transaction and connection, and a failure of what
+    // is left (a commit of rows already read, the close) no longer fails the branch.
+    void handOver();
+
 private:
     friend class BranchRun;
     void connect();
@@ -65,25 +72,57 @@ private:
     BranchTarget branch_;
     int index_;
     QString failure_;
+    std::function<void()> handOver_; // set by the run for its worker
     // Destroyed in reverse: the query, then the transaction, then the connection they use.
     TKovaIBDatabase database_;
     TKovaIBTransaction transaction_;
     TKovaIBQuery query_;
 };
 
-// The cap on branches asked at once: the ini's "ParallelBranches" (section "General"), 8 when
-// absent, at least 1. Read at every call, as the other settings are.
+// The cap on branches asked at once: the ini's "ParallelBranches" (section "General"), at least
+// 1; when absent, every branch of the load up to DefaultParallelBranches, which keeps a machine
+// usable with many branches. Read at every call, as the other settings are.
+inline constexpr int DefaultParallelBranches = 32;
 int ParallelBranchesSetting();
+
+class BranchRun;
+
+// The workers of loads that returned while their branches still end their transactions and
+// close their connections (FanOutOptions::closeLater). Waited for when destroyed, and for the
+// runs it held before when it takes another.
+class BranchClosing {
+public:
+    BranchClosing();
+    ~BranchClosing();
+    BranchClosing(const BranchClosing &) = delete;
+    BranchClosing &operator=(const BranchClosing &) = delete;
+
+    // Waits until every connection it holds is closed and its workers are gone.
+    void wait();
+    // RunOnBranches hands it the run it leaves closing.
+    void take(std::unique_ptr<BranchRun> run);
+
+private:
+    std::unique_ptr<BranchRun> run_;
+};
 
 struct FanOutOptions {
     // At most this many branches at once (worker threads and attachments); 0 takes the setting.
     int maxConcurrent = 0;
-    // Called on the calling thread as branches finish: how many have, of how many.
+    // Called on the calling thread as branches answer: how many have, of how many.
     std::function<void(int finished, int total)> progress;
     // A failing branch neither stops the others nor throws: its session comes back with
     // failure() set, and the boxes its components kept are dropped. For the summaries that must
     // say which branches did not answer rather than stop at the first.
     bool keepGoing = false;
+    // Called on the calling thread for each branch in list order as soon as it and every branch
+    // before it have handed over their rows, while later branches still run: the merge of the
+    // fast branches is done by the time the slowest answers.
+    std::function<void(BranchSession &)> merge;
+    // With merge: the call returns once every branch is merged, and the workers end their
+    // transactions and close their connections afterwards, held by closeLater; the sessions are
+    // not handed back (the vector is empty). A failing load still waits for the branches running.
+    BranchClosing *closeLater = nullptr;
     // Once set (from any thread), no branch starts any more and the call throws LoadStopped
     // when the branches running have ended: for a load nobody waits for any more.
     std::shared_ptr<const std::atomic<bool>> stop;
@@ -110,7 +149,8 @@ public:
 //   statements on the session (a client lookup, then the list) and must touch nothing else that
 //   another thread could (no widgets, no window's data sets, no process-wide values: copy what
 //   it reads into the lambda beforehand). A branch the work leaves without rows is simply a
-//   session whose query is closed or empty.
+//   session whose query is closed or empty. The work is copied: with closeLater it goes on
+//   (ending its transaction) after the call returned, touching nothing of the caller's then.
 // - The calling thread waits with its events let in about every 30 ms (as EventPump does), so
 //   the window repaints and progress moves; whatever the caller must keep still while events
 //   run, it locks itself, as for a sequential load.

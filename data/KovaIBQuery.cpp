@@ -122,7 +122,7 @@ bool TKovaIBQuery::RunOnWebServer()
     return ExecuteRemote(sql_.text(), props.ShowWait);
 }
 
-void TKovaIBQuery::Open()
+void TKovaIBQuery::Open(const std::function<void()> &rowsIn)
 {
     requireDatabase();
     if (!webWay() && !database_->Connected())
@@ -133,6 +133,8 @@ void TKovaIBQuery::Open()
         if (!active())
             throw DataSetError(QStringLiteral("A consulta não recebeu dados do servidor web."));
         first();
+        if (rowsIn)
+            rowsIn();
         return;
     }
 
@@ -145,10 +147,12 @@ void TKovaIBQuery::Open()
             statement.bindAll(bound.values);
             statement.fetchAll(*this);
         }
+        first();
+        if (rowsIn)
+            rowsIn();
         // All rows are here: no cursor stays open while the user looks at them.
         transaction.TIBTransaction::Commit();
     });
-    first();
 }
 
 void TKovaIBQuery::ExecSQL()

@@ -54,7 +54,11 @@ public:
 
     TParam &ParamByName(const QString &name) { return Params().ParamByName(name); }
 
-    void Open();
+    void Open() { Open({}); }
+    // The same Open; rowsIn runs once every row is in and the query stands on its first row,
+    // before the direct way ends its transaction, so that the rows can be handed on while the
+    // commit still travels. The query is not touched after it.
+    void Open(const std::function<void()> &rowsIn);
     void ExecSQL();
     void Close() { close(); }
     // Copies the web settings of Database and sends the SQL text through ExecuteRemote; false

@@ -1,35 +1,73 @@
 #pragma once
 
 #include <QString>
-#include <QVariantList>
 
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace crivex {
 
 class ClientDataSet;
 class Field;
 
+// What the merge needs of a branch's rows, worked out where the rows were fetched (a branch's
+// worker thread), so that the window's thread only looks keys up and copies cells: each row's
+// key (group code, the client document reduced to its digits, representative) and its hash.
+class OrderListRows {
+public:
+    // Reads every row of result (its cursor ends on the last row).
+    explicit OrderListRows(ClientDataSet &result);
+
+private:
+    friend class OrderListMerge;
+    struct Key {
+        std::size_t hash;
+        quint32 at;                         // the group code's text, then the digits', in text
+        quint32 coddhLength, digitsLength;
+        bool coddhNull, vendedorNull;
+        qint64 vendedor;
+    };
+    std::vector<char16_t> text;
+    std::vector<Key> keys;
+};
+
 // Merges the rows of one branch's order list statement into the window's list: rows with the
 // same group code, client document (its digits) and representative become one row with the
 // summed total, and the other columns come from the row merged last. The list's fields are
-// resolved once, at construction.
+// resolved once, at construction; the list must be empty and neither sorted nor filtered then,
+// and filled by this merge alone until the load ends.
 class OrderListMerge {
 public:
     explicit OrderListMerge(ClientDataSet &orders);
 
     // Every row of result, in result order; branchDb is the DB of every row merged. afterRow runs
-    // once per merged row.
-    void mergeBranch(ClientDataSet &result, const QString &branchDb,
-                     const std::function<void()> &afterRow);
+    // once per merged row. rows, when given, is what OrderListRows worked out of result.
+    void mergeBranch(ClientDataSet &result, const QString &branchDb, const std::function<void()> &afterRow,
+                     const OrderListRows *rows = nullptr);
     // The sum of the totals of every row merged, added up in merge order.
     double grandTotal() const { return grandTotal_; }
 
 private:
+    // The key of a list row as its cells hold it (texts cut to the fields' sizes).
+    struct ListKey {
+        std::size_t hash;
+        quint32 at;
+        quint32 coddhLength, digitsLength;
+        bool coddhNull, vendedorNull;
+        qint64 vendedor;
+    };
+    int find(const OrderListRows &rows, const OrderListRows::Key &key) const;
+    void remember(const OrderListRows &rows, const OrderListRows::Key &key);
+    void reserveFor(ClientDataSet &result, const QString &branchDb, const OrderListRows &rows);
+
     ClientDataSet &orders_;
     Field &data_, &coddh_, &nomeCliente_, &cpfCnpj_, &codVendedor_, &nomeVendedor_, &total_, &pgto_,
         &autorizacao_, &db_, &lote_, &cidade_, &uf_, &flag_, &residencial_, &comercial_, &celular_;
-    QVariantList key_{QVariant(), QVariant(), QVariant()};
+    // The list rows' keys, by list row, and a table of list rows by key hash (open addressing).
+    std::vector<ListKey> keys_;
+    std::vector<char16_t> keyText_;
+    std::vector<quint32> table_;
     double grandTotal_ = 0;
 };
 

@@ -41,6 +41,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace crivex {
 
 TFormPrincipal::TFormPrincipal(QWidget *parent) : QWidget(parent)
@@ -262,6 +264,15 @@ void TFormPrincipal::StartOrderList()
 
 void TFormPrincipal::LoadOrderList()
 {
+    // The grid empties before the panel paints: painting it at once paints what lies under it
+    // too, and the old list is not worth painting.
+    grandTotal_ = 0;
+    CS_Pedidos.emptyDataSet();
+    // The rows go in in load order and are sorted once at the end; the previous load's sort
+    // would place every new row on its own.
+    CS_Pedidos.clearIndexDefs();
+    CS_Pedidos.setIndexFieldNames(QString());
+    Grade->dataSetChanged();
     centreWaitPanel();
     PAguarde->show();
     PAguarde->raise();
@@ -281,13 +292,6 @@ void TFormPrincipal::LoadOrderList()
                       [&](const BranchTarget &branch) {
                           return selection == AllBranches || selection == branch.name;
                       });
-    grandTotal_ = 0;
-    CS_Pedidos.emptyDataSet();
-    // The rows go in in load order and are sorted once at the end; the previous load's sort
-    // would place every new row on its own.
-    CS_Pedidos.clearIndexDefs();
-    CS_Pedidos.setIndexFieldNames(QString());
-    Grade->dataSetChanged();
 
     try {
         mergeOrders(branches, OrderListStatement(status, representative));
@@ -320,32 +324,38 @@ void TFormPrincipal::LoadOrderList()
 
 void TFormPrincipal::mergeOrders(const std::vector<BranchTarget> &branches, const QStringList &statement)
 {
-    // Every branch at once, each on a connection of its own; P1 counts the branches that answered.
+    // Every branch at once, each on a connection of its own; P1 counts the branches that answered
+    // and then the rows of each branch merged. Each worker works out its rows' keys and hands the
+    // rows over before it commits and closes; the merge takes each branch in list order as soon
+    // as it and those before it are in, so the same key takes the columns of the later branch.
+    std::vector<std::optional<OrderListRows>> keys(branches.size());
+    OrderListMerge merge(CS_Pedidos);
     FanOutOptions options;
     options.progress = [this](int finished, int total) {
         P1->setMaximum(total);
         P1->setValue(finished);
         P1->show();
     };
-    const auto answered = RunOnBranches(branches, AIBZEL, [&statement](BranchSession &session) {
-        session.open(statement);
-    }, options);
-
-    // Merged in the branch list's order, so the same key takes the columns of the later branch.
-    OrderListMerge merge(CS_Pedidos);
-    for (const auto &session : answered) {
-        TKovaIBQuery &rows = session->query();
+    options.merge = [&](BranchSession &session) {
+        TKovaIBQuery &rows = session.query();
         int progress = 0;
         P1->setMaximum(rows.recordCount());
         P1->setValue(0);
         P1->show();
         EventPump pump([&] { P1->setValue(progress); });
-        merge.mergeBranch(rows, session->branch().database, [&] {
+        merge.mergeBranch(rows, session.branch().database, [&] {
             ++progress;
             pump.tick();
-        });
+        }, &*keys[size_t(session.index())]);
         P1->setValue(0);
-    }
+    };
+    options.closeLater = &closing_;
+    RunOnBranches(branches, AIBZEL, [statement, &keys](BranchSession &session) {
+        session.prepare(statement).Open([&] {
+            keys[size_t(session.index())].emplace(session.query());
+            session.handOver();
+        });
+    }, options);
     grandTotal_ = merge.grandTotal();
 }
 

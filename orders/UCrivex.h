@@ -143,6 +143,8 @@ private:
 
     double grandTotal_ = 0;
     OrderAnalysisOpener openAnalysis_;
+    // The last load's branch connections, closing after their rows were merged.
+    BranchClosing closing_;
 };
 
 } // namespace crivex

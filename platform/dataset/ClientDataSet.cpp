@@ -395,11 +395,48 @@ void ClientDataSet::close() {
 
 void ClientDataSet::emptyDataSet() {
     requireActive();
-    resetStorage();
+    // The columns keep their room: a list loaded again fills it without growing or faulting in
+    // fresh pages.
+    for (Column &c : storage_->columns) {
+        c.cells.clear();
+        c.nulls.clear();
+        c.text.clear();
+        c.blobs.clear();
+    }
+    storage_->rows = 0;
+    view_.clear();
+    viewPos_.clear();
+    lookup_.reset();
+    locateNames_.clear();
+    locateFields_.clear();
+    calcCachedRow_ = -1;
     state_ = DataSetState::Browse;
     editRow_ = -1;
     cursor_ = 0;
     eof_ = bof_ = true;
+}
+
+void ClientDataSet::reserveRows(int moreRows) {
+    requireActive();
+    const size_t rows = size_t(storage_->rows) + size_t(std::max(0, moreRows));
+    for (Column &c : storage_->columns) {
+        c.cells.reserve(rows);
+        c.nulls.reserve((rows + 63) / 64);
+        if (c.type == FieldType::Blob)
+            c.blobs.reserve(rows);
+    }
+    view_.reserve(rows);
+    viewPos_.reserve(rows);
+}
+
+void ClientDataSet::reserveText(int field, size_t moreUnits) {
+    requireActive();
+    std::vector<char16_t> &text = storage_->columns.at(size_t(field)).text;
+    text.reserve(text.size() + moreUnits);
+}
+
+size_t ClientDataSet::textUnits(int field) const {
+    return storage_->columns.at(size_t(field)).text.size();
 }
 
 // --- navigation ------------------------------------------------------------------------------

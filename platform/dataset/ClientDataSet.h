@@ -147,7 +147,13 @@ public:
     void close();         // keeps the field definitions, drops the rows
     bool active() const { return state_ != DataSetState::Inactive; }
     DataSetState state() const { return state_; }
-    void emptyDataSet(); // drops every row, keeps fields, indexes and filter
+    void emptyDataSet(); // drops every row, keeps fields, indexes, filter and the room the rows took
+    // Room for this many more rows, and for this many more UTF-16 units of a text field's texts,
+    // so that a load of a known size fills the columns without growing them step by step.
+    void reserveRows(int moreRows);
+    void reserveText(int field, size_t moreUnits);
+    // The UTF-16 units a text field's texts take in the storage (what a copy of them needs).
+    size_t textUnits(int field) const;
 
     // --- navigation ----------------------------------------------------------------------
     void first();

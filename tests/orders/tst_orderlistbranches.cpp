@@ -9,9 +9,10 @@
 #include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
 #include "grid/Sorting.h"
-#include "orders/OrderListMerge.h"
+#include "grid/TextUtils.h"
 #include "orders/OrderListSql.h"
 #include "orders/UCrivex.h"
+#include "platform/firebird/Firebird.h"
 #include "platform/system/Errors.h"
 #include "platform/system/Formats.h"
 #include "tests/orders/support_orders.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -35,7 +37,37 @@ using namespace crivex::test;
 
 namespace {
 
-// One branch after another on one connection, merged as the window merges: the list, its label.
+// The merge as the order list's rule says it, spelt out with the data set's own locate and
+// setValue: the row with the same group code, document digits and representative, or a new one;
+// the columns of the row merged last, the totals summed, an empty authorisation and a flagged
+// row's flag kept.
+void mergeByTheRule(ClientDataSet &list, ClientDataSet &result, const QString &branchDb, double &grandTotal)
+{
+    const auto in = [&](const char *name) -> Field & { return result.fieldByName(QString::fromLatin1(name)); };
+    const auto out = [&](const char *name) -> Field & { return list.fieldByName(QString::fromLatin1(name)); };
+    for (result.first(); !result.eof(); result.next()) {
+        const QString document = DigitsOnly(in("CPF_CNPJ").asString());
+        if (list.locate(QStringLiteral("CODDH;CPF_CNPJ;COD_VENDEDOR"), {in("CODDH").value(), document, in("COD_VENDEDOR").value()}))
+            list.edit();
+        else
+            list.append();
+        for (const char *name : {"DATA", "CODDH", "NOME_CLIENTE", "COD_VENDEDOR", "NOME_VENDEDOR", "PGTO", "LOTE_COMPLETO",
+                                 "CIDADE", "UF", "TELEFONE_RESIDENCIAL", "TELEFONE_COMERCIAL", "CELULAR"})
+            out(name).setValue(in(name).value());
+        out("CPF_CNPJ").setValue(document);
+        const double total = in("TOTAL").asFloat();
+        out("TOTAL").setValue(out("TOTAL").asFloat() + total);
+        if (!in("AUTORIZACAO").asString().isEmpty())
+            out("AUTORIZACAO").setValue(in("AUTORIZACAO").value());
+        out("DB").setValue(branchDb);
+        if (out("FLAG").asInteger() == 0)
+            out("FLAG").setValue(in("FLAG").value());
+        list.post();
+        grandTotal += total;
+    }
+}
+
+// One branch after another on one connection, merged by the rule: the list, its label.
 struct SequentialLoad {
     ClientDataSet list;
     QString label;
@@ -47,7 +79,7 @@ std::unique_ptr<SequentialLoad> loadOneAfterAnother(TFormPrincipal &form, const 
     auto result = std::make_unique<SequentialLoad>();
     result->list.copyFrom(form.CS_Pedidos);
     result->list.emptyDataSet();
-    OrderListMerge merge(result->list);
+    double grandTotal = 0;
     TKovaIBDatabase db;
     TKovaIBTransaction transaction;
     TKovaIBQuery query;
@@ -63,14 +95,14 @@ std::unique_ptr<SequentialLoad> loadOneAfterAnother(TFormPrincipal &form, const 
             for (const QString &line : OrderListStatement(OrderStatusFilter::Novos, std::nullopt))
                 query.SQL().add(line);
             query.Open();
-            merge.mergeBranch(query, b.database, [] {});
+            mergeByTheRule(result->list, query, b.database, grandTotal);
         }
     } catch (const Error &error) {
         result->error = error.message();
         return result;
     }
     result->label = QStringLiteral("Total de Pedidos: ") +
-                    formatFloat(QStringLiteral("#,###,###,##0.00"), merge.grandTotal()) +
+                    formatFloat(QStringLiteral("#,###,###,##0.00"), grandTotal) +
                     QStringLiteral(" - Qtd:") + QString::number(result->list.recordCount());
     SortDataSet(result->list, QStringLiteral("DATA"), false);
     return result;
@@ -139,6 +171,41 @@ private slots:
             QVERIFY(form->CS_Pedidos.locate(QStringLiteral("CODDH"), Demo().facts.splitGroup));
             QCOMPARE(form->CS_Pedidos.fieldByName(QStringLiteral("DB")).asString(), list[4].database);
         }
+    }
+
+    // A document with more digits than CPF_CNPJ keeps is kept cut, so the rule's search for the
+    // whole digits never finds it again: that client's orders are never merged, not within a
+    // branch nor across branches, and the load at once must keep them apart the same way.
+    void documentLongerThanItsColumn()
+    {
+        QTemporaryDir dir;
+        QList<DemoBranch> list;
+        for (int i = 0; i < 2; ++i) {
+            const QString copy = dir.filePath(QStringLiteral("longo%1.fdb").arg(i));
+            QVERIFY(QFile::copy(Demo().branches[0].database, copy));
+            FbAttachment attachment(copy, QStringLiteral("SYSDBA"), QString());
+            FbTransaction transaction(attachment);
+            executeSql(transaction, QStringLiteral("update clientes set cpf_cnpj = '1234.5678.9012.3456.78' where codigo = "
+                                                   "(select max(m.cod_cliente) from pedidos_mestre m where m.status = 'ANALISE')"));
+            transaction.commit();
+            list << DemoBranch{QStringLiteral("LONGO%1").arg(i), copy};
+        }
+        auto form = ConnectedForm();
+        form->StartOrderList();
+        UseBranchList(list);
+        form->CAgrupado->setChecked(true);
+        form->LoadOrderList();
+        const auto sequential = loadOneAfterAnother(*form, list);
+        QVERIFY(sequential->error.isEmpty());
+        QCOMPARE(EveryRow(form->CS_Pedidos), EveryRow(sequential->list));
+        QCOMPARE(form->LTotal->text(), sequential->label);
+        // The client's rows of both branches, each with its own DB.
+        QStringList cut;
+        for (form->CS_Pedidos.first(); !form->CS_Pedidos.eof(); form->CS_Pedidos.next())
+            if (form->CS_Pedidos.fieldByName(QStringLiteral("CPF_CNPJ")).asString() == QLatin1String("12345678901234"))
+                cut << form->CS_Pedidos.fieldByName(QStringLiteral("DB")).asString();
+        QVERIFY(cut.contains(list[0].database));
+        QVERIFY(cut.contains(list[1].database));
     }
 
     // A branch in the middle fails after a good load: the analyst gets that branch's error, as

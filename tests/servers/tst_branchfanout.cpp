@@ -17,6 +17,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace crivex;
 using namespace crivex::test;
@@ -276,15 +278,100 @@ private slots:
         QCOMPARE(ran, (QStringList{QStringLiteral("CD0"), QStringLiteral("CD1")}));
     }
 
+    // A branch is merged as soon as it and those before it have handed their rows over: a slow
+    // first branch holds the merge of the others back (they are merged after it, in list order),
+    // and the first branch is merged while the last one still waits. The waits below are on the
+    // other branches' state, bounded only so that a fault fails instead of hanging.
+    void mergesInListOrderAsBranchesArrive_data()
+    {
+        QTest::addColumn<bool>("web");
+        QTest::newRow("direct") << false;
+        QTest::newRow("web") << true;
+    }
+    void mergesInListOrderAsBranchesArrive()
+    {
+        QFETCH(bool, web);
+        writeIni(web);
+        TIBDatabase main;
+        main.setParams(mainParams());
+        const int last = branchCount - 1;
+        std::mutex mutex;
+        std::condition_variable changed;
+        int handedOver = 0;       // branches after the first that have handed over
+        bool firstMerged = false; // set on the calling thread
+        QList<int> merged;
+        QList<int> handedOverAtMerge;
+        bool lastSawFirstMerged = false;
+        const auto waitFor = [&](const std::function<bool()> &done) {
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(60), done);
+        };
+        FanOutOptions options;
+        options.maxConcurrent = branchCount;
+        options.merge = [&](BranchSession &session) {
+            std::lock_guard lock(mutex);
+            merged << session.index();
+            handedOverAtMerge << handedOver;
+            QCOMPARE(session.query().recordCount(), dbs[size_t(session.index())]->scalar(
+                QStringLiteral("select count(*) from clientes")).toInt());
+            if (session.index() == 0)
+                firstMerged = true;
+            changed.notify_all();
+        };
+        const auto sessions = RunOnBranches(targets(), main, [&](BranchSession &session) {
+            const int i = session.index();
+            if (i == 0)
+                waitFor([&] { return handedOver == last - 1; });
+            if (i == last)
+                lastSawFirstMerged = waitFor([&] { return firstMerged; });
+            session.prepare({statement}).Open([&] {
+                session.handOver();
+                std::lock_guard lock(mutex);
+                handedOver += i > 0 ? 1 : 0;
+                changed.notify_all();
+            });
+        }, options);
+        QCOMPARE(merged, (QList<int>{0, 1, 2, 3, 4}));
+        // The branches between waited for the first; the last one is merged after it though it
+        // could only start once the first was merged.
+        QCOMPARE(handedOverAtMerge.front(), last - 1);
+        QVERIFY(lastSawFirstMerged);
+        QCOMPARE(int(sessions.size()), branchCount);
+    }
+
+    // Returning before the connections close: the merge is done when the call returns, the
+    // sessions stay with the run, and the closing ends every attachment.
+    void connectionsCloseAfterTheMerge()
+    {
+        writeIni(false);
+        TIBDatabase main;
+        main.setParams(mainParams());
+        BranchClosing closing;
+        int merged = 0;
+        FanOutOptions options;
+        options.merge = [&](BranchSession &session) {
+            merged += session.query().recordCount() > 0 ? 1 : 0;
+        };
+        options.closeLater = &closing;
+        const auto sessions = RunOnBranches(targets(), main, [](BranchSession &session) {
+            session.prepare({statement}).Open([&] { session.handOver(); });
+        }, options);
+        QVERIFY(sessions.empty());
+        QCOMPARE(merged, branchCount);
+        closing.wait();
+        for (const auto &db : dbs)
+            QCOMPARE(otherAttachments(*db), 0);
+    }
+
     void capSetting_data()
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("cap");
-        QTest::newRow("absent") << QString() << 8;
+        QTest::newRow("absent: every branch up to the cap") << QString() << DefaultParallelBranches;
         QTest::newRow("set") << QStringLiteral("3") << 3;
         QTest::newRow("zero") << QStringLiteral("0") << 1;
         QTest::newRow("negative") << QStringLiteral("-4") << 1;
-        QTest::newRow("no number") << QStringLiteral("muitos") << 8;
+        QTest::newRow("no number") << QStringLiteral("muitos") << DefaultParallelBranches;
     }
     void capSetting()
     {
