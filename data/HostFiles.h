@@ -19,6 +19,10 @@ inline const QString &Branches = ZELConsts::BranchesFile;
 inline const QString &Ini = ZELConsts::IniFileName;
 } // namespace HostFileNames
 
+// The section of the host's ini where a demo names its example orders ("dividido=<Cód DH>"):
+// zel-host --analyse takes such a name in place of an order's code.
+inline const QString HostExampleOrdersSection = QStringLiteral("Exemplos");
+
 // One branch (distribution centre) as the host lists it.
 struct HostBranch {
     QString name;             // NOME, shown to the user

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace crivex::host {
 
 namespace {
@@ -41,6 +43,23 @@ std::vector<HostBranch> configuredBranches(const IniFile &ini)
         list.push_back(branch);
     }
     return list;
+}
+
+// An order given by one of the names a demo lists in its ini stands for that order's code; a
+// word that names none is refused here rather than typed into "Por Pedido".
+QString exampleOrder(const IniFile &ini, const QString &order)
+{
+    if (order.isEmpty() || !ini.valueExists(HostExampleOrdersSection, order)) {
+        if (std::any_of(order.begin(), order.end(), [](QChar c) { return c.isLetter(); })) {
+            const QStringList names = ini.keys(HostExampleOrdersSection);
+            throw Error(QStringLiteral("--analyse: \"%1\" não é um número de pedido nem um dos pedidos de exemplo da "
+                                       "seção [%2] de %3%4.")
+                            .arg(order, HostExampleOrdersSection, QDir::toNativeSeparators(ini.fileName()),
+                                 names.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(names.join(QStringLiteral(", ")))));
+        }
+        return order;
+    }
+    return ini.readString(HostExampleOrdersSection, order).trimmed();
 }
 
 void refusePasswordOption(const QStringList &arguments)
@@ -173,6 +192,7 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
                                        QDir(settings.hostFolder).filePath(QStringLiteral("memos")));
     settings.supportDatabase = ReadSupportDatabasePath(); // as the plug-in finds it
     settings.branches = configuredBranches(ini);
+    settings.analyse = exampleOrder(ini, settings.analyse.trimmed());
     settings.open = parser.isSet(openOption) || !settings.screenshot.isEmpty();
     return settings;
 }

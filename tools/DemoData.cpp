@@ -186,6 +186,8 @@ DemoResult makeDemo(const DemoOptions &options)
         branchLines.emplace_back(branch.name, branch.connectionString +
                                                   (branch.decisionsAllowed ? QString() : QStringLiteral(";NÃO")));
     WriteHostIniValues(result.iniPath, branchLines, QStringLiteral("CDs"));
+    // Named, so that a command shown once (zel-host --analyse dividido) works on a demo made any day.
+    WriteHostIniValues(result.iniPath, world.facts.exampleOrders(), HostExampleOrdersSection);
 
     // The support database last: its presence marks a whole demo.
     for (const DemoBranchResult &branch : result.branches)
@@ -197,6 +199,26 @@ DemoResult makeDemo(const DemoOptions &options)
     WriteDemoMemos(QDir(result.outDir).filePath(QStringLiteral("demo-memos")), result.facts);
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
     return result;
+}
+
+std::vector<std::pair<QString, QString>> DemoFacts::exampleOrders() const
+{
+    const std::pair<QString, QString> named[] = {
+        {QStringLiteral("dividido"), splitGroup},
+        {QStringLiteral("dividido-no-cd"), sameBranchSplitGroup},
+        {QStringLiteral("lote-incompleto"), incompleteBatchGroup},
+        {QStringLiteral("cadastro-a-verificar"), flaggedGroup},
+        {QStringLiteral("telefones-em-comum"), sharedPhoneGroup},
+        {QStringLiteral("sem-cpf-cnpj"), invalidDocumentGroup},
+        {QStringLiteral("cancelado"), cancelledGroup},
+        {QStringLiteral("aprovado"), approvedGroup},
+        {QStringLiteral("reaprovado"), reapprovedGroup},
+    };
+    std::vector<std::pair<QString, QString>> list;
+    for (const auto &example : named)
+        if (!example.second.isEmpty())
+            list.push_back(example);
+    return list;
 }
 
 QStringList DemoResult::describe() const
@@ -221,6 +243,11 @@ QStringList DemoResult::describe() const
         lines << QStringLiteral("  Pedido dividido entre dois CDs: %1").arg(facts.splitGroup);
     lines << QStringLiteral("  Lote incompleto: %1; cadastro a verificar: %2; telefones em comum: %3")
                  .arg(facts.incompleteBatchGroup, facts.flaggedGroup, facts.sharedPhoneGroup);
+    QStringList names;
+    for (const auto &[name, code] : facts.exampleOrders())
+        names << name;
+    lines << QStringLiteral("  Pedidos de exemplo (zel-host --analyse NOME, seção [%1] do %2): %3")
+                 .arg(HostExampleOrdersSection, QFileInfo(iniPath).fileName(), names.join(QStringLiteral(", ")));
     lines << QStringLiteral("  Supervisão: ficha antiga %1; sem ficha %2")
                  .arg(facts.oldSupervisionDocument, facts.unsupervisedDocument);
     lines << QStringLiteral("  %1 pedidos, %2 linhas em %3 s (%4 linhas/s)")

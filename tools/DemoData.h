@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace crivex::demo {
@@ -54,6 +55,10 @@ struct DemoFacts {
     QString oldSupervisionDocument; // supervision record typed before the lists and masks: odd values
     QString unsupervisedDocument;   // client of the first branch with a document and no supervision record
     QString memoPath;
+
+    // The situations above that have an order, by the short names the demo's ini lists them
+    // under (section HostExampleOrdersSection), in this order: "dividido" is the split order.
+    std::vector<std::pair<QString, QString>> exampleOrders() const;
 };
 
 struct DemoResult {

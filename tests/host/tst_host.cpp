@@ -120,6 +120,8 @@ private slots:
     void badCommandLines_data();
     void badCommandLines();
     void branchSetting();
+    void exampleOrders_data();
+    void exampleOrders();
     void cacheFiles_data();
     void cacheFiles();
     void iconList();
@@ -259,6 +261,42 @@ void TestHost::branchSetting()
     QVERIFY(!settings.branches[1].decisionsAllowed);
     QCOMPARE(settings.branches[2].connectionString, QStringLiteral("srv/3051:/d/leste.fdb"));
     QVERIFY(settings.branches[2].decisionsAllowed);
+}
+
+void TestHost::exampleOrders_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("fact"); // the demo's fact the order stands for; empty: as given
+    QTest::newRow("the split order by its name") << QStringLiteral("dividido") << QStringLiteral("split");
+    QTest::newRow("another example") << QStringLiteral("cancelado") << QStringLiteral("cancelled");
+    QTest::newRow("a code stays a code") << QStringLiteral(" 000720261222000001 ") << QString();
+    QTest::newRow("an order number") << QStringLiteral("12") << QString();
+}
+
+// The names the demo gives its example orders stand for their codes on a demo made any day.
+void TestHost::exampleOrders()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, fact);
+    Demo demo;
+    const HostSettings settings =
+        settingsFor(demo, {QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--analyse"), given});
+    const QString expected = fact == QLatin1String("split")       ? demo.result.facts.splitGroup
+                             : fact == QLatin1String("cancelled") ? demo.result.facts.cancelledGroup
+                                                                  : given.trimmed();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(settings.analyse, expected);
+
+    try {
+        settingsFor(demo, {QStringLiteral("--screenshot"), QStringLiteral("x.png"), QStringLiteral("--analyse"),
+                           QStringLiteral("dividdo")});
+        QFAIL("a name no example has was accepted");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("\"dividdo\" não é um número de pedido nem um dos pedidos de "
+                                                     "exemplo da seção [Exemplos]")),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("(dividido, ")), qPrintable(e.message()));
+    }
 }
 
 void TestHost::cacheFiles_data()
