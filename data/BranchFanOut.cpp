@@ -50,7 +50,7 @@ public:
     {
         refuse(prompt);
     }
-    std::optional<QFont> chooseFont(QWidget *, const QFont &) override { refuse(QString()); }
+    std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &) override { refuse(QString()); }
     std::optional<QString> saveFileName(QWidget *, const QString &caption, const QString &,
                                         const QStringList &) override
     {

@@ -82,7 +82,7 @@ public:
     void acknowledge(QWidget *, const QString &) override { refuse(); }
     bool confirm(QWidget *, const QString &) override { refuse(); }
     std::optional<QString> inputText(QWidget *, const QString &, const QString &, const QString &) override { refuse(); }
-    std::optional<QFont> chooseFont(QWidget *, const QFont &) override { refuse(); }
+    std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &) override { refuse(); }
     std::optional<QString> saveFileName(QWidget *, const QString &, const QString &, const QStringList &) override
     {
         refuse();

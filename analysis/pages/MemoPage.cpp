@@ -16,7 +16,7 @@ namespace crivex {
 const QString MemoPage::Modified = QStringLiteral("Memo modificado");
 
 MemoPage::MemoPage(QWidget *parent)
-    : QWidget(parent), font_(QStringLiteral("MS Sans Serif"), 8)
+    : QWidget(parent), font_{QFont(QStringLiteral("MS Sans Serif"), 8), palette().color(QPalette::WindowText)}
 {
     setObjectName(QStringLiteral("PageMemo"));
     ui_.BtConsultar = MakePageButton(this, QStringLiteral("Consultar"), "BtConsultar");
@@ -71,12 +71,13 @@ void MemoPage::save(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
 
 void MemoPage::chooseFont()
 {
-    const std::optional<QFont> chosen = Dialogs::current().chooseFont(this, font_);
+    const std::optional<FontChoice> chosen = Dialogs::current().chooseFont(this, font_);
     if (!chosen)
         return;
     font_ = *chosen;
     QTextCharFormat format;
-    format.setFont(font_, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    format.setFont(font_.font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    format.setForeground(font_.colour);
     ui_.R1->mergeCurrentCharFormat(format);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/pages/ClientMemo.h"
+#include "platform/system/Dialogs.h"
 
 #include <QFont>
 #include <QStringList>
@@ -39,8 +40,8 @@ public:
     void load(TKovaIBDatabase *supportDb, const QString &cpfCnpj);
     // "Salvar": LMsg gets the service's answer; a failure propagates and leaves LMsg as it was.
     void save(TKovaIBDatabase *supportDb, const QString &cpfCnpj);
-    // "Fontes": the chosen font for the selection (or the insertion point); the last choice is
-    // where the dialog starts next time.
+    // "Fontes": the chosen font and colour for the selection (or the insertion point); the last
+    // choice is where the dialog starts next time.
     void chooseFont();
     // Lines at the end of the memo; a line holding CR LF becomes several paragraphs.
     void appendLines(const QStringList &lines);
@@ -53,7 +54,7 @@ private:
     Ui ui_;
     // Changes kept through a failed load, while LMsg shows why the load failed.
     bool keptChanges_ = false;
-    QFont font_;
+    FontChoice font_;
     MemoTimeouts timeouts_;
 };
 

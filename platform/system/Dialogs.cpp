@@ -1,8 +1,9 @@
 #include "platform/system/Dialogs.h"
 
+#include "platform/system/FontColourDialog.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -82,13 +83,9 @@ std::optional<QString> QtDialogs::inputText(QWidget *parent, const QString &capt
     return text;
 }
 
-std::optional<QFont> QtDialogs::chooseFont(QWidget *parent, const QFont &initial)
+std::optional<FontChoice> QtDialogs::chooseFont(QWidget *parent, const FontChoice &initial)
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, parent);
-    if (!ok)
-        return std::nullopt;
-    return font;
+    return ChooseFontAndColour(parent, title(), initial);
 }
 
 std::optional<QString> QtDialogs::saveFileName(QWidget *parent, const QString &caption,
@@ -131,7 +128,7 @@ void ScriptedDialogs::queueInputText(std::optional<QString> answer)
     inputs_.push_back(std::move(answer));
 }
 
-void ScriptedDialogs::queueFont(std::optional<QFont> answer)
+void ScriptedDialogs::queueFont(std::optional<FontChoice> answer)
 {
     fonts_.push_back(std::move(answer));
 }
@@ -211,13 +208,13 @@ std::optional<QString> ScriptedDialogs::inputText(QWidget *, const QString &capt
     return answer;
 }
 
-std::optional<QFont> ScriptedDialogs::chooseFont(QWidget *, const QFont &initial)
+std::optional<FontChoice> ScriptedDialogs::chooseFont(QWidget *, const FontChoice &initial)
 {
     shown_.push_back({Kind::ChooseFont, QString(), QString()});
     fontInitials_.push_back(initial);
     if (fonts_.empty())
-        unanswered("font dialog", initial.toString());
-    std::optional<QFont> answer = fonts_.front();
+        unanswered("font dialog", initial.font.toString());
+    std::optional<FontChoice> answer = fonts_.front();
     fonts_.pop_front();
     return answer;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,12 @@
 class QWidget;
 
 namespace crivex {
+
+// A font and the colour of its text, as the font dialog chooses them.
+struct FontChoice {
+    QFont font;
+    QColor colour;
+};
 
 // Every message box and dialog of the system is reached through this interface, so that the
 // widget code can be driven by tests that answer the questions.
@@ -28,8 +35,8 @@ public:
     // A one-line input dialog; nothing when cancelled.
     virtual std::optional<QString> inputText(QWidget *parent, const QString &caption,
                                              const QString &prompt, const QString &initial) = 0;
-    // The font dialog; nothing when cancelled.
-    virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
+    // The font dialog with the text colour; nothing when cancelled.
+    virtual std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) = 0;
     // Where to save a file: the suggested path first, filters as Qt writes them
     // ("Pasta de trabalho do Excel (*.xlsx)"); nothing when cancelled. The path carries the chosen
     // filter's extension when the user typed none.
@@ -46,7 +53,8 @@ public:
     static void installForThisThread(Dialogs *dialogs);
 };
 
-// QMessageBox, QInputDialog and QFontDialog, titled with the application's display name.
+// QMessageBox, QInputDialog and a QFontDialog with a colour list (FontColourDialog), titled with
+// the application's display name.
 class QtDialogs final : public Dialogs {
 public:
     void information(QWidget *parent, const QString &text) override;
@@ -55,7 +63,7 @@ public:
     bool confirm(QWidget *parent, const QString &text) override;
     std::optional<QString> inputText(QWidget *parent, const QString &caption,
                                      const QString &prompt, const QString &initial) override;
-    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
+    std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override;
     std::optional<QString> saveFileName(QWidget *parent, const QString &caption,
                                         const QString &suggested, const QStringList &filters) override;
 
@@ -83,7 +91,7 @@ public:
 
     void queueConfirm(bool yes);
     void queueInputText(std::optional<QString> answer); // nullopt: the user cancels
-    void queueFont(std::optional<QFont> answer);        // nullopt: the user cancels
+    void queueFont(std::optional<FontChoice> answer);   // nullopt: the user cancels
     void queueSaveFileName(std::optional<QString> path); // nullopt: the user cancels
 
     const std::vector<Shown> &shown() const { return shown_; }
@@ -96,7 +104,7 @@ public:
 
     // The initial values the input and font dialogs were opened with, in order.
     const QStringList &inputInitials() const { return inputInitials_; }
-    const std::vector<QFont> &fontInitials() const { return fontInitials_; }
+    const std::vector<FontChoice> &fontInitials() const { return fontInitials_; }
 
     void information(QWidget *parent, const QString &text) override;
     void error(QWidget *parent, const QString &text) override;
@@ -104,7 +112,7 @@ public:
     bool confirm(QWidget *parent, const QString &text) override;
     std::optional<QString> inputText(QWidget *parent, const QString &caption,
                                      const QString &prompt, const QString &initial) override;
-    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
+    std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override;
     // Records the suggested path as the shown text.
     std::optional<QString> saveFileName(QWidget *parent, const QString &caption,
                                         const QString &suggested, const QStringList &filters) override;
@@ -116,10 +124,10 @@ private:
     std::vector<Shown> shown_;
     std::deque<bool> confirms_;
     std::deque<std::optional<QString>> inputs_;
-    std::deque<std::optional<QFont>> fonts_;
+    std::deque<std::optional<FontChoice>> fonts_;
     std::deque<std::optional<QString>> savePaths_;
     QStringList inputInitials_;
-    std::vector<QFont> fontInitials_;
+    std::vector<FontChoice> fontInitials_;
 };
 
 } // namespace crivex

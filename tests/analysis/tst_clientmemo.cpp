@@ -14,6 +14,7 @@
 #include "grid/TextUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/http/HttpClient.h"
+#include "platform/rtf/Rtf.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Errors.h"
 #include "platform/system/HostPaths.h"
@@ -513,19 +514,24 @@ void TestClientMemo::fonts()
     ScriptedDialogs dialogs;
     QFont chosen(QStringLiteral("Courier New"), 14);
     chosen.setItalic(true);
-    dialogs.queueFont(chosen);
+    dialogs.queueFont(FontChoice{chosen, QColor(255, 0, 0)});
     dialogs.queueFont(std::nullopt);
     page.BtFontes->click();
     page.BtFontes->click();
     QCOMPARE(dialogs.fontInitials().size(), size_t(2));
-    QCOMPARE(dialogs.fontInitials()[0].family(), QStringLiteral("MS Sans Serif"));
-    QCOMPARE(dialogs.fontInitials()[0].pointSize(), 8);
-    QCOMPARE(dialogs.fontInitials()[1].family(), QStringLiteral("Courier New"));
+    QCOMPARE(dialogs.fontInitials()[0].font.family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(dialogs.fontInitials()[0].font.pointSize(), 8);
+    QCOMPARE(dialogs.fontInitials()[0].colour, page.R1->palette().color(QPalette::WindowText));
+    QCOMPARE(dialogs.fontInitials()[1].font.family(), QStringLiteral("Courier New"));
+    QCOMPARE(dialogs.fontInitials()[1].colour, QColor(255, 0, 0));
     QTextCursor inside(page.R1->document());
     inside.setPosition(3);
     QCOMPARE(inside.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
     QCOMPARE(inside.charFormat().fontPointSize(), 14.0);
     QVERIFY(inside.charFormat().fontItalic());
+    QCOMPARE(inside.charFormat().foreground().color(), QColor(255, 0, 0));
+    // The colour is the memo's: it goes into the RTF the service stores.
+    QVERIFY(writeRtf(*page.R1->document()).contains("\\red255\\green0\\blue0"));
 }
 
 void TestClientMemo::closeQuestion_data()

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -44,7 +45,7 @@ int runUnansweredChild(const QByteArray &kind)
         dialogs.inputText(nullptr, QStringLiteral("Motivo"), QStringLiteral("Informe o motivo"),
                           QString());
     else
-        dialogs.chooseFont(nullptr, QFont());
+        dialogs.chooseFont(nullptr, FontChoice{});
     return 0; // not reached
 }
 
@@ -101,7 +102,7 @@ void TestDialogs::scriptedRecordsAndAnswers()
     dialogs.queueInputText(QStringLiteral("cliente sem restrições"));
     dialogs.queueInputText(std::nullopt);
     QFont arial(QStringLiteral("Arial"), 12);
-    dialogs.queueFont(arial);
+    dialogs.queueFont(FontChoice{arial, QColor(Qt::red)});
     dialogs.queueFont(std::nullopt);
     QCOMPARE(dialogs.pendingAnswers(), 6);
 
@@ -115,8 +116,11 @@ void TestDialogs::scriptedRecordsAndAnswers()
              std::optional<QString>(QStringLiteral("cliente sem restrições")));
     QCOMPARE(d.inputText(nullptr, QStringLiteral("Não Apto"), QStringLiteral("Motivo"), QString()),
              std::optional<QString>());
-    QCOMPARE(d.chooseFont(nullptr, QFont()), std::optional<QFont>(arial));
-    QCOMPARE(d.chooseFont(nullptr, arial), std::optional<QFont>());
+    const std::optional<FontChoice> chosen = d.chooseFont(nullptr, FontChoice{});
+    QVERIFY(chosen.has_value());
+    QCOMPARE(chosen->font, arial);
+    QCOMPARE(chosen->colour, QColor(Qt::red));
+    QVERIFY(!d.chooseFont(nullptr, FontChoice{arial, QColor(Qt::blue)}).has_value());
     QCOMPARE(dialogs.pendingAnswers(), 0);
 
     using Kind = ScriptedDialogs::Kind;
@@ -133,7 +137,8 @@ void TestDialogs::scriptedRecordsAndAnswers()
     QCOMPARE(shown[4].caption, QStringLiteral("Apto"));
     QCOMPARE(dialogs.inputInitials(), (QStringList{"inicial", ""}));
     QCOMPARE(dialogs.fontInitials().size(), size_t(2));
-    QCOMPARE(dialogs.fontInitials()[1], arial);
+    QCOMPARE(dialogs.fontInitials()[1].font, arial);
+    QCOMPARE(dialogs.fontInitials()[1].colour, QColor(Qt::blue));
     QCOMPARE(dialogs.lastText(), QString());
 
     dialogs.clearShown();
@@ -269,19 +274,36 @@ void TestDialogs::qtChooseFont()
     QFont initial = QApplication::font();
     initial.setPointSize(17);
     int shownSize = 0;
+    QString shownColour;
+    QStringList colours;
     whenDialogOpens([&](QWidget *dialog) {
-        auto *fonts = qobject_cast<QFontDialog *>(dialog);
-        QVERIFY(fonts);
+        auto *fonts = dialog->findChild<QFontDialog *>();
+        auto *colour = dialog->findChild<QComboBox *>(QStringLiteral("Cor"));
+        QVERIFY(fonts && colour);
         shownSize = fonts->currentFont().pointSize();
-        fonts->reject();
+        shownColour = colour->currentText();
+        for (int i = 0; i < colour->count(); ++i)
+            colours << colour->itemText(i);
+        qobject_cast<QDialog *>(dialog)->reject();
     });
-    QCOMPARE(QtDialogs().chooseFont(nullptr, initial), std::optional<QFont>());
+    QVERIFY(!QtDialogs().chooseFont(nullptr, FontChoice{initial, QColor(0x80, 0, 0)}).has_value());
     QCOMPARE(shownSize, 17);
+    QCOMPARE(shownColour, QStringLiteral("Marrom"));
+    QCOMPARE(colours.size(), 16);
 
-    whenDialogOpens([&](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->accept(); });
-    const std::optional<QFont> chosen = QtDialogs().chooseFont(nullptr, initial);
+    // A colour of its own joins the list; the chosen one comes back with the font.
+    whenDialogOpens([&](QWidget *dialog) {
+        auto *colour = dialog->findChild<QComboBox *>(QStringLiteral("Cor"));
+        QVERIFY(colour);
+        shownColour = colour->currentText();
+        colour->setCurrentIndex(colour->findText(QStringLiteral("Vermelho")));
+        qobject_cast<QDialog *>(dialog)->accept();
+    });
+    const std::optional<FontChoice> chosen = QtDialogs().chooseFont(nullptr, FontChoice{initial, QColor(1, 2, 3)});
     QVERIFY(chosen.has_value());
-    QCOMPARE(chosen->pointSize(), 17);
+    QCOMPARE(shownColour, QStringLiteral("Personalizada"));
+    QCOMPARE(chosen->font.pointSize(), 17);
+    QCOMPARE(chosen->colour, QColor(255, 0, 0));
 }
 
 int main(int argc, char **argv)
