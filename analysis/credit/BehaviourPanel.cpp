@@ -142,7 +142,9 @@ void BehaviourPanel::display(const PaymentBehaviour &b, const QStringList &unrea
         ui_.Meses->append(monthTitle(b.months[size_t(i)].month), i);
     ui_.SerieComportamento->replace(points);
     // Room above the highest point; a client always on time still gets a scale.
-    scale_->setRange(0, std::max(4.0, std::ceil(highest * 1.15 / 2) * 2));
+    // Three ticks on round numbers: the top a multiple of 2, 10 or 20 days.
+    const double step = highest < 8 ? 2 : highest < 40 ? 10 : 20;
+    scale_->setRange(0, std::max(4.0, std::ceil(highest * 1.15 / step) * step));
     if (points.isEmpty()) {
         showNote(QStringLiteral("Nenhuma conta a receber venceu nos últimos 12 meses."), false);
         return;

@@ -451,6 +451,10 @@ void TestCreditChecks::panelShowsMarksAndFollowsSerasa()
     QCOMPARE(flagged.mark->text(), QStringLiteral("✖"));
     QCOMPARE(flagged.figure->text(), QStringLiteral("SIM"));
     QVERIFY(flagged.mark->styleSheet().contains(QStringLiteral("255, 0, 0")));
+
+    // The page with everything filled still lets the window fit the screen it is made for.
+    const QSize least = w.form->minimumSizeHint().expandedTo(w.form->minimumSize());
+    QVERIFY2(least.width() <= 1366 && least.height() <= 768, qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
 }
 
 void TestCreditChecks::thresholdsFromTheIni()
