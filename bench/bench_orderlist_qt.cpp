@@ -1,16 +1,21 @@
 // The order list loaded as a Qt developer would, against TFormPrincipal::LoadOrderList: the same
 // statement over the same five branches (bench/BenchOrderListData.h), once through QSqlDatabase
 // with the QIBASE driver (QSqlQuery forward only, every row read, merged into a QHash by the
-// list's three-field key and shown through a table model), once through our components.
+// list's three-field key and shown through a table model), once through our components; each
+// until its grid has painted. With --link the branches are on a real server, each behind a link
+// of its own (bench/BenchLinks.h), as branches in other cities are reached.
 //
 // The two ways alternate in one process after a warm-up of each; then each way's peak memory is
 // measured in a fresh process of this program. The closing lines say whether both listed the
 // same rows and give the medians, the ratio and the peaks.
 
 #include "bench/BenchApplication.h"
+#include "bench/BenchLinks.h"
 #include "bench/BenchOrderListData.h"
 #include "bench/BenchPhases.h"
 #include "bench/BenchReport.h"
+#include "data/BranchList.h"
+#include "data/ZELConsts.h"
 #include "orders/OrderListSql.h"
 
 #include <QAbstractTableModel>
@@ -22,6 +27,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -82,11 +88,14 @@ public:
 // The model and its view live as long as the window would; each load fills the model anew.
 struct QtWay {
     const OrderListData &data;
+    std::vector<QString> branches;
+    QString password;
     const QString statement = OrderListStatement(OrderStatusFilter::Novos, std::nullopt).join(u'\n');
     MergedOrdersModel model;
     QTableView view;
 
-    explicit QtWay(const OrderListData &d) : data(d)
+    QtWay(const OrderListData &d, std::vector<QString> branchDatabases, QString branchPassword = {})
+        : data(d), branches(std::move(branchDatabases)), password(std::move(branchPassword))
     {
         // The application's own connection to the main database, open as the window's is.
         QSqlDatabase main = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("main"));
@@ -105,11 +114,12 @@ struct QtWay {
         model.reset([&] {
             model.rows.clear();
             QHash<QString, int> rowOfKey;
-            for (const QString &branch : data.branches) {
+            for (const QString &branch : branches) {
                 {
                     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("branch"));
                     db.setDatabaseName(branch);
                     db.setUserName(QStringLiteral("SYSDBA"));
+                    db.setPassword(password);
                     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
                     if (!db.open())
                         throw Error(db.lastError().text());
@@ -194,7 +204,7 @@ int main(int argc, char **argv)
     try {
         const OrderListData data = prepareOrderListData(); // before timing anything
         if (phase == "qt") {
-            QtWay qt(data);
+            QtWay qt(data, data.branches);
             ReportPhase([&] { qt.load(); });
             return 0;
         }
@@ -203,16 +213,43 @@ int main(int argc, char **argv)
             ReportPhase([&] { ours.load(); });
             return 0;
         }
-        QtWay qt(data);
+        // --link: the five branches on a real server, each behind its own link (BenchLinks.h).
+        const bool overLinks = std::find(argv + 1, argv + argc, std::string("--link")) != argv + argc;
+        std::unique_ptr<LinkedBranches> linked;
+        std::vector<QString> branches = data.branches;
+        if (overLinks) {
+            linked = std::make_unique<LinkedBranches>(data.branches, int(data.branches.size()));
+            for (int i = 0; i < linked->count(); ++i)
+                branches[size_t(i)] = linked->linked(i);
+            std::printf("each branch behind a link of %d ms each way and %.0f Mbit/s\n", LinkDelayMs, LinkMbit);
+        }
+        QtWay qt(data, branches, linked ? linked->password() : QString());
         OrderListWindow ours(data);
-        const Comparison c = AlternateAndPrint("the order list, ours against the Qt way", repetitions,
+        if (linked) {
+            auto list = std::make_unique<ClientDataSet>();
+            list->addField(ZELConsts::BranchNameField, FieldType::String, 40);
+            list->addField(ZELConsts::BranchDbField, FieldType::String, 255);
+            list->createDataSet();
+            for (int i = 0; i < linked->count(); ++i) {
+                list->append();
+                list->fields(0).setValue(QStringLiteral("CD%1").arg(i));
+                list->fields(1).setValue(branches[size_t(i)]);
+                list->post();
+            }
+            ReplaceBranchList(std::move(list));
+            ours.form.AIBZEL.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + linked->password()});
+        }
+        const double goal = overLinks ? 4.0 : 2.0;
+        const Comparison c = AlternateAndPrint("the order list, ours against the Qt way", overLinks ? 5 : repetitions,
                                                {"QSqlDatabase/QIBASE + QHash + table model", [&] { return qt.load(); }},
-                                               {"TFormPrincipal::LoadOrderList", [&] { return ours.load(); }}, 0.5);
+                                               {"LoadOrderList and the grid's first paint", [&] { return ours.load(); }},
+                                               1 / goal);
         const bool same = c.floor.count == c.subject.count && qt.digest() == digestOf(ours.form.CS_Pedidos);
         std::printf("same rows both ways: %s (%lld rows)\n", same ? "yes" : "NO", c.subject.count);
         const double speedup = c.subject.median() > 0 ? c.floor.median() / c.subject.median() : 0;
-        std::printf("ours is %.2fx as fast (goal at least 2.00x) %s\n", speedup, speedup >= 2.0 ? "ok" : "MISSED");
-        MeasureAndPrintPhases({"qt", "ours"});
+        std::printf("ours is %.2fx as fast (goal at least %.2fx) %s\n", speedup, goal, speedup >= goal ? "ok" : "MISSED");
+        if (!overLinks)
+            MeasureAndPrintPhases({"qt", "ours"});
         return same ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -14,8 +14,10 @@
 // Needs firebird3.0-server (scripts/install-deps.sh) and root or the firebird user.
 
 #include "bench/BenchApplication.h"
+#include "bench/BenchLinks.h"
 #include "bench/BenchOrderListData.h"
 #include "bench/BenchReport.h"
+#include "bench/PlainHttp.h"
 #include "bench/RawFirebird.h"
 #include "data/BranchList.h"
 #include "data/KovaIBClasses.h"
@@ -25,20 +27,14 @@
 #include "orders/UCrivex.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/system/Errors.h"
-#include "tests/servers/support_servers.h"
-
-#include <curl/curl.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -52,53 +48,14 @@ using namespace crivex;
 namespace {
 
 constexpr int maxBranches = 20;
-constexpr int delayMs = 20;
-constexpr double rateMbit = 10;
 constexpr int repetitions = 5;
 
-// latency-relay in front of a port: count links, each with its own port and bandwidth.
-class Relays {
-public:
-    Relays(int targetPort, int count)
-    {
-        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/latency-relay");
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(program, {QStringLiteral("--to"), QStringLiteral("127.0.0.1:%1").arg(targetPort),
-                                 QStringLiteral("--delay-ms"), QString::number(delayMs), QStringLiteral("--rate-mbit"),
-                                 QString::number(rateMbit), QStringLiteral("--count"), QString::number(count)});
-        static const QRegularExpression line(QStringLiteral("listening on tcp://127\\.0\\.0\\.1:(\\d+)\\n"));
-        QByteArray out;
-        for (int i = 0; i < 100 && process_.state() != QProcess::NotRunning; ++i) {
-            process_.waitForReadyRead(100);
-            out += process_.readAllStandardOutput();
-            ports_.clear();
-            for (auto match = line.globalMatch(QString::fromUtf8(out)); match.hasNext();)
-                ports_.push_back(match.next().captured(1).toInt());
-            if (int(ports_.size()) == count)
-                return;
-        }
-        throw std::runtime_error("latency-relay did not start");
-    }
-    ~Relays()
-    {
-        ::kill(pid_t(process_.processId()), SIGTERM);
-        process_.waitForFinished(5000);
-    }
-    int port(int i) const { return ports_[size_t(i)]; }
-
-private:
-    QProcess process_;
-    std::vector<int> ports_;
-};
-
 struct Setup {
-    std::unique_ptr<test::FirebirdServer> server;
-    std::unique_ptr<Relays> branchLinks; // one per branch, for the direct way
+    std::unique_ptr<bench::LinkedBranches> branches; // each behind its own link, for the direct way
     std::unique_ptr<test::ServerProcess> web;
-    std::unique_ptr<Relays> webLink;     // the analyst's one link to zel-webserver
+    std::unique_ptr<bench::Relays> webLink;          // the analyst's one link to zel-webserver
     QTemporaryDir dir;
     QString iniPath;
-    QStringList files; // the branch files' names in the server's data folder
     QString password;
     std::string statement;
 };
@@ -113,20 +70,15 @@ void prepare()
 {
     Setup &s = setup();
     const bench::OrderListData data = bench::prepareOrderListData();
-    s.server = std::make_unique<test::FirebirdServer>();
-    s.password = s.server->sysdbaPassword();
-    for (int i = 0; i < maxBranches; ++i) {
-        s.files << QStringLiteral("cd%1.fdb").arg(i, 2, 10, QLatin1Char('0'));
-        s.server->adoptDatabase(data.branches[size_t(i) % data.branches.size()], s.files.back());
-    }
-    s.branchLinks = std::make_unique<Relays>(s.server->port(), maxBranches);
+    s.branches = std::make_unique<bench::LinkedBranches>(data.branches, maxBranches);
+    s.password = s.branches->password();
 
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--threads"),
                           QString::number(maxBranches + 4), QStringLiteral("--pool-size"), QStringLiteral("2")};
-    for (const QString &file : s.files)
-        arguments << QStringLiteral("--allow") << s.server->connectionString(file);
+    for (int i = 0; i < maxBranches; ++i)
+        arguments << QStringLiteral("--allow") << s.branches->direct(i);
     s.web = std::make_unique<test::ServerProcess>(test::programPath(QStringLiteral("zel-webserver")), arguments);
-    s.webLink = std::make_unique<Relays>(s.web->port(), 1);
+    s.webLink = std::make_unique<bench::Relays>(s.web->port(), 1);
 
     s.iniPath = s.dir.filePath(QStringLiteral("ZEL.ini"));
     qputenv("ZEL_INI", QFile::encodeName(s.iniPath));
@@ -139,9 +91,7 @@ enum class Way { Direct, Web };
 // A branch's connection string: through its own link (direct) or as the web server reaches it.
 QString branchDatabase(Way way, int i)
 {
-    Setup &s = setup();
-    return way == Way::Direct ? s.server->connectionString(s.files[i], s.branchLinks->port(i))
-                              : s.server->connectionString(s.files[i]);
+    return way == Way::Direct ? setup().branches->linked(i) : setup().branches->direct(i);
 }
 
 // The branch list and the ini of a way, the first count branches.
@@ -163,8 +113,7 @@ void useWay(Way way, int count)
     if (way == Way::Web)
         ini += QByteArray(TierKeys::WebServerActive) + "=1\r\n" + TierKeys::URLBase + "=http://127.0.0.1:" +
                QByteArray::number(setup().webLink->port(0)) + "\r\n";
-    // Every branch at once.
-    ini += ZELConsts::ParallelBranchesKey.toUtf8() + '=' + QByteArray::number(count) + "\r\n";
+    // No ParallelBranches: every branch at once, as the window asks them by default.
     QFile file(setup().iniPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ini) != ini.size())
         throw std::runtime_error("cannot write the benchmark's ini");
@@ -172,42 +121,18 @@ void useWay(Way way, int count)
 
 // ---- the plain ways --------------------------------------------------------------------------
 
-size_t appendBody(char *data, size_t size, size_t count, void *body)
-{
-    static_cast<std::string *>(body)->append(data, size * count);
-    return size * count;
-}
-
-std::string escaped(CURL *curl, const std::string &value)
-{
-    char *text = curl_easy_escape(curl, value.c_str(), int(value.size()));
-    std::string out(text);
-    curl_free(text);
-    return out;
-}
-
 // The order list's request for a branch, as a plain libcurl POST on a connection of its own; the
 // bytes of the answer.
 long long plainPost(int i)
 {
     Setup &s = setup();
-    CURL *curl = curl_easy_init();
     const std::string url = "http://127.0.0.1:" + std::to_string(s.webLink->port(0)) + "/vidaveradudar.dll/sql";
-    const std::string form = "z=false&db=" + escaped(curl, branchDatabase(Way::Web, i).toStdString()) + "&u=SYSDBA&p=" +
-                             escaped(curl, s.password.toStdString()) + "&q=" + escaped(curl, s.statement);
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode result = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (result != CURLE_OK || status != 200)
-        throw std::runtime_error("the plain POST failed: " + std::string(curl_easy_strerror(result)));
-    return (long long)body.size();
+    return (long long)bench::PlainPost(url, {{"z", "false"},
+                                             {"db", branchDatabase(Way::Web, i).toStdString()},
+                                             {"u", "SYSDBA"},
+                                             {"p", s.password.toStdString()},
+                                             {"q", s.statement}})
+        .size();
 }
 
 long long rawFetch(int i)
@@ -305,7 +230,8 @@ int main(int argc, char **argv)
     try {
         prepare();
         Window window;
-        std::printf("%d ms each way, %.0f Mbit/s each way; about 5 000 listed orders per branch\n", delayMs, rateMbit);
+        std::printf("%d ms each way, %.0f Mbit/s each way; about 5 000 listed orders per branch\n", bench::LinkDelayMs,
+                    bench::LinkMbit);
         for (const Way way : {Way::Direct, Way::Web}) {
             const char *name = way == Way::Direct ? "direct, a link per branch" : "web, one link to zel-webserver";
             for (const int count : {5, 20}) {

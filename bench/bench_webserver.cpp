@@ -1,10 +1,13 @@
 // The multi-tier servers under load, against the real programs: TKovaIBQuery::Open of 10 000 and
 // 200 000 rows through zel-webserver (plain and packed) against the direct way in the same run,
-// the two alternating after a warm-up of each, and memo saves and loads per second with 16
-// clients at once on zel-memo (each benchmark making what it needs).
+// the two alternating after a warm-up of each; the same Open over a limited link (latency-relay:
+// 20 ms each way, 10 Mbit/s) against the same POST through plain libcurl, and packed against
+// plain there; and memo saves and loads per second with 16 clients at once on zel-memo (each
+// benchmark making what it needs).
 
 #include "bench/BenchOrders.h"
 #include "bench/BenchReport.h"
+#include "bench/PlainHttp.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
 #include "platform/firebird/Firebird.h"
@@ -38,13 +41,14 @@ QString program(const char *name)
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/../bin/") + QLatin1String(name);
 }
 
-// One of our services, running while the benchmarks do.
+// One of our services (or the benchmarks' relay), running while the benchmarks do.
 class Service {
 public:
-    Service(const char *name, const QStringList &arguments)
+    Service(const char *name, const QStringList &arguments) : Service(program(name), arguments, name) {}
+    Service(const QString &path, const QStringList &arguments, const char *name)
     {
         process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(program(name), arguments);
+        process_.start(path, arguments);
         QByteArray out;
         static const QRegularExpression line(QStringLiteral("^listening on (\\S+)\\n"));
         for (int i = 0; i < 300 && process_.state() != QProcess::NotRunning; ++i) {
@@ -70,16 +74,27 @@ private:
     QString url_;
 };
 
+constexpr int linkDelayMs = 20;
+constexpr int linkMbit = 10;
+
 struct Fixture {
     OrderDatabase database;
     QTemporaryDir memoStorage;
     std::unique_ptr<Service> webServer;
+    std::unique_ptr<Service> link; // latency-relay in front of the web server
+    QString linkUrl;
     std::unique_ptr<Service> memo;
 
     Fixture()
     {
         // What is measured is the statements' way, not the login: no users file.
         webServer = std::make_unique<Service>("zel-webserver", QStringList{"--port", "0", "--no-auth", "--allow", database.path});
+        const QString port = webServer->url().section(u':', -1);
+        link = std::make_unique<Service>(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/latency-relay"),
+                                         QStringList{"--to", "127.0.0.1:" + port, "--delay-ms", QString::number(linkDelayMs),
+                                                     "--rate-mbit", QString::number(linkMbit)},
+                                         "latency-relay");
+        linkUrl = QString(link->url()).replace(QStringLiteral("tcp://"), QStringLiteral("http://"));
         memo = std::make_unique<Service>("zel-memo", QStringList{"--port", "0", "--threads", "16", "--storage",
                                                                  memoStorage.path()});
     }
@@ -97,13 +112,13 @@ struct OpenWay {
     TKovaIBTransaction transaction;
     TKovaIBQuery q;
 
-    OpenWay(bool web, bool compressed)
+    OpenWay(bool web, bool compressed, bool overTheLink = false)
     {
         connection.setDatabaseName(fixture().database.path);
         connection.Params() << QStringLiteral("user_name=SYSDBA") << QStringLiteral("password=");
         connection.setUseRegProps(false);
         connection.KovaMultiTierProps().Active = web;
-        connection.KovaMultiTierProps().URL = fixture().webServer->url();
+        connection.KovaMultiTierProps().URL = overTheLink ? fixture().linkUrl : fixture().webServer->url();
         connection.KovaMultiTierProps().Compressed = compressed;
         transaction.setDefaultDatabase(&connection);
         q.setDatabase(&connection);
@@ -122,6 +137,17 @@ struct OpenWay {
         return q.recordCount();
     }
 };
+
+// The same request through plain libcurl over the link: the bytes of the answer.
+long long plainOverTheLink(int rows)
+{
+    std::string sql = query;
+    sql.replace(sql.find(":xMAX"), 5, std::to_string(rows));
+    return (long long)PlainPost(fixture().linkUrl.toStdString() + "/vidaveradudar.dll/sql",
+                                {{"z", "false"}, {"db", fixture().database.path.toStdString()}, {"u", "SYSDBA"}, {"p", ""},
+                                 {"q", sql}})
+        .size();
+}
 
 QByteArray memoDocument(int client, int version)
 {
@@ -176,6 +202,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     UsePrivateFirebirdRoot();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     try {
         fixture(); // build the data and start the services before timing anything
@@ -187,6 +214,14 @@ int main(int argc, char **argv)
         }
         AlternateAndPrint("TKovaIBQuery::Open of 200000 rows, packed", 7, {"direct", [&] { return direct.open(200000); }},
                           {"through zel-webserver, packed", [&] { return packed.open(200000); }}, 2.0);
+        // Over a link of 20 ms each way and 10 Mbit/s: the bytes weigh, so packing pays.
+        OpenWay linked(true, false, true), linkedPacked(true, true, true);
+        constexpr int linkRows = 10000;
+        std::printf("over a link of %d ms each way and %d Mbit/s:\n", linkDelayMs, linkMbit);
+        AlternateAndPrint("Open of 10000 rows through zel-webserver", 5, {"plain libcurl POST", [] { return plainOverTheLink(linkRows); }},
+                          {"TKovaIBQuery::Open", [&] { return linked.open(linkRows); }});
+        AlternateAndPrint("Open of 10000 rows, packed against plain", 5, {"TKovaIBQuery::Open, plain", [&] { return linked.open(linkRows); }},
+                          {"TKovaIBQuery::Open, packed", [&] { return linkedPacked.open(linkRows); }}, 1.0);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
