@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -394,6 +395,9 @@ void TFormAnalise::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     Guarded(this, [this] {
         ui_.AdvOfficePager1->setCurrentIndex(PageDadosPessoais);
+        // The analyst starts by reading: on the page tabs, the arrows walk the pages and no key
+        // lands in a field.
+        ui_.AdvOfficePager1->tabBar()->setFocus();
         startBackgroundLoads();
     });
 }

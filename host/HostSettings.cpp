@@ -127,6 +127,11 @@ OptionParser parsedOptions(const QStringList &arguments)
 
 } // namespace
 
+bool HostNeedsDisplay(const QStringList &arguments)
+{
+    return parsedOptions(arguments).value(QStringLiteral("screenshot")).isEmpty();
+}
+
 bool HostHelpRequested(const QStringList &arguments, QString *helpText)
 {
     const OptionParser parser = parsedOptions(arguments);

@@ -42,6 +42,10 @@ struct HostSettings {
 // A command line that cannot be used is a UsageError.
 HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested, QString *helpText);
 
+// Whether the command line (program name first) asks for a window on the display: not for
+// --screenshot, whose windows are drawn offscreen. A UsageError when it cannot be used.
+bool HostNeedsDisplay(const QStringList &arguments);
+
 // Whether the command line (program name first) asks for the help, read without the settings
 // and without a display; a UsageError when it cannot be used.
 bool HostHelpRequested(const QStringList &arguments, QString *helpText);

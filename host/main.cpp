@@ -2,6 +2,7 @@
 // plug-in in its menu and opens it inside its window.
 
 #include "host/AnalysisScreenshot.h"
+#include "host/DisplayCheck.h"
 #include "host/HostSettings.h"
 #include "host/HostWindow.h"
 #include "host/PluginLibrary.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 using namespace crivex;
 using namespace crivex::host;
@@ -66,9 +68,23 @@ int main(int argc, char *argv[])
             std::fputs(helpText.toUtf8().constData(), stdout);
             return 0;
         }
+        HostNeedsDisplay(arguments); // a bad command line is said before the display is looked at
     } catch (const UsageError &e) {
         printError(e.message() + QStringLiteral("\nUse --help para ver as opções."));
         return 2;
+    }
+
+    QuietPlatformNotes();
+    // A picture needs no display; a window does, and Qt would abort without one.
+    if (!HostNeedsDisplay(arguments)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (const std::optional<QString> display = UnopenableDisplay()) {
+        printError((display->isEmpty() ? QStringLiteral("não há tela para abrir (DISPLAY vazio).")
+                                       : QStringLiteral("não foi possível abrir a tela \"%1\" (DISPLAY).").arg(*display))
+                   + QStringLiteral(" Sem tela, --screenshot ARQUIVO (também com --analyse, --page, --queue e "
+                                    "--supervision) grava as janelas numa imagem."));
+        return 1;
     }
 
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "app/ExceptionGuard.h"
 #include "app/ExceptionHandler.h"
 #include "app/HostContract.h"
+#include "app/QtTranslations.h"
 #include "app/UZELConsts.h"
 #include "data/HostIni.h"
 #include "data/KeptAttachments.h"
@@ -77,6 +78,7 @@ void StartPlugin()
 {
     static const bool started = [] {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        InstallQtTranslations();
         return true;
     }();
     Q_UNUSED(started);

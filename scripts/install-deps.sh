@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-charts-dev libqt6charts6 libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   firebird3.0-server
   libcurl4-openssl-dev libcpp-httplib-dev libboost-dev zlib1g-dev libsodium-dev libssl-dev openssl

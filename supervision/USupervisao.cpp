@@ -74,8 +74,9 @@ TFormSupervisao::TFormSupervisao(TKovaIBDatabase *supportDb, TKovaIBDatabase *or
     connect(ui_.BtRota, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtRotaClick(); }));
     connectRules();
     ApplyEnablingRules();
-    // The summary above is for reading; the questionnaire starts at the first phone.
-    ui_.ETelFam->setFocus();
+    // The summary above is for reading, and a phone's mask would show its blanks under the
+    // cursor: the questionnaire starts at its first question.
+    ui_.CEmpNome->setFocus();
     new EscapeCloses(*this);
 }
 

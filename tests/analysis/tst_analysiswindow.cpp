@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QStyle>
 #include <QtTest>
@@ -136,6 +137,7 @@ private slots:
     void itemsAcrossBranchesWithClassTotals();
     void orderKeysOfAGroup();
     void itemColumnsFitTheWindow();
+    void firstFocusOnThePageTabs();
     void itemColours_data();
     void itemColours();
     void historyOrderItems_data();
@@ -454,6 +456,18 @@ void TestAnalysisWindow::itemColumnsFitTheWindow()
         widths += grid->isColumnHidden(column) ? 0 : grid->columnWidth(column);
     const int room = grid->viewport()->width() - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
     QVERIFY2(widths <= room, qPrintable(QStringLiteral("%1 px of columns in %2 px").arg(widths).arg(room)));
+}
+
+void TestAnalysisWindow::firstFocusOnThePageTabs()
+{
+    const demo::DemoFacts &facts = Demo().facts;
+    Connections c;
+    TFormAnalise form;
+    form.SetUp(&c.support, &c.main, &c.order, facts.splitGroup, facts.starDocument, 0, true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(QApplication::focusWidget(), form.ui().AdvOfficePager1->tabBar());
+    form.reject();
 }
 
 void TestAnalysisWindow::itemColours_data()

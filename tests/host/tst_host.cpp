@@ -407,17 +407,26 @@ void TestHost::windowAroundThePlugin()
     QCOMPARE(window.statusText(), QStringLiteral("Plug-in fechado"));
 }
 
+// A picture needs no display and no platform chosen: zel-host draws offscreen, without Qt's
+// notes on what that platform lacks.
 void TestHost::screenshot()
 {
     Demo demo;
     const QString picture = demo.dir_.filePath(QStringLiteral("tela.png"));
     QProcess host;
-    startScreenshot(host, demo, picture);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("ZEL_PASSWORD"), secret);
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(ZEL_HOST_PROGRAM), demo.hostArguments() << QStringLiteral("--screenshot") << picture);
     QVERIFY(host.waitForFinished(120000));
-    const QByteArray output = host.readAllStandardOutput() + host.readAllStandardError();
+    const QByteArray errors = host.readAllStandardError();
+    const QByteArray output = host.readAllStandardOutput() + errors;
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QVERIFY2(host.exitCode() == 0, output.constData());
     QVERIFY(!output.contains(secret.toUtf8()));
+    QVERIFY2(errors.isEmpty(), errors.constData());
     const QImage image(picture);
     QVERIFY(!image.isNull());
     QCOMPARE(image.size(), QSize(1366, 768));
@@ -563,6 +572,13 @@ void TestHost::commandLineWithoutDisplay_data()
     QTest::newRow("missing value") << QStringList{"--database"} << 2 << "falta o valor da opção --database";
     QTest::newRow("page without analyse")
         << QStringList{"--screenshot", "x.png", "--page", "2"} << 2 << "--page precisa de --analyse";
+    // A window with no display to open it on: one line, the modes that need none, no abort.
+    QTest::newRow("a window, no display") << QStringList{"--open"} << 1
+                                          << "zel-host: não há tela para abrir (DISPLAY vazio). Sem tela, --screenshot ARQUIVO";
+    QTest::newRow("a window, a display that is not there")
+        << QStringList{"DISPLAY=:7391", "--open"} << 1
+        << "zel-host: não foi possível abrir a tela \":7391\" (DISPLAY). Sem tela, --screenshot ARQUIVO (também com "
+           "--analyse, --page, --queue e --supervision) grava as janelas numa imagem.\n";
 }
 
 void TestHost::commandLineWithoutDisplay()
@@ -575,6 +591,8 @@ void TestHost::commandLineWithoutDisplay()
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("DISPLAY=")))
+        env.insert(QStringLiteral("DISPLAY"), arguments.takeFirst().mid(8));
     host.setProcessEnvironment(env);
     host.start(QStringLiteral(ZEL_HOST_PROGRAM), arguments);
     QVERIFY(host.waitForFinished(60000));
@@ -582,6 +600,8 @@ void TestHost::commandLineWithoutDisplay()
     QCOMPARE(host.exitCode(), exitCode);
     const QString text = QString::fromUtf8(exitCode == 0 ? host.readAllStandardOutput() : host.readAllStandardError());
     QVERIFY2(text.contains(words), qPrintable(text));
+    if (exitCode == 1)
+        QCOMPARE(text.count(u'\n'), 1);
 }
 
 QTEST_MAIN(TestHost)

@@ -249,7 +249,9 @@ void TestSupervisionWindow::tabOrderFollowsThePage()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QWidget *page = form->ui().Scroll->widget();
-    QCOMPARE(QApplication::focusWidget(), form->ui().ETelFam);
+    // The window opens at its first question; a typed key never lands in a phone's mask.
+    QCOMPARE(QApplication::focusWidget(), form->ui().CEmpNome);
+    form->ui().ETelFam->setFocus();
     QWidget *previous = form->ui().ETelFam;
     QSet<QString> reached{previous->objectName()};
     const int rowSlack = previous->height() / 2;
