@@ -44,6 +44,7 @@ std::optional<FontChoice> ChooseFontAndColour(QWidget *parent, const QString &ti
     fonts->setObjectName(QStringLiteral("Fontes"));
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fonts->setWindowFlags(Qt::Widget);
+    fonts->setSizeGripEnabled(false);
 
     auto *colours = new QComboBox(&dialog);
     colours->setObjectName(QStringLiteral("Cor"));
