@@ -29,7 +29,11 @@ Function resolve(void *handle, const char *name, const QString &path)
 
 QString PluginLibrary::defaultPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libcrivex.so"));
+    // Beside the program in a build; in lib/crivex beside bin once installed.
+    const QDir programs(QCoreApplication::applicationDirPath());
+    const QString beside = programs.filePath(QStringLiteral("libcrivex.so"));
+    const QString installed = programs.filePath(QStringLiteral("../lib/crivex/libcrivex.so"));
+    return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : QDir::cleanPath(installed);
 }
 
 void PluginLibrary::load(const QString &path)

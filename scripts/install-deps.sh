@@ -12,6 +12,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libboost-dev zlib1g-dev libsodium-dev libssl-dev openssl
   libbenchmark-dev libqt6sql6-ibase libxlsxwriter-dev
   xvfb xauth curl
+  dpkg-dev systemd
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libfuzzer-14-dev)
