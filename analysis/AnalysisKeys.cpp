@@ -38,6 +38,7 @@ void BindAnalysisKeys(TFormAnalise &form)
     // The decisions take Ctrl+Shift: no text control of the window uses those keys.
     BindButtonKeys(ui.BtApto, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     BindButtonKeys(ui.BtNaoApto, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    BindButtonKeys(ui.BtImprimir, QKeySequence(Qt::CTRL | Qt::Key_P));
     // Esc closes from any control, before the focused one sees it.
     BindButtonKeys(ui.BtFechar, QKeySequence(Qt::Key_Escape));
 

@@ -132,10 +132,13 @@ QWidget *BuildTotalsPanel(QWidget *owner, TFormAnalise::Ui &ui)
     }
     ui.BtApto = bottomButton(panel, QStringLiteral("Apto"), "BtApto");
     ui.BtNaoApto = bottomButton(panel, QStringLiteral("Não Apto"), "BtNaoApto");
+    ui.BtImprimir = bottomButton(panel, QStringLiteral("Imprimir"), "BtImprimir");
+    ui.BtImprimir->setMinimumWidth(90);
     ui.BtFechar = bottomButton(panel, QStringLiteral("Fechar"), "BtFechar");
     grid->setColumnMinimumWidth(column++, 16);
     grid->addWidget(ui.BtApto, 0, column++, 2, 1);
     grid->addWidget(ui.BtNaoApto, 0, column++, 2, 1);
+    grid->addWidget(ui.BtImprimir, 0, column++, 2, 1);
     grid->addWidget(ui.BtFechar, 0, column++, 2, 1);
     return panel;
 }

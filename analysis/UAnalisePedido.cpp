@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisKeys.h"
 #include "analysis/AnalysisPanels.h"
+#include "analysis/CreditSheet.h"
 #include "analysis/core/AnalysisSql.h"
 #include "analysis/core/OrderHeader.h"
 #include "analysis/decision/DecisionFlow.h"
@@ -125,6 +126,7 @@ void TFormAnalise::buildControls()
     connect(items.ExcluirProduto1, &QAction::triggered, this, GuardedSlot(this, [this] { ExcluirProduto1Click(); }));
     connect(items.Grade1, &QAbstractItemView::doubleClicked, this, GuardedSlot(this, [this] { Grade1DblClick(); }));
     connect(ui_.BtFechar, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtFecharClick(); }));
+    connect(ui_.BtImprimir, &QPushButton::clicked, this, GuardedSlot(this, [this] { PrintCreditSheetAsked(*this); }));
     connect(ui_.dadosPessoais->ui().BtSupervisao, &QPushButton::clicked, this,
             GuardedSlot(this, [this] { BtSupervisaoClick(); }));
     // Both decisions end the analysis confirmed, whatever their handler recorded.
@@ -140,7 +142,8 @@ void TFormAnalise::buildControls()
 
     setTabOrder(ui_.AdvOfficePager1, ui_.BtApto);
     setTabOrder(ui_.BtApto, ui_.BtNaoApto);
-    setTabOrder(ui_.BtNaoApto, ui_.BtFechar);
+    setTabOrder(ui_.BtNaoApto, ui_.BtImprimir);
+    setTabOrder(ui_.BtImprimir, ui_.BtFechar);
 }
 
 void TFormAnalise::UseOrderQueue(OrderQueue &queue)

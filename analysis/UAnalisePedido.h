@@ -57,7 +57,7 @@ public:
         ReturnsPage *cancelamentos;
         PastDecisionsPage *decisoes;
         QLabel *LNormal, *L50, *L60, *L70, *L80, *L90, *LTotalPedidoOriginal, *LTotalPedidoUnitario;
-        QPushButton *BtApto, *BtNaoApto, *BtFechar;
+        QPushButton *BtApto, *BtNaoApto, *BtImprimir, *BtFechar;
         QLabel *PAguarde1;
     };
 

@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -33,7 +37,7 @@ QModelIndex rowOfOrder(const QAbstractItemModel &model, const QString &code)
 } // namespace
 
 QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, bool supervision, bool queue,
-                           const QString &file)
+                           const QString &file, const QString &pdf)
 {
     QAction *entry = nullptr;
     if (queue) {
@@ -71,6 +75,16 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
             // A box instead of the supervision window: the analysis has nothing more to show.
             if (step == Step::Supervising && analysisWindow)
                 QTimer::singleShot(0, analysisWindow, [&] { analysisWindow->reject(); });
+            return;
+        }
+        if (auto *save = qobject_cast<QFileDialog *>(modal); save && step == Step::Shooting && !pdf.isEmpty()) {
+            // The name typed as a user would: the dialog reads its edit when accepted.
+            save->setDirectory(QFileInfo(pdf).absolutePath());
+            if (auto *name = save->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(pdf).absoluteFilePath());
+            else
+                save->selectFile(pdf);
+            static_cast<QDialog *>(save)->accept(); // QFileDialog takes the selected file in its own accept
             return;
         }
         if (step == Step::Typing) {
@@ -133,6 +147,17 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
             return;
         step = Step::Shooting;
         QTimer::singleShot(300, analysis, [&, analysis] {
+            if (!pdf.isEmpty()) {
+                auto *print = analysis->findChild<QPushButton *>(QStringLiteral("BtImprimir"));
+                QFile::remove(pdf); // the save dialog would ask before replacing it
+                if (print && messages.isEmpty())
+                    print->click();
+                saved = messages.isEmpty() && QFileInfo(pdf).size() > 0;
+                if (!saved)
+                    failure = QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(pdf));
+                analysis->reject();
+                return;
+            }
             if (messages.isEmpty()) {
                 saved = analysis->grab().save(file, "PNG");
                 if (!saved)

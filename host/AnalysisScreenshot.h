@@ -14,8 +14,10 @@ namespace crivex::host {
 // is saved once it is filled, then both are closed (nothing is written). A message box on the way
 // is answered. With queue, the review-queue mode is switched on and the order (its Cód DH) is
 // opened from its row of the list as "Pedido Selecionado" does, instead of through "Por Pedido".
-// Returns "" when the picture was saved, else why not, in the user's words.
+// With pdf, the analysis window's button "Imprimir" is pressed instead of the picture and its
+// save dialog answered with pdf: the order's credit sheet is written there.
+// Returns "" when the picture (or the sheet) was saved, else why not, in the user's words.
 QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, bool supervision, bool queue,
-                           const QString &file);
+                           const QString &file, const QString &pdf = QString());
 
 } // namespace crivex::host

@@ -97,6 +97,9 @@ OptionParser hostOptions()
     parser.addFlag(QStringLiteral("queue"),
                    QStringLiteral("com --analyse: liga o Modo Fila de Análise e abre o pedido (Cód DH) pela sua linha "
                                   "na lista, como \"Pedido Selecionado\""));
+    parser.addOption(QStringLiteral("pdf"), QStringLiteral("ARQUIVO"),
+                     QStringLiteral("com --analyse: grava a ficha de crédito do pedido neste PDF pelo botão "
+                                    "\"Imprimir\" da análise, sem tela"));
     parser.addFlag(QStringLiteral("supervision"),
                    QStringLiteral("com --analyse: abre os dados da supervisão do cliente pelo botão da análise e grava "
                                   "a imagem dessa janela"));
@@ -109,10 +112,13 @@ OptionParser parsedOptions(const QStringList &arguments)
     refusePasswordOption(arguments);
     OptionParser parser = hostOptions();
     parser.parse(arguments.mid(1));
-    const bool screenshot = !parser.value(QStringLiteral("screenshot")).isEmpty();
+    const bool screenshot = !parser.value(QStringLiteral("screenshot")).isEmpty()
+                            || !parser.value(QStringLiteral("pdf")).isEmpty();
     const bool analyse = parser.isSet(QStringLiteral("analyse"));
     if (analyse && (parser.value(QStringLiteral("analyse")).trimmed().isEmpty() || !screenshot))
-        throw UsageError(QStringLiteral("--analyse precisa de um pedido e de --screenshot."));
+        throw UsageError(QStringLiteral("--analyse precisa de um pedido e de --screenshot ou --pdf."));
+    if (parser.isSet(QStringLiteral("pdf")) && !analyse)
+        throw UsageError(QStringLiteral("--pdf precisa de --analyse."));
     if (parser.isSet(QStringLiteral("page"))) {
         parser.integer(QStringLiteral("page"), 0, 7);
         if (!analyse)
@@ -168,6 +174,7 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
     settings.page = parser.isSet(pageOption) ? parser.value(pageOption).toInt() : -1;
     settings.supervision = parser.isSet(supervisionOption);
     settings.queue = parser.isSet(QStringLiteral("queue"));
+    settings.pdf = parser.value(QStringLiteral("pdf"));
     QString folder = parser.value(hostDirOption);
     if (folder.isEmpty())
         folder = qEnvironmentVariable("ZEL_HOST_DIR");
@@ -198,7 +205,7 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
     settings.supportDatabase = ReadSupportDatabasePath(); // as the plug-in finds it
     settings.branches = configuredBranches(ini);
     settings.analyse = exampleOrder(ini, settings.analyse.trimmed());
-    settings.open = parser.isSet(openOption) || !settings.screenshot.isEmpty();
+    settings.open = parser.isSet(openOption) || !settings.screenshot.isEmpty() || !settings.pdf.isEmpty();
     return settings;
 }
 

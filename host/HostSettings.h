@@ -29,6 +29,7 @@ struct HostSettings {
     int page = -1;           // with analyse: the analysis page shown first (0 to 7), -1 for none
     bool supervision = false; // with analyse: the supervision window the analysis opens is pictured instead
     bool queue = false;       // with analyse: opened from its row of the list in the review-queue mode
+    QString pdf;              // with analyse: the order's credit sheet written here by "Imprimir"; implies open
 };
 
 // Reads the command line (--host-dir DIR, --database CONN, --user NAME, --open,

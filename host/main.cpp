@@ -124,7 +124,7 @@ int main(int argc, char *argv[])
 
     if (settings.open) {
         QTimer::singleShot(0, &window, [&] {
-            if (settings.screenshot.isEmpty()) {
+            if (settings.screenshot.isEmpty() && settings.pdf.isEmpty()) {
                 window.openPlugin();
                 return;
             }
@@ -141,7 +141,7 @@ int main(int argc, char *argv[])
             if (!settings.analyse.isEmpty()) {
                 const QString failure =
                     ShootOrderAnalysis(*window.pluginArea(), settings.analyse, settings.page,
-                                       settings.supervision, settings.queue, settings.screenshot);
+                                       settings.supervision, settings.queue, settings.screenshot, settings.pdf);
                 if (!failure.isEmpty())
                     printError(failure);
                 QApplication::exit(failure.isEmpty() ? 0 : 1);

@@ -11,7 +11,7 @@ packages=(
   firebird3.0-server
   libcurl4-openssl-dev libcpp-httplib-dev libboost-dev zlib1g-dev libsodium-dev libssl-dev openssl
   libbenchmark-dev libqt6sql6-ibase libxlsxwriter-dev
-  xvfb xauth curl
+  xvfb xauth curl poppler-utils
   dpkg-dev systemd
 )
 if [ "${1:-}" = "--fuzz" ]; then

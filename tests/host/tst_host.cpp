@@ -131,6 +131,7 @@ private slots:
     void screenshotOfAFailedStart();
     void screenshotOfAnAnalysis_data();
     void screenshotOfAnAnalysis();
+    void creditSheetWithoutAWindow();
     void stopSignalsEndTheHost_data();
     void stopSignalsEndTheHost();
     void commandLineWithoutDisplay_data();
@@ -522,6 +523,29 @@ void TestHost::screenshotOfAnAnalysis()
     QVERIFY2(host.exitCode() == 0, errors.constData());
     const QImage image(picture);
     QCOMPARE(image.size(), supervision ? QSize(690, 453) : QSize(1366, 768));
+}
+
+// --pdf writes the order's credit sheet through the analysis window's "Imprimir", offscreen.
+void TestHost::creditSheetWithoutAWindow()
+{
+    Demo demo;
+    const QString sheet = demo.dir_.filePath(QStringLiteral("ficha.pdf"));
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZEL_PASSWORD"), secret);
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(ZEL_HOST_PROGRAM), demo.hostArguments() << QStringLiteral("--analyse")
+                                                     << demo.result.facts.splitGroup << QStringLiteral("--pdf") << sheet);
+    QVERIFY(host.waitForFinished(120000));
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {sheet, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(content.contains(QStringLiteral("Ficha de crédito do pedido ") + demo.result.facts.splitGroup),
+             qPrintable(content.left(500)));
+    QVERIFY(content.contains(QStringLiteral("Verificações")));
 }
 
 void TestHost::stopSignalsEndTheHost_data()
