@@ -22,6 +22,8 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cerrno>
@@ -184,6 +186,12 @@ void WriteCreditSheet(const TFormAnalise &window, const QString &path)
     html += section(QStringLiteral("Itens"));
     html += itemsTable(*ui.produtos->ui().Grade1);
     document.setHtml(html);
+    // Without shaping "fi" stays two letters, which a search in the PDF finds (a ligature is one).
+    QTextCursor all(&document);
+    all.select(QTextCursor::Document);
+    QTextCharFormat noLigatures;
+    noLigatures.setFontStyleStrategy(QFont::PreferNoShaping);
+    all.mergeCharFormat(noLigatures);
 
     // Written beside the file and moved over it once whole, so a failure keeps the old one.
     const QString partial = path + QStringLiteral(".part");
