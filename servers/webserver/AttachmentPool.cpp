@@ -45,10 +45,106 @@ QByteArray AttachmentPool::digestOf(const QByteArray &salt, const QString &passw
     return hash.result();
 }
 
+AttachmentPool::Slot::~Slot()
+{
+    if (!pool)
+        return;
+    std::lock_guard lock(pool->mutex_);
+    pool->releaseLocked(*this);
+}
+
+void AttachmentPool::releaseLocked(Slot &slot)
+{
+    slot.pool = nullptr;
+    --live_;
+    const auto it = users_.find(slot.user);
+    if (it != users_.end() && --it->second <= 0)
+        users_.erase(it);
+}
+
+bool AttachmentPool::evictOldestIdle(std::vector<Entry> &evicted)
+{
+    auto oldest = idle_.end();
+    for (auto it = idle_.begin(); it != idle_.end(); ++it)
+        if (oldest == idle_.end() || it->second.front().idleSince < oldest->second.front().idleSince)
+            oldest = it;
+    if (oldest == idle_.end())
+        return false;
+    // Entries are kept in the order they were given back: the first is the longest idle.
+    evicted.push_back(std::move(oldest->second.front()));
+    oldest->second.erase(oldest->second.begin());
+    if (oldest->second.empty())
+        idle_.erase(oldest);
+    releaseLocked(*evicted.back().slot);
+    return true;
+}
+
+bool AttachmentPool::evictIdlestUser(std::vector<Entry> &evicted)
+{
+    // Only a user whose every attachment is idle can leave.
+    std::map<QString, std::pair<int, Clock::time_point>> idleOf; // idle count, latest use
+    for (const auto &[key, entries] : idle_)
+        for (const Entry &entry : entries) {
+            auto &[count, latest] = idleOf[key.second];
+            ++count;
+            latest = std::max(latest, entry.idleSince);
+        }
+    const QString *chosen = nullptr;
+    Clock::time_point chosenLatest;
+    for (const auto &[user, idle] : idleOf) {
+        const auto held = users_.find(user);
+        if (held == users_.end() || held->second != idle.first)
+            continue;
+        if (!chosen || idle.second < chosenLatest) {
+            chosen = &user;
+            chosenLatest = idle.second;
+        }
+    }
+    if (!chosen)
+        return false;
+    const QString user = *chosen;
+    for (auto it = idle_.begin(); it != idle_.end();) {
+        if (it->first.second == user) {
+            for (Entry &entry : it->second) {
+                releaseLocked(*entry.slot);
+                evicted.push_back(std::move(entry));
+            }
+            it = idle_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<AttachmentPool::Slot> AttachmentPool::reserve(const QString &user, std::vector<Entry> &evicted)
+{
+    std::lock_guard lock(mutex_);
+    if (!users_.count(user) && int(users_.size()) >= settings_.maxUsers && !evictIdlestUser(evicted))
+        throw PoolFull(QStringLiteral("O servidor já atende o máximo de %1 usuários ao mesmo tempo; tente de novo "
+                                      "em instantes.")
+                           .arg(settings_.maxUsers));
+    while (int(live_) >= settings_.maxAttachments)
+        if (!evictOldestIdle(evicted))
+            throw PoolFull(QStringLiteral("O servidor já tem o máximo de %1 conexões abertas aos bancos; tente de "
+                                          "novo em instantes.")
+                               .arg(settings_.maxAttachments));
+    ++live_;
+    ++users_[user];
+    auto slot = std::make_unique<Slot>();
+    slot->pool = this;
+    slot->user = user;
+    return slot;
+}
+
 AttachmentPool::Entry AttachmentPool::makeEntry(const QString &database, const QString &user,
                                                 const QString &password)
 {
     Entry entry;
+    {
+        std::vector<Entry> evicted; // detached after the lock is let go, before attaching anew
+        entry.slot = reserve(user, evicted);
+    }
     // No statement of a client makes the engine attach elsewhere or as someone else.
     entry.attachment = std::make_unique<FbAttachment>(database, user, password, QString(),
                                                       FbAttachment::DefaultConnectTimeoutSeconds,
@@ -137,6 +233,18 @@ void AttachmentPool::giveBack(const Key &key, Entry entry)
     // Detaching talks to the server: never under the lock. The entry's destructor detaches.
 }
 
+size_t AttachmentPool::liveCount() const
+{
+    std::lock_guard lock(mutex_);
+    return live_;
+}
+
+size_t AttachmentPool::userCount() const
+{
+    std::lock_guard lock(mutex_);
+    return users_.size();
+}
+
 size_t AttachmentPool::idleCount() const
 {
     std::lock_guard lock(mutex_);
@@ -223,6 +331,7 @@ void AttachmentPool::Lease::discard()
         entry_.attachment.reset();
     } catch (...) {
     }
+    entry_.slot.reset();
 }
 
 void AttachmentPool::Lease::release() noexcept

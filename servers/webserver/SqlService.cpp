@@ -91,7 +91,8 @@ SqlService::SqlService(const WebServerOptions &options, QHash<QString, QString> 
       allow_(options.allow.cbegin(), options.allow.cend()),
       attachAs_(std::move(attachAs)),
       pool_(AttachmentPool::Settings{options.poolSize, std::chrono::seconds(options.poolIdleSeconds),
-                                     std::chrono::seconds(options.poolMaxAgeSeconds)}),
+                                     std::chrono::seconds(options.poolMaxAgeSeconds), options.maxAttachments,
+                                     options.maxUsers}),
       watch_(std::chrono::seconds(options.statementSeconds))
 {
     if (!options.usersFile.isEmpty())
@@ -207,6 +208,8 @@ HttpReply SqlService::login(const FormBody &form)
         return textReply("true", "login-ok");
     } catch (const LoginRefused &refused) {
         return textReply("false", refused.outcome);
+    } catch (const PoolFull &full) {
+        return errorReply(full.message(), "limite-conexoes");
     } catch (const DatabaseError &) {
         return textReply("false", "login-recusado");
     }
@@ -306,6 +309,8 @@ HttpReply SqlService::sql(const FormBody &form)
         }
     } catch (const LoginRefused &refused) {
         return errorReply(refused.message(), refused.outcome);
+    } catch (const PoolFull &full) {
+        return errorReply(full.message(), "limite-conexoes");
     } catch (const DatabaseError &error) {
         // No attachment to work on (the server is down, the login was refused): say so before
         // Firebird's own text.

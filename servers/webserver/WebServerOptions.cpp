@@ -68,7 +68,21 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
                                     "trocada ou revogada no Firebird deixa de valer"),
                      QStringLiteral("60"));
     parser.addOption(QStringLiteral("statement-timeout"), QStringLiteral("SEGUNDOS"),
-                     QStringLiteral("tempo máximo de um comando SQL; 0 sem limite"), QStringLiteral("600"));
+                     QStringLiteral("tempo máximo de um comando SQL; 0 sem limite. Um comando em curso prende uma "
+                                    "linha de atendimento e sua conexão ao banco, que os outros analistas esperam; os "
+                                    "comandos do plug-in levam menos de um segundo mesmo em bancos grandes, e 60 "
+                                    "segundos ainda cobrem uma consulta pesada sem deixar um cliente prender o "
+                                    "servidor por dez minutos"),
+                     QStringLiteral("60"));
+    parser.addOption(QStringLiteral("max-attachments"), QStringLiteral("N"),
+                     QStringLiteral("conexões abertas aos bancos ao mesmo tempo, ociosas e em uso, no total (cada uma "
+                                    "custa memória e um descritor); no limite a ociosa mais antiga é fechada, e sem "
+                                    "nenhuma ociosa a requisição recebe a página de erro"),
+                     QStringLiteral("200"));
+    parser.addOption(QStringLiteral("max-users"), QStringLiteral("N"),
+                     QStringLiteral("usuários distintos com conexões abertas ao mesmo tempo; no limite saem as "
+                                    "conexões ociosas do usuário parado há mais tempo"),
+                     QStringLiteral("100"));
     parser.addOption(QStringLiteral("max-answer-mb"), QStringLiteral("N"),
                      QStringLiteral("tamanho máximo do resultado de um comando, em MiB; um resultado maior responde "
                                     "a página de erro"),
@@ -129,6 +143,8 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     options.poolMaxAgeSeconds = int(parser.integer(QStringLiteral("pool-max-age"), 1, 86400));
     options.statementSeconds = int(parser.integer(QStringLiteral("statement-timeout"), 0, 86400));
     options.maxAnswerMb = int(parser.integer(QStringLiteral("max-answer-mb"), 1, 4096));
+    options.maxAttachments = int(parser.integer(QStringLiteral("max-attachments"), 1, 100000));
+    options.maxUsers = int(parser.integer(QStringLiteral("max-users"), 1, 100000));
     options.memoStorage = parser.value(QStringLiteral("memo-storage"));
     if (parser.isSet(QStringLiteral("memo-storage")) && options.memoStorage.isEmpty())
         throw UsageError(QStringLiteral("o valor de --memo-storage não pode ser vazio"));

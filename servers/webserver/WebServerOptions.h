@@ -14,7 +14,9 @@ struct WebServerOptions {
     int poolSize = 4;           // idle attachments kept per database and user
     int poolIdleSeconds = 300;  // an idle attachment is detached after this long
     int poolMaxAgeSeconds = 60; // no attachment serves a request once this old (from its attachment)
-    int statementSeconds = 600; // the longest a statement may run; 0 for no limit
+    int statementSeconds = 60;  // the longest a statement may run; 0 for no limit
+    int maxAttachments = 200;   // attachments open at once, idle and in use, in all
+    int maxUsers = 100;         // distinct users holding attachments at once
     int maxAnswerMb = 256;      // the largest result a statement may answer with
     QString memoStorage;        // when set, the memo service's paths are served too, from this folder
     QString usersFile;          // the logins checked by the server itself on the embedded engine

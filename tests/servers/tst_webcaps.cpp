@@ -1,0 +1,196 @@
+// zel-webserver's caps on attachments in all and on distinct users: at a cap the longest idle
+// attachment (or user) makes room, and only when everything is in use is a request refused; the
+// server keeps serving once work ends.
+
+#include "data/ZELAppDataSet.h"
+#include "platform/http/HttpClient.h"
+
+#include "support_servers.h"
+
+#include <QtTest>
+
+#include <thread>
+
+using namespace crivex;
+using namespace crivex::test;
+
+namespace {
+
+const char *const endlessBlock =
+    "execute block returns (n bigint) as begin n = 0; while (n < 9000000000) do n = n + 1; suspend; end";
+
+std::vector<WebLogin> analysts()
+{
+    std::vector<WebLogin> logins;
+    for (const char *name : {"ANA", "BIA", "CAIO", "DANI"})
+        logins.push_back({QString::fromLatin1(name), QStringLiteral("senha-") + QString::fromLatin1(name).toLower(), false});
+    return logins;
+}
+
+QString passwordOf(const QString &user)
+{
+    return QStringLiteral("senha-") + user.toLower();
+}
+
+} // namespace
+
+class TestWebCaps : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EmbeddedDatabase> db;
+
+    QString run(const ServerProcess &server, const QString &user, const QString &statement = QStringLiteral("select 1 from rdb$database"))
+    {
+        HttpClient http;
+        const QByteArray body = http.postForm(server.url() + QStringLiteral("/vidaveradudar.dll/sql"),
+                                              {{"z", "false"}, {"db", db->path()}, {"u", user}, {"p", passwordOf(user)},
+                                               {"q", statement}});
+        return body.contains(ServerErrorTitle) ? QStringLiteral("error: ") + ExtractServerMessage(body)
+                                               : QStringLiteral("ok");
+    }
+    // The server's attachments on the database now, and their users.
+    QStringList attachmentsOf(const ServerProcess &server)
+    {
+        ClientDataSet rows;
+        fetchOn(db->path(), embeddedUser, embeddedPassword,
+                QStringLiteral("select trim(mon$user) from mon$attachments where mon$server_pid = %1 and "
+                               "mon$system_flag = 0 order by 1")
+                    .arg(server.pid()),
+                rows);
+        QStringList users;
+        for (rows.first(); !rows.eof(); rows.next())
+            users << rows.fields(0).asString();
+        return users;
+    }
+    int runningStatements(const ServerProcess &server)
+    {
+        return db->scalar(QStringLiteral("select count(*) from mon$statements s join mon$attachments a on "
+                                         "a.mon$attachment_id = s.mon$attachment_id where a.mon$server_pid = %1 and "
+                                         "s.mon$state = 1")
+                              .arg(server.pid()))
+            .toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        prepareFirebird();
+        db = std::make_unique<EmbeddedDatabase>();
+    }
+
+    // Idle attachments make room at either cap, longest idle first.
+    void idleAttachmentsMakeRoom_data()
+    {
+        QTest::addColumn<QStringList>("caps");
+        QTest::addColumn<QStringList>("before"); // users served one after the other, left idle
+        QTest::addColumn<QStringList>("kept");   // the server's attachments once the last is served
+        QTest::newRow("attachments: the oldest idle leaves") << QStringList{"--max-attachments", "2"}
+                                                             << QStringList{"ANA", "BIA", "CAIO"} << QStringList{"BIA", "CAIO"};
+        QTest::newRow("users: the user idle longest leaves") << QStringList{"--max-users", "2"}
+                                                             << QStringList{"ANA", "BIA", "ANA", "CAIO"}
+                                                             << QStringList{"ANA", "CAIO"};
+        QTest::newRow("under the caps nothing leaves") << QStringList{"--max-attachments", "3", "--max-users", "3"}
+                                                       << QStringList{"ANA", "BIA", "CAIO"}
+                                                       << QStringList{"ANA", "BIA", "CAIO"};
+    }
+    void idleAttachmentsMakeRoom()
+    {
+        QFETCH(QStringList, caps);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, kept);
+        const auto server = startWebServer(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"),
+                                                       db->path()} + caps,
+                                           QProcessEnvironment::systemEnvironment(), analysts());
+        for (const QString &user : before)
+            QCOMPARE(run(*server, user), QStringLiteral("ok"));
+        QCOMPARE(attachmentsOf(*server), kept);
+    }
+
+    // With every attachment in use, a request that needs another one is refused with a clear
+    // message; kept users are still served, and so is everyone once the work ends.
+    void refusedOnlyWhenEverythingIsInUse_data()
+    {
+        QTest::addColumn<QStringList>("caps");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("attachments") << QStringList{"--max-attachments", "2"} << "máximo de 2 conexões abertas";
+        QTest::newRow("users") << QStringList{"--max-users", "2"} << "máximo de 2 usuários";
+    }
+    void refusedOnlyWhenEverythingIsInUse()
+    {
+        QFETCH(QStringList, caps);
+        QFETCH(QString, refusal);
+        // Long enough that the two statements still run when the third request comes (they are
+        // seen running first); they end by this limit.
+        const auto server = startWebServer(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"),
+                                                       db->path(), QStringLiteral("--statement-timeout"), QStringLiteral("20"),
+                                                       // one address may hold a quarter of the threads: 4
+                                                       QStringLiteral("--threads"), QStringLiteral("16")}
+                                               + caps,
+                                           QProcessEnvironment::systemEnvironment(), analysts());
+        std::vector<std::thread> busy;
+        QStringList answers(2);
+        for (int i = 0; i < 2; ++i)
+            busy.emplace_back([&, i] {
+                try {
+                    answers[i] = run(*server, i == 0 ? QStringLiteral("ANA") : QStringLiteral("BIA"), QString::fromLatin1(endlessBlock));
+                } catch (const Error &error) {
+                    answers[i] = error.message();
+                }
+            });
+        auto joinBusy = qScopeGuard([&] {
+            for (std::thread &thread : busy)
+                thread.join();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(runningStatements(*server), 2, 15000);
+        const QString refused = run(*server, QStringLiteral("CAIO"));
+        QVERIFY2(refused.contains(refusal), qPrintable(refused));
+        QVERIFY(attachmentsOf(*server).size() <= 2);
+        joinBusy.dismiss();
+        for (std::thread &thread : busy)
+            thread.join();
+        for (const QString &answer : answers)
+            QVERIFY2(answer.contains(QStringLiteral("excedeu o tempo máximo")), qPrintable(answer));
+        QCOMPARE(run(*server, QStringLiteral("CAIO")), QStringLiteral("ok"));
+        QCOMPARE(run(*server, QStringLiteral("DANI")), QStringLiteral("ok"));
+        QVERIFY(attachmentsOf(*server).size() <= 2);
+    }
+
+    // Logins that are refused keep nothing; the counts come back when attachments end.
+    void refusedLoginsHoldNothing()
+    {
+        const auto server = startWebServer({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), db->path(),
+                                            QStringLiteral("--max-attachments"), QStringLiteral("1")},
+                                           QProcessEnvironment::systemEnvironment(), analysts());
+        HttpClient http;
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(http.postForm(server->url() + QStringLiteral("/vidaveradudar.dll/login"),
+                                   {{"db", db->path()}, {"u", QStringLiteral("INTRUSO%1").arg(i)}, {"p", QStringLiteral("x")}}),
+                     QByteArray("false"));
+        QCOMPARE(attachmentsOf(*server), QStringList());
+        for (const WebLogin &login : analysts())
+            QCOMPARE(run(*server, login.user), QStringLiteral("ok"));
+        QCOMPARE(attachmentsOf(*server).size(), 1);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("help on the attachments cap") << QStringList{"--help"} << 0 << "--max-attachments N";
+        QTest::newRow("help on the users cap") << QStringList{"--help"} << 0 << "--max-users N";
+        QTest::newRow("help says why the statement limit") << QStringList{"--help"} << 0 << "prende uma linha de atendimento";
+        QTest::newRow("no attachments") << QStringList{"--allow", "x", "--no-auth", "--max-attachments", "0"} << 2 << "--max-attachments";
+        QTest::newRow("no users") << QStringList{"--allow", "x", "--no-auth", "--max-users", "0"} << 2 << "--max-users";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        checkCommandLine(QStringLiteral("zel-webserver"), arguments, exitCode, message);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebCaps)
+#include "tst_webcaps.moc"
