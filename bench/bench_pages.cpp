@@ -196,10 +196,8 @@ long long floorHistory()
         lastCode = code;
         return std::vector<QString>{HistorySql(HistoryFilterSql(360, code)).join(u'\n')};
     });
-    std::vector<std::string> totals;
-    for (char form : {'1', '2', '3', '4'})
-        totals.push_back(PaymentFormTotalSql(HistoryFilterSql(360, lastCode), form).toStdString());
-    return rows + raw::FetchFrom(data().branches.front().toStdString(), totals).rows;
+    return rows + raw::FetchFrom(data().branches.front().toStdString(),
+                                 {PaymentFormTotalsSql(HistoryFilterSql(360, lastCode)).toStdString()}).rows;
 }
 
 long long floorReturns()

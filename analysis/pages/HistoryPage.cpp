@@ -176,10 +176,14 @@ std::shared_ptr<HistoryPage::Fetched> HistoryPage::fetch(const LoadSource &sourc
     for (const ClientBranch &branch : fetched->answered)
         if (branch.clientCode > 0)
             filter = HistoryFilterSql(asked.periodDays, branch.clientCode);
-    for (size_t i = 0; i < PaymentForms.size(); ++i) {
-        // Without a branch that has the client there is no client to total.
-        if (!filter.isEmpty())
-            fetched->formTotals[i] = QueryFloat(source.main, PaymentFormTotalSql(filter, PaymentForms[i].code));
+    // Without a branch that has the client there is no client to total.
+    if (!filter.isEmpty()) {
+        // The four in one statement on one private connection: one attach, not four.
+        PrivateConnection main(source.main);
+        main.query().SQL().setText(PaymentFormTotalsSql(filter));
+        main.query().Open();
+        for (size_t i = 0; i < PaymentForms.size(); ++i)
+            fetched->formTotals[i] = main.query().fields(int(i)).asFloat();
     }
     return fetched;
 }

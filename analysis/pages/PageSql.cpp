@@ -63,10 +63,15 @@ QStringList HistoryWithLookupsSql(const QString &filter, bool lots, bool payment
     return {select + QStringLiteral(" from (") + history.join(u'\n'), QStringLiteral(") h")};
 }
 
-QString PaymentFormTotalSql(const QString &filter, char paymentForm)
+QString PaymentFormTotalsSql(const QString &filter)
 {
-    return QStringLiteral("select sum(pedidos_produtos.quantidade * pedidos_produtos.valor_unitario) ") + filter +
-           QStringLiteral(" AND (PEDIDOS_PRODUTOS.TIPO_PAGAMENTO = '") + QChar::fromLatin1(paymentForm) + QStringLiteral("')");
+    QString select = QStringLiteral("select ");
+    for (const char form : {'1', '2', '3', '4'})
+        select += QStringLiteral("sum(case when PEDIDOS_PRODUTOS.TIPO_PAGAMENTO = '%1' then pedidos_produtos.quantidade * "
+                                 "pedidos_produtos.valor_unitario end)%2")
+                      .arg(QChar::fromLatin1(form))
+                      .arg(form == '4' ? QStringLiteral(" ") : QStringLiteral(", "));
+    return select + filter;
 }
 
 QStringList CancellationsSql(int clientCode)

@@ -30,8 +30,9 @@ QStringList HistorySql(const QString &filter);
 // (PGTO: none for an order without handheld code). Each is what a one-shot query per row would
 // read, read here by the branch's one statement for all its rows.
 QStringList HistoryWithLookupsSql(const QString &filter, bool lots, bool payments);
-// The items of the filter's orders paid in the form given ('1' to '4').
-QString PaymentFormTotalSql(const QString &filter, char paymentForm);
+// The totals of the items of the filter's orders paid in each form ('1' to '4'), one column each
+// in that order: each what the statement of its form alone sums, in one statement.
+QString PaymentFormTotalsSql(const QString &filter);
 
 // The client's handheld orders marked for exclusion, by group and representative.
 QStringList CancellationsSql(int clientCode);
