@@ -26,6 +26,7 @@
 #include "orders/OrderListSql.h"
 #include "orders/UCrivex.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Dialogs.h"
 #include "platform/system/Errors.h"
 
 #include <QCheckBox>
@@ -198,6 +199,9 @@ bench::Way everyBranchAtOnce(Way way, int count)
 // ---- ours ------------------------------------------------------------------------------------
 
 struct Window {
+    // The window's boxes are kept, not shown: a box would wait for a click that never comes. The
+    // list's credit column asks the support database, which this window has none of.
+    ScriptedDialogs boxes;
     TFormPrincipal form{nullptr};
 
     Window()
@@ -232,7 +236,11 @@ int main(int argc, char **argv)
         Window window;
         std::printf("%d ms each way, %.0f Mbit/s each way; about 5 000 listed orders per branch\n", bench::LinkDelayMs,
                     bench::LinkMbit);
+        // "direct" or "web" runs only that way.
+        const std::string only = argc > 1 ? argv[1] : "";
         for (const Way way : {Way::Direct, Way::Web}) {
+            if ((only == "direct" && way != Way::Direct) || (only == "web" && way != Way::Web))
+                continue;
             const char *name = way == Way::Direct ? "direct, a link per branch" : "web, one link to zel-webserver";
             for (const int count : {5, 20}) {
                 const std::string title = std::string(name) + ", " + std::to_string(count) + " branches";
@@ -240,6 +248,9 @@ int main(int argc, char **argv)
                                          slowestAlone(way, count), window.load(way, count), 1.1);
                 bench::AlternateAndPrint(title + ": against every branch at once", repetitions,
                                          everyBranchAtOnce(way, count), window.load(way, count));
+                if (!window.boxes.shown().empty())
+                    std::printf("  (the window's boxes so far: %zu, the last \"%s\")\n", window.boxes.shown().size(),
+                                qPrintable(window.boxes.lastText().left(120).replace(u'\n', u' ')));
             }
         }
     } catch (const bench::raw::FbException &e) {
