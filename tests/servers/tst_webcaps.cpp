@@ -155,17 +155,37 @@ private slots:
         QVERIFY(attachmentsOf(*server).size() <= 2);
     }
 
-    // Logins that are refused keep nothing; the counts come back when attachments end.
+    // Logins an attacker sends from 127.0.0.2 and up are refused and keep nothing; the analysts
+    // are served afterwards as before.
+    void refusedLoginsHoldNothing_data()
+    {
+        QTest::addColumn<QString>("user"); // %1 stands for the attempt's number
+        QTest::addColumn<QString>("password");
+        QTest::newRow("a new name each time") << "INTRUSO%1" << "x";
+        QTest::newRow("an analyst's name, guessed passwords") << "ANA" << "palpite-%1";
+        QTest::newRow("the administrator's name") << "SYSDBA" << "masterkey%1";
+    }
     void refusedLoginsHoldNothing()
     {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
         const auto server = startWebServer({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"), db->path(),
                                             QStringLiteral("--max-attachments"), QStringLiteral("1")},
                                            QProcessEnvironment::systemEnvironment(), analysts());
-        HttpClient http;
-        for (int i = 0; i < 20; ++i)
-            QCOMPARE(http.postForm(server->url() + QStringLiteral("/vidaveradudar.dll/login"),
-                                   {{"db", db->path()}, {"u", QStringLiteral("INTRUSO%1").arg(i)}, {"p", QStringLiteral("x")}}),
-                     QByteArray("false"));
+        for (int i = 0; i < 20; ++i) {
+            const QString number = QString::number(i);
+            const QByteArray body = EncodeFormBody({{"db", db->path()},
+                                                    {"u", QString(user).replace(QStringLiteral("%1"), number)},
+                                                    {"p", QString(password).replace(QStringLiteral("%1"), number)}});
+            const QByteArray from = "127.0.0." + QByteArray::number(2 + i % 19);
+            LoopbackClient client(server->port(), from.constData());
+            QVERIFY(client.connected());
+            QVERIFY(client.send("POST /vidaveradudar.dll/login HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body));
+            const QByteArray answer = client.readUntilClosed();
+            QCOMPARE(statusOf(answer), 200);
+            QVERIFY2(answer.endsWith("\r\n\r\nfalse"), answer.constData());
+        }
         QCOMPARE(attachmentsOf(*server), QStringList());
         for (const WebLogin &login : analysts())
             QCOMPARE(run(*server, login.user), QStringLiteral("ok"));
