@@ -10,6 +10,7 @@
 #include "grid/DataGrid.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Errors.h"
+#include "platform/system/PartialFile.h"
 
 #include <QChartView>
 #include <QComboBox>
@@ -26,9 +27,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace crivex {
 
@@ -118,12 +116,6 @@ QString itemsTable(const DataGrid &grid)
     return html + QStringLiteral("</table>");
 }
 
-Error WriteError(const QString &path, const QString &reason)
-{
-    return Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                     .arg(QDir::toNativeSeparators(path), reason));
-}
-
 } // namespace
 
 void WriteCreditSheet(const TFormAnalise &window, const QString &path)
@@ -193,10 +185,9 @@ void WriteCreditSheet(const TFormAnalise &window, const QString &path)
     noLigatures.setFontStyleStrategy(QFont::PreferNoShaping);
     all.mergeCharFormat(noLigatures);
 
-    // Written beside the file and moved over it once whole, so a failure keeps the old one.
-    const QString partial = path + QStringLiteral(".part");
+    PartialFile partial(path);
     {
-        QPdfWriter writer(partial);
+        QPdfWriter writer(partial.path());
         writer.setTitle(QStringLiteral("Ficha de crédito %1").arg(ui.LPedido->text()));
         writer.setCreator(QStringLiteral("Crivex"));
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
@@ -204,15 +195,7 @@ void WriteCreditSheet(const TFormAnalise &window, const QString &path)
         writer.setResolution(150);
         document.print(&writer);
     }
-    if (QFileInfo(partial).size() <= 0) {
-        QFile::remove(partial);
-        throw WriteError(path, QStringLiteral("o arquivo não pôde ser criado."));
-    }
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(partial);
-        throw WriteError(path, reason);
-    }
+    partial.replaceTarget();
 }
 
 void PrintCreditSheetAsked(TFormAnalise &window)

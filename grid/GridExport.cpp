@@ -4,6 +4,7 @@
 #include "platform/system/Dialogs.h"
 #include "platform/system/Errors.h"
 #include "platform/system/Formats.h"
+#include "platform/system/PartialFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +15,6 @@
 
 #include <xlsxwriter.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <vector>
 
@@ -43,26 +41,6 @@ std::vector<ExportColumn> VisibleColumns(const DataGrid &grid)
     return columns;
 }
 
-Error WriteError(const QString &path, const QString &reason)
-{
-    return Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                     .arg(QDir::toNativeSeparators(path), reason));
-}
-
-bool IsNumber(FieldType type)
-{
-    switch (type) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Float:
-    case FieldType::Currency:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsText(FieldType type)
 {
     return type == FieldType::String || type == FieldType::Memo;
@@ -75,7 +53,7 @@ public:
     {
         book_ = workbook_new(path_.constData());
         if (!book_)
-            throw WriteError(path, QStringLiteral("a pasta de trabalho não pôde ser criada."));
+            throw FileWriteError(path, QStringLiteral("a pasta de trabalho não pôde ser criada."));
         sheet_ = workbook_add_worksheet(book_, nullptr);
         bold_ = workbook_add_format(book_);
         format_set_bold(bold_);
@@ -124,7 +102,7 @@ void WriteCell(Workbook &book, lxw_row_t row, lxw_col_t col, const Field &field,
         return;
     const FieldType type = field.dataType();
     lxw_format *format = book.format(SpreadsheetFormat(type, field.displayFormat()));
-    if (IsNumber(type)) {
+    if (isNumericType(type)) {
         worksheet_write_number(book.sheet(), row, col, value.toDouble(), format);
         return;
     }
@@ -187,10 +165,9 @@ void ExportGridXlsx(const DataGrid &grid, const QString &path)
 {
     const ClientDataSet *ds = grid.dataSet();
     const std::vector<ExportColumn> columns = VisibleColumns(grid);
-    // Written beside the file and moved over it once whole, so a failure keeps the old one.
-    const QString partial = path + QStringLiteral(".part");
+    PartialFile partial(path);
     {
-        Workbook book(partial);
+        Workbook book(partial.path());
         for (size_t c = 0; c < columns.size(); ++c)
             worksheet_write_string(book.sheet(), 0, lxw_col_t(c), columns[c].title.toUtf8().constData(), book.bold());
         const int rows = ds ? grid.gridModel().rowCount() : 0;
@@ -202,16 +179,10 @@ void ExportGridXlsx(const DataGrid &grid, const QString &path)
             }
         }
         const lxw_error result = book.close();
-        if (result != LXW_NO_ERROR) {
-            QFile::remove(partial);
-            throw WriteError(path, QString::fromUtf8(lxw_strerror(result)));
-        }
+        if (result != LXW_NO_ERROR)
+            throw FileWriteError(path, QString::fromUtf8(lxw_strerror(result)));
     }
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(partial);
-        throw WriteError(path, reason);
-    }
+    partial.replaceTarget();
 }
 
 void ExportGridCsv(const DataGrid &grid, const QString &path)
@@ -236,11 +207,11 @@ void ExportGridCsv(const DataGrid &grid, const QString &path)
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw WriteError(path, file.errorString());
+        throw FileWriteError(path, file.errorString());
     file.write("\xEF\xBB\xBF");
     file.write(text.toUtf8());
     if (!file.commit())
-        throw WriteError(path, file.errorString());
+        throw FileWriteError(path, file.errorString());
 }
 
 void ExportGrid(const DataGrid &grid, const QString &path)

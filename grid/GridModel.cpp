@@ -13,20 +13,6 @@ namespace crivex {
 
 namespace {
 
-bool isNumeric(FieldType type)
-{
-    switch (type) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Float:
-    case FieldType::Currency:
-        return true;
-    default:
-        return false;
-    }
-}
-
 constexpr int colourRoles[] = {Qt::ForegroundRole, Qt::BackgroundRole};
 
 } // namespace
@@ -278,7 +264,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             return color.isValid() ? QVariant(color) : QVariant();
         }
         case Qt::TextAlignmentRole:
-            if (field >= 0 && isNumeric(dataSet_->fields(field).dataType()))
+            if (field >= 0 && isNumericType(dataSet_->fields(field).dataType()))
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         default:

@@ -222,9 +222,9 @@ if [ ${#host_flags[@]} -eq 0 ]; then
     host_flags=(--screenshot "$picture")
   fi
 fi
-# A picture needs no display.
+# A picture or a credit sheet needs no display.
 for flag in "${host_flags[@]}"; do
-  case "$flag" in --screenshot | --screenshot=*) export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" ;; esac
+  case "$flag" in --screenshot | --screenshot=* | --pdf | --pdf=*) export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" ;; esac
 done
 # From the caller's folder, so that the flags' relative paths are the caller's.
 (cd "$caller_dir" && exec "$bin/zel-host" --host-dir "$demo_dir/host" "${host_user[@]}" "${host_flags[@]}") &

@@ -165,6 +165,20 @@ QVariant toFieldValue(FieldType type, int size, const QVariant &v, const QString
     return {};
 }
 
+bool isNumericType(FieldType type)
+{
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Float:
+    case FieldType::Currency:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString fieldTypeName(FieldType type) {
     switch (type) {
     case FieldType::String: return QStringLiteral("texto");

@@ -35,6 +35,8 @@ enum class FieldType : quint8 {
 enum class FieldKind : quint8 { Data, Calculated };
 
 QString fieldTypeName(FieldType type);
+// The integer, float and currency types.
+bool isNumericType(FieldType type);
 
 // Converts a value to the one form the data set keeps for a field of that type (QString, int,
 // qlonglong, double, QDate, QDateTime, QTime, bool, QByteArray); null stays null. A value that
