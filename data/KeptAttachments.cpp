@@ -24,7 +24,13 @@ struct Kept {
 // The kept attachments; one leaving it detaches outside the lock, since a detach waits for the server.
 class Store {
 public:
-    ~Store() { closeAll(); }
+    // At the process's end the client library may already have shut down: what is still kept
+    // is left to the operating system, which closes its sockets, rather than detached then.
+    ~Store()
+    {
+        for (Kept &k : kept_)
+            static_cast<void>(k.attachment.release());
+    }
 
     std::unique_ptr<FbAttachment> take(const Key &key)
     {

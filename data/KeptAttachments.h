@@ -13,7 +13,8 @@ class FbAttachment;
 // "General", minutes) asks for it: a branch load then finds its attachment made already and saves
 // the attach (the login's round trips, and the server's opening of the database when nothing else
 // holds it open). A kept attachment is checked alive before it is used again; one left unused for
-// the minutes set is closed at the next take or keep, and all are closed with the library.
+// the minutes set is closed at the next take or keep, and all are closed when the plug-in's
+// window closes (closeAll).
 // Because the login happened when the attachment was made, a password changed on the server
 // since is seen only when an attachment is made again.
 namespace KeptAttachments {
