@@ -1087,6 +1087,21 @@ void ClientDataSet::copyFrom(const ClientDataSet &other) {
     bulkFinish();
 }
 
+size_t ClientDataSet::lastRowBytes() const {
+    if (!storage_ || storage_->rows == 0)
+        return 0;
+    const quint32 row = storage_->rows - 1;
+    size_t bytes = 0;
+    for (const auto &c : storage_->columns) {
+        bytes += sizeof(quint64);
+        if (c.type == FieldType::String || c.type == FieldType::Memo)
+            bytes += size_t(c.cells[row] & 0xffffffffu) * sizeof(char16_t);
+        else if (c.type == FieldType::Blob)
+            bytes += sizeof(QByteArray) + size_t(c.blobs[row].size());
+    }
+    return bytes;
+}
+
 size_t ClientDataSet::memoryUsage() const {
     size_t bytes = view_.capacity() * sizeof(quint32) + viewPos_.capacity() * sizeof(quint32);
     for (const auto &c : storage_->columns) {

@@ -232,6 +232,9 @@ public:
 
     // Bytes held for the rows (columns, text storage, null maps, view), for the benchmarks.
     size_t memoryUsage() const;
+    // Bytes the last row's values hold (cells, texts, blobs), at a cost of one step per field:
+    // a loader can count what it holds row by row.
+    size_t lastRowBytes() const;
 
 private:
     friend class Field;

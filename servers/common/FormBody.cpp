@@ -8,8 +8,11 @@ namespace {
 
 QString fieldName(const QByteArray &name)
 {
-    return QString::fromLatin1(name);
+    return QString::fromLatin1(name.left(40));
 }
+
+// Our forms have five fields at most: a body of thousands would only cost memory.
+constexpr size_t maximumFields = 32;
 
 } // namespace
 
@@ -63,10 +66,13 @@ FormBody FormBody::parse(const QByteArray &body)
         const qsizetype eq = part.indexOf('=');
         if (eq <= 0)
             throw FormError(QStringLiteral("Requisição inválida: um campo do formulário não tem nome ou valor."));
+        if (form.fields_.size() >= maximumFields)
+            throw FormError(QStringLiteral("Requisição inválida: o formulário tem campos demais (mais de %1).")
+                                .arg(maximumFields));
         const QByteArray name = part.left(eq);
         QByteArray value;
         if (!decodeFormValue(part.mid(eq + 1), value))
-            throw FormError(QStringLiteral("Requisição inválida: o campo %1 tem um código %% malformado.")
+            throw FormError(QStringLiteral("Requisição inválida: o campo %1 tem um código % malformado.")
                                 .arg(fieldName(name)));
         if (!form.fields_.emplace(name, value).second)
             throw FormError(QStringLiteral("Requisição inválida: o campo %1 aparece mais de uma vez.")

@@ -18,8 +18,9 @@ public:
 
 // The fields of an "application/x-www-form-urlencoded" body as our clients write it:
 // name "=" value, joined by "&" (a trailing "&" is fine), "+" for a space and "%hh" for any
-// byte. Field names are taken as written. A field without "=", a bad escape or a name given
-// twice makes the whole body a FormError, so that no two readers can disagree on a field.
+// byte. Field names are taken as written. A field without "=", a bad escape, a name given twice
+// or more than 32 fields make the whole body a FormError, so that no two readers can disagree on
+// a field and no body costs more memory than its own size.
 class FormBody {
 public:
     static FormBody parse(const QByteArray &body);

@@ -15,6 +15,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
@@ -102,6 +103,7 @@ public:
     {
         const auto &request = parser_->get();
         logAnswer(reply.status, reply.outcome, true);
+        answerHold_ = std::move(reply.hold);
         send(reply.status, reply.contentType, std::move(reply.body), request.keep_alive() && !context_.stopping(),
              request.version());
     }
@@ -256,6 +258,7 @@ private:
         in.clientAddress = peer_;
         in.contentType = bytesOf(request[http::field::content_type]);
         in.body = QByteArray::fromStdString(request.body());
+        in.budget = &context_.budget;
         request.body().clear();
         request.body().shrink_to_fit();
         handledSince_ = Clock::now();
@@ -294,6 +297,11 @@ private:
         state_ = State::Writing;
         keepAlive_ = keepAlive;
         responseBody_ = std::move(body);
+        // Every answer counts against the budget while it waits for its client.
+        if (!answerHold_)
+            answerHold_ = context_.budget.hold();
+        answerHold_->force(quint64(responseBody_.size()));
+        lastProgress_ = Clock::now();
         response_.emplace();
         response_->result(unsigned(status));
         response_->version(version);
@@ -302,14 +310,29 @@ private:
         response_->keep_alive(keepAlive);
         response_->prepare_payload();
         lowest().expires_after(std::chrono::seconds(context_.options.ioTimeoutSeconds));
-        http::async_write(stream_, *response_,
-                          [self = shared(), this](beast::error_code error, std::size_t) { onWritten(error); });
+        serializer_.emplace(*response_);
+        writeSome();
+    }
+
+    // Piece by piece, so that the service sees whether the client takes its answer.
+    void writeSome()
+    {
+        http::async_write_some(stream_, *serializer_, [self = shared(), this](beast::error_code error, std::size_t) {
+            if (error)
+                return onWritten(error);
+            lastProgress_ = Clock::now();
+            if (serializer_->is_done())
+                return onWritten(error);
+            writeSome();
+        });
     }
 
     void onWritten(beast::error_code error)
     {
+        serializer_.reset();
         response_.reset();
         responseBody_ = QByteArray();
+        answerHold_.reset();
         if (error)
             return close();
         if (!keepAlive_)
@@ -359,6 +382,7 @@ private:
     std::optional<Refusal> refusal_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::span_body<const char>>> response_;
+    std::optional<http::response_serializer<http::span_body<const char>>> serializer_;
     QByteArray responseBody_; // what response_ points into
     bool keepAlive_ = false;
     std::array<char, 8192> drainBuffer_{};

@@ -44,6 +44,7 @@ struct ConnectionContext {
     std::function<void(std::shared_ptr<HttpConnection>, HttpRequest)> dispatch;
     std::function<void(const QByteArray &line)> log;
     ConnectionBooks &books;
+    AnswerBudget &budget;
 };
 
 // One client connection, driven by the service's event loop: no thread waits for its bytes.
@@ -81,6 +82,11 @@ public:
     bool waiting() const { return state_ == State::Reading; }
     Clock::time_point waitingSince() const { return readySince_; }
     const std::string &address() const { return address_; }
+    // Writing an answer: how much of the answer budget it holds, and when the client last took
+    // some of it.
+    bool writingAnswer() const { return state_ == State::Writing && answerHold_ && answerHold_->bytes() > 0; }
+    quint64 answerBytes() const { return answerHold_ ? answerHold_->bytes() : 0; }
+    Clock::time_point lastProgress() const { return lastProgress_; }
 
 protected:
     enum class State { Reading, Handling, Writing, Closing };
@@ -97,6 +103,8 @@ protected:
     QByteArray path_ = "-";
     Clock::time_point readySince_ = Clock::now(); // the start of the request's deadlines
     Clock::time_point handledSince_;
+    Clock::time_point lastProgress_;
+    std::shared_ptr<AnswerBudget::Hold> answerHold_;
     State state_ = State::Reading;
     bool counted_ = true;
     bool handedOver_ = false; // another object serves the connection now

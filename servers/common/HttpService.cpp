@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <future>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -94,14 +95,50 @@ struct HttpService::Impl final : ConnectionBooks {
     explicit Impl(const ServiceOptions &settings, Handler serve, std::FILE *logFile)
         : options(settings), handler(std::move(serve)), log(logFile),
           tls(settings.tlsCertificate.isEmpty() ? nullptr : makeTlsContext(settings)),
+          budget(quint64(settings.answerBudgetBytes)),
           context{this->options, tls.get(), [this] { return stopRequested.load(); },
                   [this](std::shared_ptr<HttpConnection> connection, HttpRequest request) {
                       dispatch(std::move(connection), std::move(request));
                   },
-                  [this](const QByteArray &line) { writeLog(line); }, *this},
+                  [this](const QByteArray &line) { writeLog(line); }, *this, budget},
           mainLane(settings.threads),
           ownLane(settings.ownThreads ? std::make_unique<Lane>(settings.threads) : nullptr)
     {
+        budget.setMakeRoom([this](quint64 needed) { makeRoomFromWorker(needed); });
+    }
+
+    // A handler's answer found the budget full: the I/O thread closes what it can, and the
+    // handler goes on once the connections it closed have let their answers go.
+    void makeRoomFromWorker(quint64 needed)
+    {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> closed = done->get_future();
+        asio::post(io, [this, needed, done] {
+            makeRoom(needed);
+            // After the aborted writes' own handlers, which are queued by now.
+            asio::post(io, [done] { done->set_value(); });
+        });
+        closed.wait_for(std::chrono::seconds(2));
+    }
+
+    // Answers larger than their fair share whose clients do not take them, the longest without
+    // progress first, are closed until the needed bytes fit.
+    void makeRoom(quint64 needed)
+    {
+        const quint64 share = budget.capacity() / quint64(std::max(1, budget.holders()));
+        std::vector<HttpConnection *> stalled;
+        for (const auto &entry : open)
+            if (entry.first->writingAnswer() && entry.first->answerBytes() > share)
+                stalled.push_back(entry.first);
+        std::sort(stalled.begin(), stalled.end(),
+                  [](const HttpConnection *a, const HttpConnection *b) { return a->lastProgress() < b->lastProgress(); });
+        quint64 freed = 0;
+        for (HttpConnection *connection : stalled) {
+            if (budget.used() + needed <= budget.capacity() + freed)
+                break;
+            freed += connection->answerBytes();
+            connection->evict();
+        }
     }
 
     void writeLog(const QByteArray &line)
@@ -292,6 +329,7 @@ struct HttpService::Impl final : ConnectionBooks {
     std::mutex logMutex;
     std::atomic<bool> stopRequested{false};
     std::unique_ptr<ssl::context> tls;
+    AnswerBudget budget;
     // The books of open connections, used on the I/O thread only; declared before the event
     // loop, whose end may still close connections.
     int total = 0;

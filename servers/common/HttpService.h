@@ -1,5 +1,6 @@
 #pragma once
 
+#include "servers/common/AnswerBudget.h"
 #include "servers/common/ServiceOptions.h"
 
 #include <QByteArray>
@@ -17,14 +18,25 @@ struct HttpRequest {
     QByteArray clientAddress; // "address:port"
     QByteArray contentType;
     QByteArray body;
+    // The service's budget for answers in memory: a handler that builds a large answer holds
+    // its share as it grows (and hands the Hold over with its reply).
+    AnswerBudget *budget = nullptr;
 };
 
 struct HttpReply {
+    HttpReply() = default;
+    HttpReply(int code, QByteArray type, QByteArray content, QByteArray result)
+        : status(code), contentType(std::move(type)), body(std::move(content)), outcome(std::move(result))
+    {
+    }
+
     int status = 200;
     QByteArray contentType = "text/plain; charset=utf-8";
     QByteArray body;
     // One word or two for the log line ("ok", "erro-sql", ...); never a value from the request.
     QByteArray outcome = "ok";
+    // The body's share of the answer budget; a reply without one is held as it is.
+    std::shared_ptr<AnswerBudget::Hold> hold;
 };
 
 // One HTTP/1.x service on an event loop (Boost.Beast over Asio): connections are read and

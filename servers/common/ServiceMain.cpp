@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
+
+#include <malloc.h>
 #include <memory>
 
 namespace crivex::servers {
@@ -54,6 +56,10 @@ int runService(const char *program, int argc, char **argv,
 
     try {
         useUtf8CharacterSet();
+        // Large blocks (rows, packets, bodies) go back to the system as soon as they are freed,
+        // instead of staying in each thread's heap: the memory the service holds follows what its
+        // answers hold, not the most that each thread ever held.
+        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
         return start([program](const ServiceOptions &options, HttpService::Handler handler,
                                std::function<void()> onStop) {
             auto stopping = std::make_shared<std::atomic<bool>>(false);

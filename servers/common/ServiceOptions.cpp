@@ -36,6 +36,11 @@ void addServiceOptions(OptionParser &parser, int defaultPort, qint64 defaultMaxR
     parser.addOption(QStringLiteral("max-client-connections"), QStringLiteral("N"),
                      QStringLiteral("conexões abertas ao mesmo tempo por endereço de cliente, com a mesma regra"),
                      QStringLiteral("64"));
+    parser.addOption(QStringLiteral("answer-budget-mb"), QStringLiteral("N"),
+                     QStringLiteral("memória para as respostas, somando todas as conexões, em MiB; quando acaba, as "
+                                    "conexões cujos clientes não leem respostas maiores que a sua parte são fechadas, "
+                                    "e uma resposta que ainda não cabe é recusada com a página de erro"),
+                     QStringLiteral("256"));
     parser.addOption(QStringLiteral("tls-cert"), QStringLiteral("ARQUIVO"),
                      QStringLiteral("certificado do serviço (PEM, com a cadeia); com --tls-key o serviço só fala "
                                     "HTTPS (TLS 1.2 e 1.3) e recusa requisições em texto claro"));
@@ -57,6 +62,7 @@ ServiceOptions readServiceOptions(const OptionParser &parser)
     options.ioTimeoutSeconds = int(parser.integer(QStringLiteral("io-timeout"), 1, 3600));
     options.maxConnections = int(parser.integer(QStringLiteral("max-connections"), 1, 100000));
     options.maxConnectionsPerClient = int(parser.integer(QStringLiteral("max-client-connections"), 1, 100000));
+    options.answerBudgetBytes = parser.integer(QStringLiteral("answer-budget-mb"), 1, 1024 * 1024) * 1024 * 1024;
     options.tlsCertificate = parser.value(QStringLiteral("tls-cert"));
     options.tlsKey = parser.value(QStringLiteral("tls-key"));
     if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty())

@@ -23,6 +23,7 @@ struct ServiceOptions {
     int ioTimeoutSeconds = 30;      // for the client to take an answer
     int maxConnections = 1000;      // open at once, in all
     int maxConnectionsPerClient = 64; // open at once from one client address
+    qint64 answerBudgetBytes = qint64(256) << 20; // answers held in memory, all connections together
     QString tlsCertificate; // PEM certificate chain; with tlsKey, the service speaks TLS only
     QString tlsKey;         // PEM private key
     // Requests whose path this accepts run on a pool of --threads threads of their own, so that
@@ -31,7 +32,8 @@ struct ServiceOptions {
 };
 
 // Declares --bind, --port, --threads, --max-request-kb, --request-timeout, --head-timeout,
-// --io-timeout, --max-connections, --max-client-connections, --tls-cert, --tls-key, --help and
+// --io-timeout, --max-connections, --max-client-connections, --answer-budget-mb, --tls-cert,
+// --tls-key, --help and
 // the settings file (--config, --print-config).
 void addServiceOptions(OptionParser &parser, int defaultPort, qint64 defaultMaxRequestKb);
 ServiceOptions readServiceOptions(const OptionParser &parser);

@@ -39,9 +39,14 @@ public:
     using Error::Error;
 };
 
-// How often a fetch looks at the watch and at the memory its rows hold.
+// How often a fetch looks at the watch.
 constexpr std::size_t cancelCheckRows = 64;
-constexpr std::size_t sizeCheckRows = 4096;
+
+// The service's budget for answers in memory has no room for this one now.
+class AnswerBudgetFull : public Error {
+public:
+    using Error::Error;
+};
 
 // A login the server's own check refused; the outcome is the log line's word for why.
 class LoginRefused : public Error {
@@ -181,7 +186,7 @@ HttpReply SqlService::handle(const HttpRequest &request)
             throw FormError(QStringLiteral("Requisição inválida: o corpo deve ser um formulário "
                                            "application/x-www-form-urlencoded."));
         const FormBody form = FormBody::parse(request.body);
-        return isLogin ? login(form) : sql(form);
+        return isLogin ? login(form) : sql(form, request.budget);
     } catch (const FormError &error) {
         return errorReply(error.message(), "requisicao-invalida");
     }
@@ -215,7 +220,7 @@ HttpReply SqlService::login(const FormBody &form)
     }
 }
 
-HttpReply SqlService::sql(const FormBody &form)
+HttpReply SqlService::sql(const FormBody &form, AnswerBudget *budget)
 {
     const QString packed = form.text("z", QStringLiteral("false"));
     if (packed != QLatin1String("true") && packed != QLatin1String("false"))
@@ -250,6 +255,8 @@ HttpReply SqlService::sql(const FormBody &form)
         // Ended before the attachment is given back or detached: the watch may still be
         // sending cancels to it.
         std::optional<StatementWatch::Guard> guard;
+        // This answer's share of the memory every answer of the service shares.
+        const std::shared_ptr<AnswerBudget::Hold> hold = budget ? budget->hold() : nullptr;
         guard.emplace(watch_, lease.attachment());
         try {
             HttpReply reply;
@@ -258,22 +265,31 @@ HttpReply SqlService::sql(const FormBody &form)
                 if (prepared.type() != StatementType::Other) {
                     ClientDataSet rows;
                     std::size_t fetched = 0;
+                    quint64 rowBytes = 0;
                     // The rows are held in memory until the answer is sent: their size is
-                    // bounded, and a cancel that came between two fetches still ends the work.
+                    // counted row by row against this answer's cap and the service's budget
+                    // for all answers, and a cancel that came between two fetches still ends
+                    // the work.
                     prepared.fetchAll(rows, [&] {
                         ++fetched;
                         if (fetched % cancelCheckRows == 0 && guard->cancelled())
                             throw DatabaseError(QStringLiteral("Comando cancelado."));
-                        if (fetched % sizeCheckRows == 0 && rows.memoryUsage() > maxAnswerBytes())
+                        rowBytes += rows.lastRowBytes();
+                        if (rowBytes > maxAnswerBytes())
                             throw AnswerTooLarge(QString());
+                        if (hold && !hold->resize(rowBytes))
+                            throw AnswerBudgetFull(QString());
                     });
                     if (transaction->active())
                         transaction->commit();
                     const QByteArray packet = rows.saveToBytes();
                     if (quint64(packet.size()) > maxAnswerBytes())
                         throw AnswerTooLarge(QString());
-                    reply = HttpReply{200, "application/octet-stream",
-                                      packed == QLatin1String("true") ? packFast(packet) : packet, "linhas"};
+                    // The rows, the packet and its packed copy are in memory together for a moment.
+                    const bool pack = packed == QLatin1String("true");
+                    if (hold && !hold->resize(rowBytes + quint64(packet.size()) * (pack ? 2 : 1)))
+                        throw AnswerBudgetFull(QString());
+                    reply = HttpReply{200, "application/octet-stream", pack ? packFast(packet) : packet, "linhas"};
                 } else {
                     const quint64 count = prepared.execute();
                     if (transaction->active())
@@ -285,6 +301,10 @@ HttpReply SqlService::sql(const FormBody &form)
             guard.reset();
             if (cancelled)
                 lease.discard(); // a cancel that came as the work ended must not hit the next request
+            if (hold) {
+                hold->force(quint64(reply.body.size())); // the rows and the packet are gone
+                reply.hold = hold;
+            }
             return reply;
         } catch (const Error &error) {
             const auto *database = dynamic_cast<const DatabaseError *>(&error);
@@ -300,6 +320,10 @@ HttpReply SqlService::sql(const FormBody &form)
                 return errorReply(QStringLiteral("O comando excedeu o tempo máximo de %1 segundo(s) e foi cancelado.")
                                       .arg(options_.statementSeconds),
                                   "cancelado");
+            if (dynamic_cast<const AnswerBudgetFull *>(&error))
+                return errorReply(QStringLiteral("O servidor está com respostas demais na memória agora; tente de novo "
+                                                 "em instantes."),
+                                  "memoria-cheia");
             if (dynamic_cast<const AnswerTooLarge *>(&error))
                 return errorReply(QStringLiteral("O resultado do comando passa de %1 MB, o máximo deste servidor; "
                                                  "restrinja a consulta.")

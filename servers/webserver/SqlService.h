@@ -45,7 +45,7 @@ public:
 
 private:
     HttpReply login(const FormBody &form);
-    HttpReply sql(const FormBody &form);
+    HttpReply sql(const FormBody &form, AnswerBudget *budget);
     HttpReply runStatement(AttachmentPool::Lease &lease, const QString &statement, bool compressed);
     bool allowed(const QString &database) const;
     bool checksLogins(const QString &database) const;

@@ -24,10 +24,21 @@ enum class Attack {
     LongStatements,        // 8 statements without end from one address
     LongStatementOneThread, // one statement without end holding the only SQL thread
     OfficeBehindOneAddress, // 64 analysts behind one address, a connection per request
+    UnreadAnswers,          // 40 large answers asked for and never read
+    WideRowsUnderACap,      // 8 answers of wide rows past a small answer cap
+    ManyFormFields,         // 8 form bodies of hundreds of thousands of fields
 };
 
 const char *const endlessBlock =
     "execute block returns (n bigint) as begin n = 0; while (n < 9000000000) do n = n + 1; suspend; end";
+// About 8 KB a row: 1 000 rows make an answer of some 16 MB in memory, 5 000 pass an 8 MB cap
+// long before the 4 096th row.
+QString wideRows(int count)
+{
+    return QStringLiteral("execute block returns (t varchar(8000)) as declare i integer = 0; begin t = lpad('', 8000, 'x'); "
+                          "while (i < %1) do begin i = i + 1; suspend; end end")
+        .arg(count);
+}
 const QString normalStatement = QStringLiteral("select * from clientes order by codigo");
 const QByteArray memoLoadBody = "path=x&cnpj=11222333000181&";
 
@@ -108,6 +119,12 @@ private slots:
         QTest::newRow("one long statement on the only thread")
             << int(Attack::LongStatementOneThread) << QStringList{"--threads", "1", "--statement-timeout", "0"} << 64;
         QTest::newRow("an office of 64 behind one address") << int(Attack::OfficeBehindOneAddress) << QStringList{} << 64;
+        QTest::newRow("40 large answers never read") << int(Attack::UnreadAnswers) << QStringList{"--answer-budget-mb", "64"}
+                                                     << 220;
+        QTest::newRow("8 answers of wide rows past an 8 MB cap")
+            << int(Attack::WideRowsUnderACap) << QStringList{"--max-answer-mb", "8"} << 160;
+        QTest::newRow("8 bodies of 400 000 fields") << int(Attack::ManyFormFields) << QStringList{"--max-request-kb", "4096"}
+                                                    << 128;
     }
     void attacks()
     {
@@ -154,6 +171,35 @@ private slots:
             statements = Attack(attack) == Attack::LongStatements;
             break;
         }
+        case Attack::UnreadAnswers:
+        case Attack::WideRowsUnderACap:
+        case Attack::ManyFormFields: {
+            const bool unread = Attack(attack) == Attack::UnreadAnswers;
+            const int count = unread ? 40 : 8;
+            QByteArray body;
+            if (Attack(attack) == Attack::ManyFormFields) {
+                body = "z=false&";
+                for (int field = 0; body.size() < 4000 * 1024; ++field)
+                    body += 'f' + QByteArray::number(field) + "=&";
+            } else {
+                body = EncodeFormBody(sqlFields(wideRows(unread ? 1000 : 5000)));
+            }
+            for (int i = 0; i < count; ++i) {
+                attackers.push_back(std::make_unique<LoopbackClient>(server->port(), attacker(i % 10).constData()));
+                QVERIFY(attackers.back()->send(post("/vidaveradudar.dll/sql", body)));
+            }
+            // Placed by the server's state: every request has been answered (logged first).
+            QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(server->errorOutput()).count(QStringLiteral(" POST /vidaveradudar.dll/sql ")),
+                                      count + 1, 60000);
+            const QString log = QString::fromUtf8(server->errorOutput());
+            if (Attack(attack) == Attack::WideRowsUnderACap)
+                QCOMPARE(log.count(QStringLiteral(" resposta-grande\n")), count);
+            if (Attack(attack) == Attack::ManyFormFields)
+                QCOMPARE(log.count(QStringLiteral(" requisicao-invalida\n")), count);
+            if (unread)
+                attackers.clear(); // what the server did not close is closed by the attacker now
+            break;
+        }
         case Attack::OfficeBehindOneAddress: {
             std::atomic<int> refused{0};
             std::vector<std::thread> analysts;
@@ -175,6 +221,8 @@ private slots:
 
         checkServed(*server, statements);
         checkServed(*server, statements);
+        for (const auto &client : attackers)
+            QVERIFY(client->connected());
         if (QTest::currentTestFailed())
             return;
         if (Attack(attack) == Attack::LongStatements)

@@ -373,7 +373,14 @@ private slots:
         QTest::newRow("empty statement") << EncodeFormBody(sqlFields(path, "  ")) << form << "Comando SQL não informado.";
         QTest::newRow("missing statement") << EncodeFormBody({{"z", "false"}, {"db", path}, {"u", "SYSDBA"}, {"p", "x"}}) << form
                                            << "falta o campo q";
-        QTest::newRow("bad escape") << QByteArray("z=false&db=%2&u=a&p=b&q=c&") << form << "malformado";
+        QTest::newRow("bad escape") << QByteArray("z=false&db=%2&u=a&p=b&q=c&") << form
+                                    << "o campo db tem um código % malformado.";
+        QByteArray manyFields = "z=false&db=a&u=a&p=b&q=c&";
+        for (int i = 0; i < 28; ++i)
+            manyFields += "f" + QByteArray::number(i) + "=&";
+        QTest::newRow("too many fields") << manyFields << form << "o formulário tem campos demais (mais de 32)";
+        QTest::newRow("a million empty fields") << "z=false&" + QByteArray(1000000, '&') + "db=a&u=a&p=b&q=c&" << form
+                                                << "não está liberado";
         QTest::newRow("field twice") << QByteArray("z=false&db=a&db=b&u=a&p=b&q=c&") << form << "mais de uma vez";
         QTest::newRow("field without value") << QByteArray("z=false&db&u=a&p=b&q=c&") << form << "não tem nome ou valor";
         QTest::newRow("z neither true nor false") << QByteArray("z=sim&db=a&u=a&p=b&q=c&") << form << "campo z";
@@ -556,12 +563,24 @@ private slots:
     }
 
     // A result past --max-answer-mb is stopped and answered with the error page instead of
-    // growing in memory; the server goes on serving.
+    // growing in memory, however few its rows; the server goes on serving.
+    void answerSizeLimit_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("rows without end") << QString::fromLatin1(endlessWideRows);
+        QTest::newRow("200 wide rows") << QStringLiteral("execute block returns (t varchar(8000)) as declare i integer = 0; "
+                                                         "begin t = lpad('', 8000, 'x'); while (i < 200) do begin i = i + 1; "
+                                                         "suspend; end end");
+        QTest::newRow("200 binary blobs") << QStringLiteral("execute block returns (b blob sub_type 0) as declare i integer = 0; "
+                                                            "begin b = lpad('', 8000, 'x'); while (i < 200) do begin i = i + 1; "
+                                                            "suspend; end end");
+    }
     void answerSizeLimit()
     {
+        QFETCH(QString, statement);
         const auto limited = startServer({QStringLiteral("--max-answer-mb"), QStringLiteral("1")});
         HttpClient http;
-        const QByteArray body = http.postForm(sqlUrl(*limited), sqlFields(db->path(), QString::fromLatin1(endlessWideRows)));
+        const QByteArray body = http.postForm(sqlUrl(*limited), sqlFields(db->path(), statement));
         QVERIFY2(ExtractServerMessage(body).contains(QStringLiteral("passa de 1 MB")), body.left(300).constData());
         const QByteArray small = http.postForm(sqlUrl(*limited), sqlFields(db->path(), QStringLiteral("select * from clientes order by codigo")));
         QCOMPARE(packetRows(small), directRows(QStringLiteral("select * from clientes order by codigo")));
