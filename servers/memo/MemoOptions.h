@@ -1,6 +1,7 @@
 #pragma once
 
 #include "servers/common/ServiceOptions.h"
+#include "servers/memo/MemoStore.h"
 
 #include <QString>
 
@@ -9,7 +10,12 @@ namespace crivex::servers {
 struct MemoOptions {
     ServiceOptions service;
     QString storage; // the folder that holds every memo
+    MemoLimits limits;
 };
+
+// --max-memo-areas and --max-memo-kb, for zel-memo and for zel-webserver's memos.
+void addMemoLimitOptions(OptionParser &parser);
+MemoLimits readMemoLimits(const OptionParser &parser);
 
 using MemoCommandLine = CommandLine<MemoOptions>;
 

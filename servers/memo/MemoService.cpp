@@ -62,6 +62,8 @@ HttpReply MemoService::handle(const HttpRequest &request)
         return text(200, QStringLiteral("Memo salvo."), "salvo");
     } catch (const FormError &error) {
         return text(400, error.message(), "requisicao-invalida");
+    } catch (const MemoLimitError &error) {
+        return text(413, error.message(), "limite-memos");
     } catch (const MemoKeyError &error) {
         return text(400, error.message(), "cnpj-invalido");
     } catch (const Error &error) {

@@ -97,7 +97,7 @@ QString MemoFileName(const QString &document)
     return digits + QStringLiteral(".rtf");
 }
 
-MemoStore::MemoStore(const QString &folder) : folder_(QDir(folder).absolutePath())
+MemoStore::MemoStore(const QString &folder, MemoLimits limits) : folder_(QDir(folder).absolutePath()), limits_(limits)
 {
     if (!QDir().mkpath(folder_))
         throw Error(QStringLiteral("Não foi possível criar a pasta de memos %1.").arg(folder_));
@@ -158,6 +158,12 @@ std::optional<QByteArray> MemoStore::load(const QString &path, const QString &do
     struct stat info {};
     if (::fstat(memo.fd, &info) != 0 || !S_ISREG(info.st_mode))
         throw Error(QStringLiteral("O memo não pôde ser lido: não é um arquivo comum."));
+    // Our saves give every memo one name; a second one is a hard link someone planted.
+    if (info.st_nlink != 1)
+        throw Error(QStringLiteral("O memo não pôde ser lido: o arquivo tem mais de um nome (um link planteado)."));
+    if (info.st_size > limits_.maxMemoBytes)
+        throw MemoLimitError(QStringLiteral("O memo guardado passa de %1 KB, o máximo deste serviço.")
+                                 .arg(limits_.maxMemoBytes / 1024));
     QByteArray content;
     content.reserve(qsizetype(info.st_size));
     char buffer[65536];
@@ -179,7 +185,22 @@ void MemoStore::save(const QString &path, const QString &document, const QByteAr
 {
     const QString fileName = MemoFileName(document);
     const QByteArray target = QFile::encodeName(fileName);
-    const Descriptor area(openArea(MemoAreaName(path), true));
+    if (memo.size() > limits_.maxMemoBytes)
+        throw MemoLimitError(QStringLiteral("O memo passa de %1 KB, o máximo deste serviço.").arg(limits_.maxMemoBytes / 1024));
+    const QString areaName = MemoAreaName(path);
+    int existing = openArea(areaName, false);
+    if (existing < 0) {
+        std::lock_guard lock(areasMutex_);
+        existing = openArea(areaName, false);
+        if (existing < 0) {
+            if (areas_ >= limits_.maxAreas)
+                throw MemoLimitError(QStringLiteral("Este serviço já guarda memos de %1 caminhos diferentes, o máximo; "
+                                                    "nenhum caminho novo é aceito.").arg(limits_.maxAreas));
+            existing = openArea(areaName, true);
+            ++areas_;
+        }
+    }
+    const Descriptor area(existing);
 
     const quint64 nonce = QRandomGenerator::system()->generate64();
     const QByteArray temporary = '.' + target + '.' + QByteArray::number(nonce, 16) + ".tmp";
@@ -219,6 +240,7 @@ void MemoStore::removeLeftovers()
         const Descriptor area(::openat(folderFd_, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (area.fd < 0)
             continue;
+        ++areas_;
         DIR *files = openListing(area.fd);
         if (!files)
             continue;

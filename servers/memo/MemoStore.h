@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 
 namespace crivex::servers {
@@ -13,6 +14,18 @@ namespace crivex::servers {
 class MemoKeyError : public Error {
 public:
     using Error::Error;
+};
+
+// A save past the storage's limits: too large a memo, or an area more than it may hold.
+class MemoLimitError : public Error {
+public:
+    using Error::Error;
+};
+
+// How much one storage takes: areas (the different `path` texts) and the size of each memo.
+struct MemoLimits {
+    int maxAreas = 1000;
+    qint64 maxMemoBytes = qint64(4) << 20;
 };
 
 // The storage area that a `path` text names: a folder name made only of [A-Za-z0-9_-], the
@@ -31,12 +44,15 @@ QString MemoFileName(const QString &document);
 // document, so a reader or a crash only ever sees a whole version; of two saves at the same
 // moment the later rename wins whole. Areas are opened without following symbolic links, so a
 // link planted in the storage folder can never lead a save or a load outside it; a FIFO or
-// device planted under a memo's name is refused at once, never read. One service
+// device planted under a memo's name is refused at once, never read, as is a memo file with more
+// than one name (a hard link planted to a file elsewhere). The number of areas and the size of a
+// memo are capped by the limits. One service
 // uses a storage folder at a time (it holds a lock on it); temporary files left by a killed
 // service are removed at the next start.
 class MemoStore {
 public:
-    explicit MemoStore(const QString &folder); // creates the folder; an Error when it cannot
+    // Creates the folder; an Error when it cannot.
+    explicit MemoStore(const QString &folder, MemoLimits limits = {});
     ~MemoStore();
     MemoStore(const MemoStore &) = delete;
     MemoStore &operator=(const MemoStore &) = delete;
@@ -53,7 +69,10 @@ private:
     void removeLeftovers();
 
     QString folder_;
+    MemoLimits limits_;
     int folderFd_ = -1;
+    std::mutex areasMutex_;
+    int areas_ = 0; // areas in the folder, counted at start and as saves make them
 };
 
 } // namespace crivex::servers

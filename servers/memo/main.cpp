@@ -11,7 +11,7 @@ int main(int argc, char **argv)
 {
     return runService<MemoOptions>("zel-memo", argc, argv, parseMemoCommandLine,
                                    [](const MemoOptions &options, const Serve &serve) {
-                                       MemoStore store(options.storage);
+                                       MemoStore store(options.storage, options.limits);
                                        MemoService memos(store);
                                        return serve(
                                            options.service,

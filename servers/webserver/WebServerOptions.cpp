@@ -91,6 +91,7 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
                      QStringLiteral("serve também o serviço de memos (/rizividizaravire.exe/getmemo e setmemo, como o "
                                     "zel-memo) na mesma porta, com os memos nesta pasta: o host guarda um só URLBase "
                                     "para os dois"));
+    addMemoLimitOptions(parser);
     parser.addOption(QStringLiteral("users"), QStringLiteral("ARQUIVO"),
                      QStringLiteral("usuários e senhas (hash Argon2id) que o próprio servidor confere em cada login "
                                     "e comando nos bancos do motor embutido, que não confere senhas; o servidor "
@@ -146,6 +147,7 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     options.maxAttachments = int(parser.integer(QStringLiteral("max-attachments"), 1, 100000));
     options.maxUsers = int(parser.integer(QStringLiteral("max-users"), 1, 100000));
     options.memoStorage = parser.value(QStringLiteral("memo-storage"));
+    options.memoLimits = readMemoLimits(parser);
     if (parser.isSet(QStringLiteral("memo-storage")) && options.memoStorage.isEmpty())
         throw UsageError(QStringLiteral("o valor de --memo-storage não pode ser vazio"));
     // A file the memo service writes there could be opened as a database by a statement.

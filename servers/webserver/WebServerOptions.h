@@ -1,6 +1,7 @@
 #pragma once
 
 #include "servers/common/ServiceOptions.h"
+#include "servers/memo/MemoOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ struct WebServerOptions {
     int maxUsers = 100;         // distinct users holding attachments at once
     int maxAnswerMb = 256;      // the largest result a statement may answer with
     QString memoStorage;        // when set, the memo service's paths are served too, from this folder
+    MemoLimits memoLimits;      // what that folder takes
     QString usersFile;          // the logins checked by the server itself on the embedded engine
     bool noAuth = false;        // the embedded engine without a users file: any password passes
     QString addUser;            // instead of serving: add this user to the users file and end

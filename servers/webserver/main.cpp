@@ -47,7 +47,7 @@ int main(int argc, char **argv)
                                             std::unique_ptr<MemoStore> store;
                                             std::unique_ptr<MemoService> memos;
                                             if (!options.memoStorage.isEmpty()) {
-                                                store = std::make_unique<MemoStore>(options.memoStorage);
+                                                store = std::make_unique<MemoStore>(options.memoStorage, options.memoLimits);
                                                 memos = std::make_unique<MemoService>(*store);
                                             }
                                             // Memo requests on threads of their own: long

@@ -120,6 +120,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--storage PASTA";
+        QTest::newRow("help on the limits") << QStringList{"--help"} << 0 << "--max-memo-areas N";
+        QTest::newRow("no memo size") << QStringList{"--storage", "/tmp/x", "--max-memo-kb", "0"} << 2 << "--max-memo-kb";
         QTest::newRow("no storage") << QStringList{"--port", "0"} << 2 << "--storage";
         QTest::newRow("port not a number") << QStringList{"--storage", "/tmp/x", "--port", "oito"} << 2 << "--port";
         QTest::newRow("port too high") << QStringList{"--storage", "/tmp/x", "--port", "65536"} << 2 << "--port";
@@ -283,6 +285,78 @@ private slots:
         QVERIFY(!QFileInfo(area + u'/' + digits + QStringLiteral(".rtf")).isSymLink());
         QVERIFY(secret.open(QIODevice::ReadOnly));
         QCOMPARE(secret.readAll(), QByteArray("SEGREDO"));
+        secret.close();
+
+        // A hard link to that file under a memo's name: never read either.
+        const QString hardLinked = area + QStringLiteral("/55566677788.rtf");
+        QCOMPARE(::link(QFile::encodeName(secret.fileName()).constData(), QFile::encodeName(hardLinked).constData()), 0);
+        const RawAnswer answer = rawPost(memo.server->port(), "/rizividizaravire.exe/getmemo",
+                                         EncodeFormBody({{"path", windowsPath}, {"cnpj", QStringLiteral("55566677788")}}));
+        QCOMPARE(answer.status, 500);
+        QVERIFY2(!answer.body.contains("SEGREDO") && QString::fromUtf8(answer.body).contains(QStringLiteral("mais de um nome")),
+                 answer.body.constData());
+    }
+
+    // The storage takes memos up to a size and paths (areas) up to a number, counted also across
+    // a restart; past them a save is refused with the reason and nothing is stored.
+    void storageLimits()
+    {
+        MemoFixture memo;
+        memo.server.reset(); // one service per storage folder
+        memo.server = std::make_unique<ServerProcess>(
+            programPath(QStringLiteral("zel-memo")),
+            QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"), memo.storage,
+                        QStringLiteral("--max-memo-kb"), QStringLiteral("4"), QStringLiteral("--max-memo-areas"), QStringLiteral("2")});
+        HttpClient http;
+        auto refusal = [&](const QString &path, const QByteArray &content) {
+            try {
+                save(http, *memo.server, path, digits, content);
+            } catch (const HttpError &error) {
+                return http.lastStatus() == 413 ? error.message() : QStringLiteral("status %1").arg(http.lastStatus());
+            }
+            return QString();
+        };
+        QVERIFY2(refusal(QStringLiteral("A"), QByteArray(5000, 'x')).contains(QStringLiteral("O memo passa de 4 KB")),
+                 qPrintable(refusal(QStringLiteral("A"), QByteArray(5000, 'x'))));
+        QCOMPARE(entries(memo.storage), QStringList());
+        QCOMPARE(save(http, *memo.server, QStringLiteral("A"), digits, QByteArray(4096, 'x')), QByteArray("Memo salvo."));
+        QCOMPARE(save(http, *memo.server, QStringLiteral("B"), digits, accentedMemo()), QByteArray("Memo salvo."));
+        QVERIFY(refusal(QStringLiteral("C"), accentedMemo()).contains(QStringLiteral("2 caminhos diferentes, o máximo")));
+        QCOMPARE(save(http, *memo.server, QStringLiteral("A"), QStringLiteral("98765432100"), accentedMemo()),
+                 QByteArray("Memo salvo."));
+        QCOMPARE(entries(memo.storage).size(), 2);
+
+        memo.server.reset();
+        memo.server = std::make_unique<ServerProcess>(
+            programPath(QStringLiteral("zel-memo")),
+            QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"), memo.storage,
+                        QStringLiteral("--max-memo-areas"), QStringLiteral("2")});
+        QVERIFY(refusal(QStringLiteral("C"), accentedMemo()).contains(QStringLiteral("2 caminhos diferentes, o máximo")));
+        QCOMPARE(load(http, *memo.server, QStringLiteral("B"), digits), accentedMemo());
+    }
+
+    // A document names a memo by at most 40 digits: more is refused before anything is made.
+    void documentDigits_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<int>("status");
+        QTest::newRow("40 digits") << QString(40, u'7') << 200;
+        QTest::newRow("41 digits") << QString(41, u'7') << 400;
+        QTest::newRow("41 digits among punctuation") << QStringLiteral("11.222.333/0001-81.") + QString(28, u'9') << 400;
+        QTest::newRow("a thousand digits") << QString(1000, u'1') << 400;
+    }
+    void documentDigits()
+    {
+        QFETCH(QString, document);
+        QFETCH(int, status);
+        MemoFixture memo;
+        const RawAnswer answer = rawPost(memo.server->port(), "/rizividizaravire.exe/setmemo",
+                                         EncodeFormBody({{"path", windowsPath}, {"cnpj", document}, {"memo", "{\\rtf1 x}"}}));
+        QCOMPARE(answer.status, status);
+        if (status == 400) {
+            QCOMPARE(QString::fromUtf8(answer.body), QStringLiteral("O CPF/CNPJ informado tem dígitos demais."));
+            QCOMPARE(entries(memo.storage), QStringList());
+        }
     }
 
     // A FIFO or a device planted under a memo's or an area's name answers an error at once; the
