@@ -292,7 +292,7 @@ private slots:
     void connectionLimitsWhenEveryoneIsServed()
     {
         Memo memo({QStringLiteral("--max-client-connections"), QStringLiteral("2"), QStringLiteral("--max-connections"),
-                   QStringLiteral("3")});
+                   QStringLiteral("3"), QStringLiteral("--max-memo-kb"), QStringLiteral("32768")});
         // A memo far larger than what the sockets' buffers take in: an answer nobody reads keeps
         // its connection writing.
         const QByteArray big = "path=x&cnpj=1&memo=" + QByteArray(24 * 1024 * 1024, 'x') + '&';
