@@ -379,6 +379,10 @@ void ClientDataSet::resetStorage() {
     storage_ = std::make_unique<Storage>();
     for (const auto &f : fields_)
         storage_->columns.push_back(Column{f->dataType(), {}, {}, {}, {}});
+    forgetRows();
+}
+
+void ClientDataSet::forgetRows() {
     view_.clear();
     viewPos_.clear();
     lookup_.reset();
@@ -418,12 +422,7 @@ void ClientDataSet::emptyDataSet() {
         c.blobs.clear();
     }
     storage_->rows = 0;
-    view_.clear();
-    viewPos_.clear();
-    lookup_.reset();
-    locateNames_.clear();
-    locateFields_.clear();
-    calcCachedRow_ = -1;
+    forgetRows();
     state_ = DataSetState::Browse;
     editRow_ = -1;
     cursor_ = 0;

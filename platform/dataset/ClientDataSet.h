@@ -250,6 +250,7 @@ private:
     void requireFieldsEditable() const;
     void checkBrowseMode(); // posts a pending edit, as navigation does
     void resetStorage();
+    void forgetRows(); // the view, the lookups and the cached row of rows that are gone
     void rebuildView();
     void rebuildViewPositions(size_t from = 0);
     void positionOn(int physical);
