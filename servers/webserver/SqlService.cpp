@@ -76,6 +76,15 @@ bool holdsAdministration(FbAttachment &attachment)
     return rows.fields(0).asInteger() != 0;
 }
 
+// Firebird's refusal of an attachment a statement asked for: the server's attachments start at
+// the depth where every nested one is refused.
+bool refusedNestedAttachment(const DatabaseError &error)
+{
+    constexpr long tooManyNestedStatements = 335544830; // isc_exec_sql_max_call_exceeded
+    return error.code() == tooManyNestedStatements
+        || error.message().contains(QLatin1String("Too many recursion levels of EXECUTE STATEMENT"));
+}
+
 bool isFormRequest(const HttpRequest &request)
 {
     return request.contentType.trimmed().toLower().startsWith("application/x-www-form-urlencoded");
@@ -329,6 +338,11 @@ HttpReply SqlService::sql(const FormBody &form, AnswerBudget *budget)
                                                  "restrinja a consulta.")
                                       .arg(options_.maxAnswerMb),
                                   "resposta-grande");
+            if (database && refusedNestedAttachment(*database))
+                return errorReply(QStringLiteral("Este servidor não deixa um comando abrir outra conexão (execute "
+                                                 "statement em outro banco, servidor ou como outro usuário).\n%1")
+                                      .arg(error.message()),
+                                  "conexao-aninhada");
             return errorReply(error.message(), "erro-sql");
         }
     } catch (const LoginRefused &refused) {

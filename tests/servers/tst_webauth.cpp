@@ -164,7 +164,7 @@ private slots:
             << embeddedAnalyst << embeddedAnalystPassword
             << "execute block returns (n integer) as begin execute statement 'select count(*) from segredos' "
                "as user 'SYSDBA' password 'qualquer' into :n; suspend; end"
-            << "error: Too many recursion levels of EXECUTE STATEMENT";
+            << "error: Este servidor não deixa um comando abrir outra conexão";
         QTest::newRow("wrong password") << embeddedAnalyst << "errada" << "select codigo, nome from clientes order by codigo"
                                         << "error: Usuário ou senha inválidos.";
         QTest::newRow("unknown user") << "NINGUEM" << embeddedAnalystPassword << "select 1 from rdb$database"

@@ -238,7 +238,7 @@ private slots:
                                   "data source '%2' into :n; suspend; end")
                 .arg(quoted, database);
         };
-        const QString nested = QStringLiteral("Too many recursion levels of EXECUTE STATEMENT");
+        const QString nested = QStringLiteral("Este servidor não deixa um comando abrir outra conexão");
         const QString count = QStringLiteral("select count(*) from clientes");
         const QString readOutside = external(count, outside);
         QTest::newRow("read another database") << readOutside << nested << "";
