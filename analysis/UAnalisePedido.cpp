@@ -129,11 +129,16 @@ void TFormAnalise::buildControls()
     connect(ui_.BtImprimir, &QPushButton::clicked, this, GuardedSlot(this, [this] { PrintCreditSheetAsked(*this); }));
     connect(ui_.dadosPessoais->ui().BtSupervisao, &QPushButton::clicked, this,
             GuardedSlot(this, [this] { BtSupervisaoClick(); }));
-    // Both decisions end the analysis confirmed, whatever their handler recorded.
-    connect(ui_.BtApto, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtAptoClick(); }));
-    connect(ui_.BtNaoApto, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtNaoAptoClick(); }));
-    connect(ui_.BtApto, &QPushButton::clicked, this, GuardedSlot(this, [this] { accept(); }));
-    connect(ui_.BtNaoApto, &QPushButton::clicked, this, GuardedSlot(this, [this] { accept(); }));
+    // A decision ends the analysis confirmed unless an order is left to write: then the window stays,
+    // its buttons ready for another try.
+    connect(ui_.BtApto, &QPushButton::clicked, this, GuardedSlot(this, [this] {
+                if (BtAptoClick())
+                    accept();
+            }));
+    connect(ui_.BtNaoApto, &QPushButton::clicked, this, GuardedSlot(this, [this] {
+                if (BtNaoAptoClick())
+                    accept();
+            }));
     const MemoPage::Ui &memo = ui_.memo->ui();
     connect(memo.BtSalvar, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtSalvarClick(); }));
     connect(memo.BtAbrir, &QPushButton::clicked, this, GuardedSlot(this, [this] { BtAbrirClick(); }));
@@ -243,15 +248,16 @@ int TFormAnalise::FindClientInBranch(const QString &document) const
 
 void TFormAnalise::LoadOrderItems(const TIBDatabase &credentialsDb, const QString &codDH)
 {
-    loadItemsInto(credentialsDb, codDH, OrderKeys);
+    loadItemsInto(credentialsDb, codDH, OrderKeys, &KeyStatus);
 }
 
-void TFormAnalise::loadItemsInto(const TIBDatabase &credentialsDb, const QString &codDH, QStringList &keys)
+void TFormAnalise::loadItemsInto(const TIBDatabase &credentialsDb, const QString &codDH, QStringList &keys,
+                                 QHash<QString, QString> *joinedStatus)
 {
     ShowItemTotals(ui_, ItemTotals{});
     if (DigitsOnly(codDH).isEmpty())
         return;
-    ShowItemTotals(ui_, ui_.produtos->loadItems(credentialsDb, codDH, keys));
+    ShowItemTotals(ui_, ui_.produtos->loadItems(credentialsDb, codDH, keys, joinedStatus));
     ui_.PAguarde1->hide();
 }
 
@@ -264,7 +270,7 @@ void TFormAnalise::BtProdutosPedidoClick()
 {
     ClientDataSet &history = ui_.historico->CS_Pedidos;
     showOrderItems(history.fieldByName(QStringLiteral("CODDH")).asString(),
-                   history.fieldByName(QStringLiteral("BAIXADO")).asString() == ZELConsts::No, OrderKeys);
+                   history.fieldByName(QStringLiteral("BAIXADO")).asString() == ZELConsts::No, OrderKeys, &KeyStatus);
 }
 
 void TFormAnalise::BtProdutosDecisaoClick()
@@ -272,12 +278,14 @@ void TFormAnalise::BtProdutosDecisaoClick()
     // An order already decided is only looked at: its keys stay out of those this decision writes and its items
     // cannot be edited, so deciding this order never rewrites an earlier decision.
     QStringList shownOnly;
-    showOrderItems(ui_.decisoes->CS_Decisoes.fieldByName(QStringLiteral("CODDH")).asString(), false, shownOnly);
+    showOrderItems(ui_.decisoes->CS_Decisoes.fieldByName(QStringLiteral("CODDH")).asString(), false, shownOnly,
+                   nullptr);
 }
 
-void TFormAnalise::showOrderItems(const QString &codDH, bool open, QStringList &keys)
+void TFormAnalise::showOrderItems(const QString &codDH, bool open, QStringList &keys,
+                                  QHash<QString, QString> *joinedStatus)
 {
-    loadItemsInto(*OrderDb, codDH.left(18), keys);
+    loadItemsInto(*OrderDb, codDH.left(18), keys, joinedStatus);
     ui_.produtos->setItemEditing(open);
     ui_.AdvOfficePager1->setCurrentIndex(PageProdutosPedido);
 }
@@ -312,32 +320,37 @@ void TFormAnalise::BtSupervisaoClick()
 
 // ---- the decision and the memo ------------------------------------------------------------------
 
-void TFormAnalise::BtAptoClick()
+bool TFormAnalise::BtAptoClick()
 {
-    if (const auto reason = AskDecisionReason(this, Decision::Apto))
-        Decide(Decision::Apto, reason->text, reason->sendToMemo);
+    const auto reason = AskDecisionReason(this, Decision::Apto);
+    return !reason || Decide(Decision::Apto, reason->text, reason->sendToMemo);
 }
 
-void TFormAnalise::BtNaoAptoClick()
+bool TFormAnalise::BtNaoAptoClick()
 {
-    if (const auto reason = AskDecisionReason(this, Decision::NaoApto))
-        Decide(Decision::NaoApto, reason->text, reason->sendToMemo);
+    const auto reason = AskDecisionReason(this, Decision::NaoApto);
+    return !reason || Decide(Decision::NaoApto, reason->text, reason->sendToMemo);
 }
 
-void TFormAnalise::Decide(Decision decision, const QString &text, bool sendToMemo)
+bool TFormAnalise::Decide(Decision decision, const QString &text, bool sendToMemo)
 {
-    DecideOrderKeys(this, branchAccess(), *MainDb, OrderKeys, decision, OrderStatus, text, [&](qint32 order) {
-        if (!sendToMemo)
-            return;
-        const QString user = ParamListValue(DB1.Params(), QStringLiteral("user_name"));
-        ui_.memo->appendLines(MemoNoteLines(decision, order, user, text, QDateTime::currentDateTime()));
-        BtSalvarClick();
-    });
+    const DecisionMemo memo{[this](const QStringList &lines) { ui_.memo->appendLines(lines); },
+                            [this] { return saveMemo(); }, UnsavedNotes};
+    return RunDecision(this, branchAccess(), *MainDb, DecisionKeys{OrderKeys, KeyStatus, KeyWritten}, decision, text,
+                       sendToMemo ? &memo : nullptr);
+}
+
+bool TFormAnalise::saveMemo()
+{
+    if (!ui_.memo->save(SupportDb, ui_.dadosPessoais->ui().LCnpj->text()))
+        return false;
+    UnsavedNotes.clear();
+    return true;
 }
 
 void TFormAnalise::BtSalvarClick()
 {
-    ui_.memo->save(SupportDb, ui_.dadosPessoais->ui().LCnpj->text());
+    saveMemo();
 }
 
 void TFormAnalise::BtAbrirClick()

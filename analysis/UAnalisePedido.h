@@ -4,6 +4,7 @@
 #include "analysis/core/BackgroundLoads.h"
 #include "analysis/core/OrderItems.h"
 #include "analysis/decision/Decision.h"
+#include "analysis/decision/DecisionFlow.h"
 #include "analysis/OrderQueue.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
@@ -71,6 +72,12 @@ public:
     TKovaIBDatabase *MainDb = nullptr;
     TKovaIBDatabase *OrderDb = nullptr;
     QStringList OrderKeys;      // order number "|" branch database; only grows
+    // Each key's order header status when the key joined the window, or the one this window wrote
+    // since; and what this window wrote to it.
+    QHash<QString, QString> KeyStatus;
+    QHash<QString, WrittenDecision> KeyWritten;
+    // The orders (as KeyReport::label) whose memo notes are in the editor but not saved yet.
+    QStringList UnsavedNotes;
     QStringList AnalysedKeys;   // the keys of the order under analysis, as set-up found them
     QDateTime ReferenceDate;    // the host's current date (what counts as overdue)
     QString OrderStatus;        // STATUS of the order header
@@ -124,14 +131,15 @@ public:
     // database and the order's branch.
     void BtSupervisaoClick();
 
-    // The decisions: the reason dialog, then Decide. The window ends confirmed afterwards, through
-    // the buttons' own connection.
-    void BtAptoClick();
-    void BtNaoAptoClick();
-    // Writes the decision to every order key, each in its branch; an order another analysis
-    // changed meanwhile is left alone and named to the analyst. A note per written key goes to
-    // the memo and is saved when sendToMemo is set. A blank refusal writes nothing.
-    void Decide(Decision decision, const QString &text, bool sendToMemo);
+    // The decisions: the reason dialog, then Decide. True when the window is to end confirmed (the
+    // buttons' connection ends it): the dialog cancelled, a blank refusal, or every key written.
+    bool BtAptoClick();
+    bool BtNaoAptoClick();
+    // Writes the decision to every order key, each in its branch, whatever one key does; an order
+    // another analysis changed meanwhile is left alone. A note per key written goes to the memo,
+    // saved once after the keys when sendToMemo is set. Anything but every key simply written is
+    // told in one summary. A blank refusal writes nothing. True when every key counts as written.
+    bool Decide(Decision decision, const QString &text, bool sendToMemo);
 
     // The memo page's buttons.
     void BtSalvarClick();
@@ -162,8 +170,9 @@ private:
     // application-wide handler first.
     void runPageLoad(const std::function<void()> &load);
     // An order's items on the items page; the order's keys join `keys`.
-    void showOrderItems(const QString &codDH, bool open, QStringList &keys);
-    void loadItemsInto(const TIBDatabase &credentialsDb, const QString &codDH, QStringList &keys);
+    void showOrderItems(const QString &codDH, bool open, QStringList &keys, QHash<QString, QString> *joinedStatus);
+    void loadItemsInto(const TIBDatabase &credentialsDb, const QString &codDH, QStringList &keys,
+                       QHash<QString, QString> *joinedStatus);
     void placeWaitPanel();
     // Once the window shows: the loads of the pages that load on first display, in the
     // background, so that a click on one finds its data there.
@@ -172,6 +181,9 @@ private:
     void backgroundLoadEnded(int page);
     // A load of the page began on the window's thread: the background's is not shown.
     void dropBackgroundLoad(int page);
+    // Saves the memo; false when the analyst chose not to replace a stored memo that could not be
+    // loaded. A save the service did not confirm is an error.
+    bool saveMemo();
 
     Ui ui_{};
     BackgroundLoads background_;

@@ -59,7 +59,25 @@ TKovaIBQuery::~TKovaIBQuery() = default;
 
 void TKovaIBQuery::sqlChanged()
 {
-    Params().parseSql(sql_.text());
+    if (paramCheck_)
+        Params().parseSql(sql_.text());
+}
+
+void TKovaIBQuery::setParamCheck(bool on)
+{
+    paramCheck_ = on;
+    Params().clear();
+    sqlChanged();
+}
+
+BoundSql TKovaIBQuery::directStatement() const
+{
+    if (paramCheck_)
+        return bindParameters(sql_.text(), Params());
+    BoundSql bound{sql_.text(), {}};
+    for (const TParam &param : Params())
+        bound.values.append(param.bindValue());
+    return bound;
 }
 
 bool TKovaIBQuery::webWay() const
@@ -99,7 +117,7 @@ void TKovaIBQuery::runDirect(const std::function<void()> &work)
     }
 }
 
-bool TKovaIBQuery::RunOnWebServer()
+bool TKovaIBQuery::RunOnWebServer(bool rows)
 {
     requireDatabase();
     auto *kova = dynamic_cast<TKovaIBDatabase *>(database_);
@@ -119,7 +137,10 @@ bool TKovaIBQuery::RunOnWebServer()
     setDataBaseName(kova->DatabaseName());
     setUser(ParamListValue(kova->Params(), QStringLiteral("user_name")));
     setPassword(ParamListValue(kova->Params(), QStringLiteral("password")));
-    return ExecuteRemote(sql_.text(), props.ShowWait);
+    // Values by position have no place to go in the text the web way sends.
+    if (!paramCheck_ && !Params().isEmpty())
+        throw DataSetError(QStringLiteral("Um comando com parâmetros por posição não pode ir ao servidor web."));
+    return ExecuteRemote(sql_.text(), props.ShowWait, rows);
 }
 
 void TKovaIBQuery::Open(const std::function<void()> &rowsIn)
@@ -129,7 +150,7 @@ void TKovaIBQuery::Open(const std::function<void()> &rowsIn)
         database_->setConnected(true);
     // Connecting reloads the settings, so the way is decided after it.
     if (webWay()) {
-        RunOnWebServer();
+        RunOnWebServer(true);
         if (!active())
             throw DataSetError(QStringLiteral("A consulta não recebeu dados do servidor web."));
         first();
@@ -141,7 +162,7 @@ void TKovaIBQuery::Open(const std::function<void()> &rowsIn)
     close();
     runDirect([&] {
         TIBTransaction &transaction = directTransaction();
-        const BoundSql bound = bindParameters(sql_.text(), Params());
+        const BoundSql bound = directStatement();
         {
             FbStatement statement(*transaction.handle(), bound.sql);
             statement.bindAll(bound.values);
@@ -169,7 +190,7 @@ void TKovaIBQuery::ExecSQL()
     }
     runDirect([&] {
         TIBTransaction &transaction = directTransaction();
-        const BoundSql bound = bindParameters(sql_.text(), Params());
+        const BoundSql bound = directStatement();
         FbStatement statement(*transaction.handle(), bound.sql);
         statement.bindAll(bound.values);
         rowsAffected_ = statement.execute();

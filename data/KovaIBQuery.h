@@ -54,6 +54,13 @@ public:
 
     TParam &ParamByName(const QString &name) { return Params().ParamByName(name); }
 
+    // Whether the SQL text's ":name"s are the statement's parameters (true, the default). Off, the
+    // text goes to the server as written: an EXECUTE BLOCK's body refers to its own variables as
+    // ":name". The direct way then binds Params, in their order, to the text's "?"s (the block's
+    // input parameters); the web way writes no values in, so Params must stay empty there.
+    bool ParamCheck() const { return paramCheck_; }
+    void setParamCheck(bool on);
+
     void Open() { Open({}); }
     // The same Open; rowsIn runs once every row is in and the query stands on its first row,
     // before the direct way ends its transaction, so that the rows can be handed on while the
@@ -62,8 +69,9 @@ public:
     void ExecSQL();
     void Close() { close(); }
     // Copies the web settings of Database and sends the SQL text through ExecuteRemote; false
-    // when the server answered with its error page (already shown).
-    bool RunOnWebServer();
+    // when the server answered with its error page (already shown). rows: the caller wants the
+    // statement's rows as a data packet whatever its first word (Open).
+    bool RunOnWebServer(bool rows = false);
 
     // Rows changed by the last direct ExecSQL.
     quint64 RowsAffected() const { return rowsAffected_; }
@@ -81,11 +89,14 @@ private:
     TIBTransaction &directTransaction();
     // Runs the direct way's work; a lost connection closes the component on its way out.
     void runDirect(const std::function<void()> &work);
+    // The statement and values the direct way hands to Firebird.
+    BoundSql directStatement() const;
 
     SqlLines sql_;
     TIBDatabase *database_ = nullptr;
     TIBTransaction *transaction_ = nullptr;
     quint64 rowsAffected_ = 0;
+    bool paramCheck_ = true;
 };
 
 } // namespace crivex

@@ -66,7 +66,7 @@ QString TZELAppDataSet::SubstituteParams(const QString &statement) const
     return crivex::SubstituteParams(statement, params_);
 }
 
-bool TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait)
+bool TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait, bool rows)
 {
     std::unique_ptr<WebWaitWindow> waitWindow = showWaitWindow(showWait);
 
@@ -78,7 +78,7 @@ bool TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait)
     const QString sql = SubstituteParams(statement);
     close();
 
-    const bool select = isSelectStatement(sql);
+    const bool select = rows || isSelectStatement(sql);
     const bool compressed = compressed_ && select;
     const FormFields fields{
         {"z", compressed ? QStringLiteral("true") : QStringLiteral("false")},
@@ -92,18 +92,21 @@ bool TZELAppDataSet::ExecuteRemote(const QString &statement, bool showWait)
     waitWindow.reset();
 
     // The server sends its error page as it is, compressed request or not.
-    if (body.contains(ServerErrorTitle)) {
-        Dialogs::current().error(nullptr, ExtractServerMessage(body));
+    const auto failed = [this](const QString &message) {
+        if (serverFailures_ == ServerFailures::Raised)
+            throw DataSetError(message);
+        Dialogs::current().error(nullptr, message);
         return false;
-    }
+    };
+    if (body.contains(ServerErrorTitle))
+        return failed(ExtractServerMessage(body));
     if (!select)
         return true;
     try {
         loadFromBytes(compressed ? DecompressPacket(body) : body);
     } catch (const Error &error) {
         close();
-        Dialogs::current().error(nullptr, error.message() + QStringLiteral("\n\n") + ExtractServerMessage(body));
-        return false;
+        return failed(error.message() + QStringLiteral("\n\n") + ExtractServerMessage(body));
     }
     return true;
 }

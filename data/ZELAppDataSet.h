@@ -60,8 +60,15 @@ public:
 
     // One request to the server. The error page and a select answer that is no data packet are
     // shown in a message box (the data set then stays closed) and give false; a failed request
-    // is an HttpError.
-    bool ExecuteRemote(const QString &statement, bool showWait);
+    // is an HttpError. rows: the answer must be a data packet even when the statement does not
+    // begin with "select " (an EXECUTE BLOCK that answers its outcome as a row).
+    bool ExecuteRemote(const QString &statement, bool showWait, bool rows = false);
+
+    // Where the error page and an answer that is no data packet go: a message box (the Part's
+    // way, the default), or a DataSetError with the same text for a caller that reports many
+    // outcomes together.
+    enum class ServerFailures { Shown, Raised };
+    void setServerFailures(ServerFailures how) { serverFailures_ = how; }
     // The statement with the values of Params written in (see crivex::SubstituteParams).
     QString SubstituteParams(const QString &statement) const;
 
@@ -84,6 +91,7 @@ private:
     QString proxyUser_;
     QString proxyPass_;
     bool useProxy_ = false;
+    ServerFailures serverFailures_ = ServerFailures::Shown;
     TParams params_;
     std::unique_ptr<HttpClient> http_;
 };

@@ -29,7 +29,8 @@ QString LostDocumentsSql(int clientCode);
 QString SerasaUpdateSql(const QString &serasa, const QString &cpfCnpj);
 // The client's code in a branch, by the digits of its document.
 QString FindClientSql(const QString &document);
-// The items of every order of a group (parameter :xCODDH).
+// The items of every order of a group (parameter :xCODDH), each with its order header's status
+// (STATUS_PEDIDO): what a decision expects to find when it writes that order.
 QString OrderItemsSql(const PatternMatch &group);
 // The exchanges whose handheld code begins an order of the group (parameter :xcoddh).
 QString ExchangesSql(const PatternMatch &group);

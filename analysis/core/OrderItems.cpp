@@ -107,7 +107,7 @@ std::vector<int> OrderNumbersIn(const QStringList &orderKeys, const QString &bra
 }
 
 ItemTotals LoadItemsOfGroup(ClientDataSet &items, const TIBDatabase &credentials, const QString &codDH,
-                            QStringList &orderKeys)
+                            QStringList &orderKeys, QHash<QString, QString> *joinedStatus)
 {
     items.emptyDataSet();
     ItemTotals totals;
@@ -166,6 +166,7 @@ ItemTotals LoadItemsOfGroup(ClientDataSet &items, const TIBDatabase &credentials
         const Field &rTipoPagamento = query.fieldByName(QStringLiteral("TIPO_PAGAMENTO"));
         const Field &rSequencia = query.fieldByName(QStringLiteral("SEQUENCIA"));
         const Field &rTotal = query.fieldByName(QStringLiteral("TOTAL"));
+        const Field &rStatus = query.fieldByName(QStringLiteral("STATUS_PEDIDO"));
 
         for (query.first(); !query.eof(); query.next()) {
             const int code = rCodigo.asInteger();
@@ -202,8 +203,11 @@ ItemTotals LoadItemsOfGroup(ClientDataSet &items, const TIBDatabase &credentials
             items.post();
 
             const QString key = OrderKey(order, branchDb);
-            if (!orderKeys.contains(key))
+            if (!orderKeys.contains(key)) {
                 orderKeys.append(key);
+                if (joinedStatus)
+                    joinedStatus->insert(key, rStatus.asString());
+            }
         }
     }
     return totals;

@@ -2,6 +2,7 @@
 
 #include "grid/GridColumns.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -40,11 +41,12 @@ std::vector<int> OrderNumbersIn(const QStringList &orderKeys, const QString &bra
 
 // Empties items and fills it with the items of the group's orders of every branch of the
 // branch list, in branch order, each row naming its branch (CD, DBCD) and the group (CODDH);
-// adds each order's key to orderKeys unless it is there. The branches are asked all at once
+// adds each order's key to orderKeys unless it is there, and then records in joinedStatus (when
+// given) the status its order header has now. The branches are asked all at once
 // (RunOnBranches), each on a connection of its own with the credentials' parameter list.
 // Returns the totals; items are left in load order at their last row. A failing branch fails
 // the load with its error, and nothing of it is kept: no rows, no order keys.
 ItemTotals LoadItemsOfGroup(ClientDataSet &items, const TIBDatabase &credentials, const QString &codDH,
-                            QStringList &orderKeys);
+                            QStringList &orderKeys, QHash<QString, QString> *joinedStatus = nullptr);
 
 } // namespace crivex

@@ -1,11 +1,13 @@
 #include "analysis/decision/Decision.h"
 
 #include "analysis/core/AnalysisContext.h"
-#include "data/TransactionScope.h"
+#include "analysis/decision/WriteBlock.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "platform/system/Errors.h"
 #include "platform/system/Formats.h"
+
+#include <QStringList>
 
 namespace crivex {
 
@@ -14,59 +16,93 @@ namespace {
 const QString Cancelled = QStringLiteral("CANCELADO");
 const QString Approved = QStringLiteral("APTO");
 
-const QString HandheldStatusSql = QStringLiteral("UPDATE PEDIDOS_PALM SET STATUS =:XSTATUS WHERE PEDIDO =:XPEDIDO");
+// The block's inputs, as its body reads them.
+const QString OrderVar = QStringLiteral("XPEDIDO");
+const QString ExpectedVar = QStringLiteral("XESPERADO");
+const QString HandheldVar = QStringLiteral("XSTATUS_PALM");
+const QString LaunchedVar = QStringLiteral("XLANCADO");
+const QString StatusVar = QStringLiteral("XSTATUS");
+const QString AuthorisationVar = QStringLiteral("XAUTORIZACAO");
+
+const QString DecisionReturns =
+    QStringLiteral("RESULTADO VARCHAR(12), SITUACAO VARCHAR(15), AUTORIZACAO BLOB SUB_TYPE TEXT");
+
+// The decision of one order as one block. The header is locked by SELECT ... WITH LOCK, which
+// fires no trigger; while another transaction holds that lock (or the handheld header's), the
+// block answers EM_USO and everything it did is undone. Nothing is written unless the header
+// still has the status the order had when it joined the analysis. The handheld and header updates
+// and the procedure are the decision's own statements.
+QString decisionBody(const QString &handheldUpdate, const QString &procedure)
+{
+    return QStringList{
+        QStringLiteral("RESULTADO = 'INEXISTENTE';"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral("  SELECT STATUS, AUTORIZACAO FROM PEDIDOS_MESTRE WHERE PEDIDO = :XPEDIDO WITH LOCK"),
+        QStringLiteral("    INTO :SITUACAO, :AUTORIZACAO;"),
+        QStringLiteral("  IF (ROW_COUNT = 0) THEN"),
+        QStringLiteral("    RESULTADO = 'INEXISTENTE';"),
+        QStringLiteral("  ELSE IF (COALESCE(SITUACAO, '') = XESPERADO) THEN"),
+        QStringLiteral("  BEGIN"),
+        QStringLiteral("    ") + handheldUpdate,
+        QStringLiteral("    UPDATE PEDIDOS_MESTRE SET STATUS = :XSTATUS, AUTORIZACAO = :XAUTORIZACAO"),
+        QStringLiteral("      WHERE PEDIDO = :XPEDIDO;"),
+        procedure.isEmpty() ? QString() : QStringLiteral("    ") + procedure,
+        QStringLiteral("    RESULTADO = 'GRAVADO';"),
+        QStringLiteral("  END"),
+        QStringLiteral("  ELSE IF (SITUACAO = XSTATUS AND AUTORIZACAO = XAUTORIZACAO) THEN"),
+        QStringLiteral("    RESULTADO = 'JA_GRAVADO';"),
+        QStringLiteral("  ELSE"),
+        QStringLiteral("    RESULTADO = 'ALTERADO';"),
+        QStringLiteral("  WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT, GDSCODE LOCK_CONFLICT DO"),
+        QStringLiteral("    RESULTADO = 'EM_USO';"),
+        QStringLiteral("END"),
+        QStringLiteral("SUSPEND;"),
+    }.join(u'\n');
+}
+
+const QString HandheldStatusSql = QStringLiteral("UPDATE PEDIDOS_PALM SET STATUS = :XSTATUS_PALM WHERE PEDIDO = :XPEDIDO;");
 const QString HandheldReapprovalSql =
-    QStringLiteral("UPDATE PEDIDOS_PALM SET STATUS =:XSTATUS, LANCADO =:XLANCADO WHERE PEDIDO =:XPEDIDO");
-const QString HeaderSqlFirst = QStringLiteral("UPDATE PEDIDOS_MESTRE SET STATUS = :xSTATUS, AUTORIZACAO =:xAUTORIZACAO");
-const QString HeaderSqlSecond = QStringLiteral("WHERE PEDIDO = :xPEDIDO");
-// Touches the header only while it still has the status the window read: the row stays locked
-// by this transaction, so a second analyst's decision cannot slip in between.
-const QString HeaderGuardSql = QStringLiteral(
-    "UPDATE PEDIDOS_MESTRE SET STATUS = STATUS WHERE PEDIDO = :xPEDIDO AND COALESCE(STATUS, '') = :xSTATUS");
-const QString HeaderNowSql =
-    QStringLiteral("SELECT STATUS, AUTORIZACAO FROM PEDIDOS_MESTRE WHERE PEDIDO = :xPEDIDO");
+    QStringLiteral("UPDATE PEDIDOS_PALM SET STATUS = :XSTATUS_PALM, LANCADO = :XLANCADO WHERE PEDIDO = :XPEDIDO;");
+const QString ApprovalProcedureSql = QStringLiteral("EXECUTE PROCEDURE p_atualizar_vendedor_cliente(:XPEDIDO);");
+const QString RefusalProcedureSql = QStringLiteral("EXECUTE PROCEDURE excluir_pedido(CURRENT_DATE, :XPEDIDO);");
 
-// One statement on Qry_Geral in the running transaction, its parameters by position.
-void run(const BranchAccess &access, const QStringList &lines, const QVariantList &values)
+bool refusalRemovesOrder()
 {
-    TKovaIBQuery &query = access.Qry_Geral;
-    query.Close();
-    query.SQL().clear();
-    for (const QString &line : lines)
-        query.SQL().add(line);
-    for (int i = 0; i < values.size(); ++i) {
-        if (values[i].typeId() == QMetaType::Int)
-            query.Params()[i].setAsInteger(values[i].toInt());
-        else
-            query.Params()[i].setAsString(values[i].toString());
+    const std::optional<QVariant> remove =
+        ReadCacheValue(ZELConsts::ConfigurationFile, ZELConsts::ExcluirCanceladoAnalise, QString());
+    return remove && remove->toString() == ZELConsts::Yes;
+}
+
+KeyOutcome outcomeOf(TKovaIBQuery &row)
+{
+    KeyOutcome outcome;
+    const QString result = row.fieldByName(QStringLiteral("RESULTADO")).asString();
+    outcome.status = row.fieldByName(QStringLiteral("SITUACAO")).asString();
+    outcome.authorisation = row.fieldByName(QStringLiteral("AUTORIZACAO")).asString();
+    if (result == QLatin1String("GRAVADO"))
+        outcome.result = KeyResult::Written;
+    else if (result == QLatin1String("JA_GRAVADO"))
+        outcome.result = KeyResult::AlreadyWritten;
+    else if (result == QLatin1String("ALTERADO"))
+        outcome.result = KeyResult::Changed;
+    else if (result == QLatin1String("INEXISTENTE"))
+        outcome.result = KeyResult::Gone;
+    else if (result == QLatin1String("EM_USO"))
+        outcome.result = KeyResult::Busy;
+    else
+        throw DataSetError(QStringLiteral("O banco da filial respondeu um resultado desconhecido: \"%1\".").arg(result));
+    return outcome;
+}
+
+QString failureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
     }
-    query.ExecSQL();
-}
-
-KeyOutcome headerNow(const BranchAccess &access, qint32 order)
-{
-    TKovaIBQuery &query = access.prepareGeral(HeaderNowSql);
-    query.Params()[0].setAsInteger(order);
-    query.Open();
-    KeyOutcome now;
-    now.found = !query.isEmpty();
-    if (now.found) {
-        now.status = query.fieldByName(QStringLiteral("STATUS")).asString();
-        now.authorisation = query.fieldByName(QStringLiteral("AUTORIZACAO")).asString();
-    }
-    return now;
-}
-
-// The guard found nothing to touch: its transaction ends before the order is read again.
-KeyOutcome headerNowAfter(TransactionScope &transaction, const BranchAccess &access, qint32 order)
-{
-    transaction.commit();
-    return headerNow(access, order);
-}
-
-bool stillAsRead(const KeyOutcome &now, const QString &orderStatus)
-{
-    return now.found && now.status == orderStatus;
 }
 
 } // namespace
@@ -81,11 +117,16 @@ OrderKeyParts SplitOrderKey(const QString &key)
     return OrderKeyParts{order, key.mid(bar + 1).trimmed()};
 }
 
-QString AuthorisationText(Decision decision, const QString &orderStatus, const QString &user, const QString &text)
+QString DecidedStatus(Decision decision)
+{
+    return decision == Decision::Apto ? Approved : Cancelled;
+}
+
+QString AuthorisationText(Decision decision, const QString &keyStatus, const QString &user, const QString &text)
 {
     if (decision == Decision::NaoApto)
         return text + QStringLiteral(" - CANCELADO POR: ") + user;
-    return (orderStatus == Cancelled ? QStringLiteral("REAUTORIZADO POR: ") : QStringLiteral("AUTORIZADO POR: ")) +
+    return (keyStatus == Cancelled ? QStringLiteral("REAUTORIZADO POR: ") : QStringLiteral("AUTORIZADO POR: ")) +
            user + QStringLiteral(" |M| ") + text;
 }
 
@@ -110,58 +151,36 @@ QStringList MemoNoteLines(Decision decision, qint32 order, const QString &user, 
 }
 
 KeyOutcome WriteDecision(const BranchAccess &access, const TIBDatabase &credentials, const OrderKeyParts &key,
-                         Decision decision, const QString &orderStatus, const QString &text)
+                         const QString &branchName, Decision decision, const QString &keyStatus, const QString &text)
 {
-    access.connectBranch(key.branchDb, credentials);
-    const QString user = ParamListValue(access.DB1.Params(), QStringLiteral("user_name"));
-    const bool web = access.Qry_Geral.webWay();
-    // The web server runs each statement in a transaction of its own: the check can only come
-    // before the writes there.
-    if (web) {
-        KeyOutcome now = headerNow(access, key.order);
-        if (!stillAsRead(now, orderStatus))
-            return now;
+    KeyOutcome outcome;
+    try {
+        access.connectBranch(key.branchDb, credentials, branchName);
+        const QString user = ParamListValue(access.DB1.Params(), QStringLiteral("user_name"));
+        const QString authorisation = AuthorisationText(decision, keyStatus, user, text);
+        const bool apto = decision == Decision::Apto;
+        const bool reapproval = apto && keyStatus == Cancelled;
+        QList<BlockInput> inputs{
+            {OrderVar, QStringLiteral("INTEGER"), key.order},
+            {ExpectedVar, QStringLiteral("VARCHAR(15)"), keyStatus},
+            {HandheldVar, QStringLiteral("VARCHAR(15)"), apto ? Approved : QStringLiteral("EXCLUIR")},
+            {StatusVar, QStringLiteral("VARCHAR(15)"), DecidedStatus(decision)},
+            {AuthorisationVar, QStringLiteral("BLOB SUB_TYPE TEXT"), authorisation},
+        };
+        if (reapproval)
+            inputs.append({LaunchedVar, QStringLiteral("VARCHAR(3)"), ZELConsts::No});
+        const QString procedure =
+            apto ? ApprovalProcedureSql : (refusalRemovesOrder() ? RefusalProcedureSql : QString());
+        OpenWriteBlock(access, inputs, DecisionReturns,
+                       decisionBody(reapproval ? HandheldReapprovalSql : HandheldStatusSql, procedure));
+        outcome = outcomeOf(access.Qry_Geral);
+        outcome.user = user;
+    } catch (...) {
+        outcome = KeyOutcome{};
+        outcome.result = KeyResult::Failed;
+        outcome.failure = failureText(std::current_exception());
     }
-    {
-        TransactionScope transaction(access.Tr_Geral);
-        if (!web) {
-            run(access, {HeaderGuardSql}, {key.order, orderStatus});
-            if (access.Qry_Geral.RowsAffected() == 0)
-                return headerNowAfter(transaction, access, key.order);
-        }
-        if (decision == Decision::Apto) {
-            if (orderStatus == Cancelled)
-                run(access, {HandheldReapprovalSql}, {Approved, ZELConsts::No, key.order});
-            else
-                run(access, {HandheldStatusSql}, {Approved, key.order});
-            run(access, {HeaderSqlFirst, HeaderSqlSecond},
-                {Approved, AuthorisationText(decision, orderStatus, user, text), key.order});
-            run(access, {QStringLiteral("execute procedure p_atualizar_vendedor_cliente(%1)").arg(key.order)}, {});
-        } else {
-            run(access, {HandheldStatusSql}, {QStringLiteral("EXCLUIR"), key.order});
-            run(access, {HeaderSqlFirst, HeaderSqlSecond},
-                {Cancelled, AuthorisationText(decision, orderStatus, user, text), key.order});
-            const std::optional<QVariant> remove =
-                ReadCacheValue(ZELConsts::ConfigurationFile, ZELConsts::ExcluirCanceladoAnalise, QString());
-            if (remove && remove->toString() == ZELConsts::Yes)
-                run(access, {QStringLiteral("execute procedure excluir_pedido(current_date, %1)").arg(key.order)}, {});
-        }
-        transaction.commit();
-        KeyOutcome done;
-        done.written = true;
-        return done;
-    }
-}
-
-QString ChangedOrderMessage(qint32 order, const KeyOutcome &outcome)
-{
-    if (!outcome.found)
-        return QStringLiteral("O pedido %1 não existe mais na filial: outra análise o excluiu. "
-                              "Nada foi gravado nesse pedido.")
-            .arg(order);
-    return QStringLiteral("O pedido %1 foi alterado por outra análise desde que esta foi aberta: "
-                          "está agora com a situação %2 e a autorização \"%3\". Nada foi gravado nesse pedido.")
-        .arg(QString::number(order), outcome.status, outcome.authorisation);
+    return outcome;
 }
 
 } // namespace crivex

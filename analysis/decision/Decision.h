@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace crivex {
 
 struct BranchAccess;
@@ -22,9 +20,11 @@ struct OrderKeyParts {
 // A DataSetError when the text before "|" is no order number.
 OrderKeyParts SplitOrderKey(const QString &key);
 
-// The text PEDIDOS_MESTRE.AUTORIZACAO gets. orderStatus is the status the window read at opening.
-QString AuthorisationText(Decision decision, const QString &orderStatus, const QString &user,
-                          const QString &text);
+// The status PEDIDOS_MESTRE gets.
+QString DecidedStatus(Decision decision);
+// The text PEDIDOS_MESTRE.AUTORIZACAO gets. keyStatus is the status the order had when it joined
+// the analysis: an approval of a cancelled order is a re-approval.
+QString AuthorisationText(Decision decision, const QString &keyStatus, const QString &user, const QString &text);
 // The reason is blank: nothing but spaces and control characters.
 bool IsBlankReason(const QString &reason);
 // The five lines of the note the memo gets; a line may hold CR LF.
@@ -32,23 +32,41 @@ QStringList MemoNoteLines(Decision decision, qint32 order, const QString &user, 
                           const QDateTime &when);
 
 // What one order key's write came to.
+enum class KeyResult {
+    Written,        // written now
+    AlreadyWritten, // the order already held exactly this decision by this user: the answer to an
+                    // earlier write was lost on the way (counted as written)
+    WrittenBefore,  // this analysis wrote it at an earlier try (counted as written)
+    Changed,        // another analysis changed it since it joined this one: nothing written
+    Gone,           // the branch no longer has the order: nothing written
+    Busy,           // another analysis is writing it at this moment: nothing written
+    Failed,         // the branch could not be reached or refused the write: nothing written
+};
 struct KeyOutcome {
-    bool written = false;
-    // When not written: the order as the branch holds it now (found false when it is gone).
-    bool found = false;
+    KeyResult result = KeyResult::Failed;
+    // Changed, AlreadyWritten: the order's status and authorisation text as the branch holds them.
     QString status;
     QString authorisation;
+    // Failed: why, as the analyst reads it.
+    QString failure;
+    // The user the decision was written as.
+    QString user;
+
+    bool countsAsWritten() const
+    {
+        return result == KeyResult::Written || result == KeyResult::AlreadyWritten ||
+               result == KeyResult::WrittenBefore;
+    }
 };
 
-// Writes the decision for one order key, with the access pointed at its branch: the handheld
-// header, the order header and the branch's procedure in one transaction, only while the order
-// header's status still equals orderStatus (another analyst may have decided it meanwhile).
-// credentials gives the branch connection its parameter list; the user is its "user_name".
-// Errors propagate and leave the key as it was in direct mode.
+// Writes the decision to one order key in its branch, as one write block the branch runs whole:
+// it locks the order header (without firing its triggers), and only while the header still has
+// keyStatus, the status the order had when it joined the analysis, writes the handheld header,
+// the order header and runs the branch's procedure. credentials gives the branch connection its
+// parameter list; the user is its "user_name". Never throws: a branch that cannot be reached, a
+// refused write or an answer that is not the block's row is a Failed outcome, a lock held by
+// another writer a Busy one (never an error for the application's deadlock rule).
 KeyOutcome WriteDecision(const BranchAccess &access, const TIBDatabase &credentials, const OrderKeyParts &key,
-                         Decision decision, const QString &orderStatus, const QString &text);
-
-// What the analyst is told about an order that changed since the window read it.
-QString ChangedOrderMessage(qint32 order, const KeyOutcome &outcome);
+                         const QString &branchName, Decision decision, const QString &keyStatus, const QString &text);
 
 } // namespace crivex

@@ -123,6 +123,17 @@ QByteArray readWorkingFile()
 
 } // namespace
 
+bool IsMemoDocument(const QByteArray &answer)
+{
+    const QByteArray start = answer.left(512).trimmed().toLower();
+    if (start.startsWith("{\\rtf") || !start.startsWith('<'))
+        return true;
+    for (const char *tag : {"<!doctype", "<html", "<head", "<body", "<title"})
+        if (start.contains(tag))
+            return false;
+    return true;
+}
+
 MemoRequest MemoLoadRequest(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
 {
     const QByteArray body = memoForm({{"path", windowsAnsi(storagePath(), PathField)},
@@ -151,6 +162,10 @@ QString GetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextE
         std::exception_ptr failure;
         try {
             received = post(request, timeouts);
+            if (!IsMemoDocument(received)) {
+                received.clear();
+                throw HttpError(QStringLiteral("o serviço de memos respondeu com uma página que não é um memo."));
+            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -172,7 +187,13 @@ QString SetClientMemo(TKovaIBDatabase *supportDb, const QString &cpfCnpj, QTextE
                       const MemoTimeouts &timeouts)
 {
     writeWorkingFile(writeRtf(*editor->document()));
-    return QString::fromUtf8(post(MemoSaveRequest(supportDb, cpfCnpj, readWorkingFile()), timeouts));
+    const QString answer = QString::fromUtf8(post(MemoSaveRequest(supportDb, cpfCnpj, readWorkingFile()), timeouts));
+    if (answer != MemoSavedAnswer) {
+        const QString shown = answer.trimmed().isEmpty() ? QStringLiteral("uma resposta vazia")
+                                                          : QStringLiteral("\"%1\"").arg(answer.trimmed().left(120));
+        throw HttpError(QStringLiteral("O serviço de memos não confirmou que salvou o memo (respondeu %1).").arg(shown));
+    }
+    return answer;
 }
 
 } // namespace crivex

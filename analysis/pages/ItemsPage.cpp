@@ -51,10 +51,11 @@ ItemsPage::~ItemsPage()
     ui_.GradeTroca->setDataSet(nullptr);
 }
 
-ItemTotals ItemsPage::loadItems(const TIBDatabase &credentials, const QString &codDH, QStringList &orderKeys)
+ItemTotals ItemsPage::loadItems(const TIBDatabase &credentials, const QString &codDH, QStringList &orderKeys,
+                                QHash<QString, QString> *joinedStatus)
 {
     GridReload reload(*ui_.Grade1);
-    const ItemTotals totals = LoadItemsOfGroup(CS_Pedidos_Produtos, credentials, codDH, orderKeys);
+    const ItemTotals totals = LoadItemsOfGroup(CS_Pedidos_Produtos, credentials, codDH, orderKeys, joinedStatus);
     CS_Pedidos_Produtos.first();
     SortDataSet(CS_Pedidos_Produtos, QStringLiteral("PEDIDO"), false);
     return totals;

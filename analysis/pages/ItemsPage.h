@@ -43,7 +43,8 @@ public:
 
     // Replaces the items by those of the group in every branch (see LoadItemsOfGroup), sorted
     // by order number at the first row; the grid follows also when the load fails.
-    ItemTotals loadItems(const TIBDatabase &credentials, const QString &codDH, QStringList &orderKeys);
+    ItemTotals loadItems(const TIBDatabase &credentials, const QString &codDH, QStringList &orderKeys,
+                         QHash<QString, QString> *joinedStatus = nullptr);
     // Opens Qry_Trocas on db for the group.
     void loadExchanges(TKovaIBDatabase &db, const QString &codDH);
     // Enables or disables the two entries of the item menu.

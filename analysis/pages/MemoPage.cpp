@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -60,13 +62,47 @@ void MemoPage::load(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
     const QString message = GetClientMemo(supportDb, cpfCnpj, ui_.R1, timeouts_,
                                           changed ? FailedLoad::KeepsEditor : FailedLoad::EmptiesEditor);
     ui_.LMsg->setText(message);
-    keptChanges_ = changed && message != MemoLoadedMessage;
+    const bool loaded = message == MemoLoadedMessage;
+    keptChanges_ = changed && !loaded;
+    // A failed load that kept the changes keeps what the editor began from.
+    if (loaded || !changed)
+        holdsStored_ = loaded;
 }
 
-void MemoPage::save(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
+bool MemoPage::save(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
 {
+    if (!holdsStored_ && !putStoredMemoFirst(supportDb, cpfCnpj))
+        return false;
     ui_.LMsg->setText(SetClientMemo(supportDb, cpfCnpj, ui_.R1, timeouts_));
     keptChanges_ = false;
+    holdsStored_ = true;
+    return true;
+}
+
+bool MemoPage::putStoredMemoFirst(TKovaIBDatabase *supportDb, const QString &cpfCnpj)
+{
+    QTextEdit stored;
+    const QString message = GetClientMemo(supportDb, cpfCnpj, &stored, timeouts_);
+    if (message != MemoLoadedMessage) {
+        return Dialogs::current().confirm(
+            this, QStringLiteral("O memo guardado deste cliente não pôde ser carregado (%1). Salvar só o texto desta "
+                                 "página, substituindo o memo guardado?")
+                      .arg(message));
+    }
+    if (!stored.document()->isEmpty()) {
+        QTextCursor end(stored.document());
+        end.movePosition(QTextCursor::End);
+        if (!ui_.R1->document()->isEmpty()) {
+            // The text goes on a paragraph of its own, the stored memo's last one when that is empty.
+            if (!end.block().text().isEmpty())
+                end.insertBlock();
+            end.insertFragment(QTextDocumentFragment(ui_.R1->document()));
+        }
+        QTextCursor all(ui_.R1->document());
+        all.select(QTextCursor::Document);
+        all.insertFragment(QTextDocumentFragment(stored.document()));
+    }
+    return true;
 }
 
 void MemoPage::chooseFont()

@@ -1,5 +1,7 @@
 #include "platform/firebird/SqlText.h"
 
+#include <QStringList>
+
 namespace crivex {
 
 QString QuotedSqlString(QStringView text)
@@ -14,6 +16,22 @@ QString QuotedSqlString(QStringView text)
     }
     out.append(u'\'');
     return out;
+}
+
+QString SqlTextExpression(QStringView text)
+{
+    QStringList parts;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i].unicode() >= 0x20)
+            continue;
+        if (i > run)
+            parts << QuotedSqlString(text.mid(run, i - run));
+        if (i < text.size())
+            parts << QStringLiteral("ASCII_CHAR(%1)").arg(text[i].unicode());
+        run = i + 1;
+    }
+    return parts.isEmpty() ? QStringLiteral("''") : parts.join(QStringLiteral(" || "));
 }
 
 QString FloatToSQL(double value)

@@ -11,6 +11,12 @@ namespace crivex {
 // can neither end the literal nor change the statement.
 QString QuotedSqlString(QStringView text);
 
+// The same value as an SQL expression in which no control character stands inside a literal: the
+// runs between them quoted as above, each control character ASCII_CHAR(code), joined by "||"
+// (an empty text is ''). For statements whose text goes through a rewrite that turns line
+// breaks into spaces (the web way), where a line break inside a literal would change the value.
+QString SqlTextExpression(QStringView text);
+
 // A number as an SQL literal: exactly four decimals, no thousands separators, "." as the decimal
 // point (1234.5 -> "1234.5000", -2 -> "-2.0000").
 QString FloatToSQL(double value);

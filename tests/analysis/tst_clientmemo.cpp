@@ -162,7 +162,8 @@ private slots:
     void plainTextMemoShownAsText();
     void failedLoads_data();
     void failedLoads();
-    void saveAfterAFailedLoadSendsWhatWasTyped();
+    void saveAfterAFailedLoad_data();
+    void saveAfterAFailedLoad();
     void loadFaults_data();
     void loadFaults();
     void saveFaults_data();
@@ -347,8 +348,54 @@ void TestClientMemo::failedLoads()
     QCOMPARE(workingFile(), emptied ? QByteArray() : QByteArray("anterior\r\n"));
 }
 
-void TestClientMemo::saveAfterAFailedLoadSendsWhatWasTyped()
+// A question answered by the scripted dialogs once the action has run.
+class ActOnQuestion final : public Dialogs {
+public:
+    ActOnQuestion(ScriptedDialogs &answers, std::function<void()> action) : answers_(answers), action_(std::move(action))
+    {
+        installForThisThread(this);
+    }
+    ~ActOnQuestion() override { installForThisThread(nullptr); }
+    void information(QWidget *parent, const QString &text) override { answers_.information(parent, text); }
+    void error(QWidget *parent, const QString &text) override { answers_.error(parent, text); }
+    void acknowledge(QWidget *parent, const QString &text) override { answers_.acknowledge(parent, text); }
+    bool confirm(QWidget *parent, const QString &text) override
+    {
+        action_();
+        return answers_.confirm(parent, text);
+    }
+    std::optional<QString> inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                                     const QString &initial) override
+    {
+        return answers_.inputText(parent, caption, prompt, initial);
+    }
+    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override
+    {
+        return answers_.chooseFont(parent, initial);
+    }
+
+private:
+    ScriptedDialogs &answers_;
+    std::function<void()> action_;
+};
+
+void TestClientMemo::saveAfterAFailedLoad_data()
 {
+    QTest::addColumn<bool>("reloads");   // the service answers the load the save makes first
+    QTest::addColumn<bool>("replace");   // the analyst's answer when that load fails too
+    QTest::addColumn<QString>("stored"); // the client's memo afterwards
+    QTest::newRow("the stored memo comes first") << true << false << "memo de outro momento\nnovo";
+    QTest::newRow("it cannot be loaded: the analyst replaces it") << false << true << "novo";
+    QTest::newRow("it cannot be loaded: the analyst keeps it") << false << false << "memo de outro momento";
+}
+
+// After a failed load the editor holds only what is typed afterwards: a save never puts that in
+// place of the stored memo without loading it first; when that load fails too, it asks.
+void TestClientMemo::saveAfterAFailedLoad()
+{
+    QFETCH(bool, reloads);
+    QFETCH(bool, replace);
+    QFETCH(QString, stored);
     MemoService service;
     Connections c;
     auto form = bareWindow(c);
@@ -368,20 +415,30 @@ void TestClientMemo::saveAfterAFailedLoadSendsWhatWasTyped()
     QTest::keyClicks(page.R1, QStringLiteral("novo"));
     QCOMPARE(page.LMsg->text(), QStringLiteral("Memo modificado"));
 
-    c.support.KovaMultiTierProps().URL = service.server.url();
+    ScriptedDialogs dialogs;
+    // The question comes after the save's own load failed on the refusing address; the save that
+    // follows a Yes goes to the service.
+    ActOnQuestion pointAtService(dialogs, [&] { c.support.KovaMultiTierProps().URL = service.server.url(); });
+    if (reloads)
+        c.support.KovaMultiTierProps().URL = service.server.url();
+    else
+        dialogs.queueConfirm(replace);
     page.BtSalvar->click();
-    QVERIFY(page.LMsg->text() != QStringLiteral("Memo modificado"));
+    QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Confirm).size(), reloads ? 0 : 1);
+    QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Error), QStringList());
+    c.support.KovaMultiTierProps().URL = service.server.url();
+    QCOMPARE(page.LMsg->text() == QStringLiteral("Memo modificado"), !reloads && !replace);
     page.R1->clear();
     page.BtAbrir->click();
     QCOMPARE(page.LMsg->text(), QStringLiteral("Memo carregado"));
-    QCOMPARE(page.R1->toPlainText(), QStringLiteral("novo"));
+    QCOMPARE(page.R1->toPlainText().trimmed(), stored);
 }
 
 void TestClientMemo::loadFaults_data()
 {
     QTest::addColumn<MemoFault>("fault");
     QTest::addColumn<bool>("typed");
-    QTest::addColumn<QString>("reason"); // empty: the answer is taken as the memo
+    QTest::addColumn<QString>("reason");
     const struct {
         const char *name;
         MemoFault fault;
@@ -391,7 +448,7 @@ void TestClientMemo::loadFaults_data()
         {"killed in the middle of the answer", MemoFault::KilledMidAnswer, "a resposta chegou incompleta"},
         {"truncated answer", MemoFault::Truncated, "a resposta chegou incompleta"},
         {"answer that never ends", MemoFault::NeverEnds, "não respondeu a tempo"},
-        {"a page instead of the memo", MemoFault::Garbage, ""},
+        {"a page instead of the memo", MemoFault::Garbage, "uma página que não é um memo"},
     };
     for (const auto &f : faults) {
         QTest::addRow("%s", f.name) << f.fault << false << QString::fromUtf8(f.reason);
@@ -401,7 +458,8 @@ void TestClientMemo::loadFaults_data()
 
 // "Abrir" while the service fails: the failure in LMsg and an empty working file, as always;
 // the editor emptied, unless it held what the analyst typed: that stays, and closing still
-// asks. A page that is no memo is shown as text. The stored memo is never touched.
+// asks. A page that is no memo is such a failure, never shown as the memo. The stored memo is
+// never touched.
 void TestClientMemo::loadFaults()
 {
     QFETCH(MemoFault, fault);
@@ -421,19 +479,13 @@ void TestClientMemo::loadFaults()
 
     c.support.KovaMultiTierProps().URL = service.apply(fault);
     page.BtAbrir->click();
-    if (reason.isEmpty()) {
-        QCOMPARE(page.LMsg->text(), QStringLiteral("Memo carregado"));
-        QCOMPARE(page.R1->toPlainText().trimmed(), QString::fromStdString(garbagePage));
-        QCOMPARE(workingFile(), QByteArray::fromStdString(garbagePage) + "\r\n");
-    } else {
-        QVERIFY2(page.LMsg->text().startsWith(QStringLiteral("Memo não carregado: ")) && page.LMsg->text().contains(reason),
-                 qPrintable(page.LMsg->text()));
-        QCOMPARE(page.R1->toPlainText(), typed ? inEditor : QString());
-        QCOMPARE(workingFile(), QByteArray());
-    }
+    QVERIFY2(page.LMsg->text().startsWith(QStringLiteral("Memo não carregado: ")) && page.LMsg->text().contains(reason),
+             qPrintable(page.LMsg->text()));
+    QCOMPARE(page.R1->toPlainText(), typed ? inEditor : QString());
+    QCOMPARE(workingFile(), QByteArray());
 
     ScriptedDialogs dialogs;
-    const bool asks = typed && !reason.isEmpty();
+    const bool asks = typed;
     if (asks)
         dialogs.queueConfirm(false);
     form->show();
@@ -446,19 +498,19 @@ void TestClientMemo::loadFaults()
 void TestClientMemo::saveFaults_data()
 {
     QTest::addColumn<MemoFault>("fault");
-    QTest::addColumn<QString>("reason"); // empty: the answer is shown as the service's message
+    QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("reachedTheService");
     QTest::newRow("service down") << MemoFault::Down << "a conexão foi recusada" << false;
     // The service stores the memo before it answers; only the answer is lost.
     QTest::newRow("killed in the middle of the answer") << MemoFault::KilledMidAnswer << "a resposta chegou incompleta" << true;
     QTest::newRow("truncated answer") << MemoFault::Truncated << "a resposta chegou incompleta" << true;
     QTest::newRow("answer that never ends") << MemoFault::NeverEnds << "não respondeu a tempo" << true;
-    QTest::newRow("a page instead of the answer") << MemoFault::Garbage << "" << true;
+    QTest::newRow("a page instead of the answer") << MemoFault::Garbage << "não confirmou que salvou o memo" << true;
 }
 
 // "Salvar" while the service fails: the error reaches the analyst through the application's
 // handler, and the editor, "Memo modificado" and the close question stay; the working file holds
-// the memo as RTF. An answer that is no message is shown as it is, as plain text.
+// the memo as RTF. An answer that is not the service's confirmation is such a failure.
 void TestClientMemo::saveFaults()
 {
     QFETCH(MemoFault, fault);
@@ -479,17 +531,14 @@ void TestClientMemo::saveFaults()
     QCOMPARE(page.R1->toPlainText(), inEditor);
     QVERIFY(workingFile().startsWith("{\\rtf1"));
     QVERIFY(workingFile().contains("pagou em dia"));
-    if (reason.isEmpty()) {
-        QCOMPARE(dialogs.texts(), QStringList());
-        QCOMPARE(page.LMsg->text(), QString::fromStdString(garbagePage));
-        QCOMPARE(page.LMsg->textFormat(), Qt::PlainText);
-    } else {
+    {
         QCOMPARE(dialogs.texts().size(), 1);
         QVERIFY2(dialogs.lastText().contains(reason), qPrintable(dialogs.lastText()));
         QFile log(QDir(HostFolder()).filePath(QStringLiteral("ZELError.log")));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll()).contains(reason));
         QCOMPARE(page.LMsg->text(), QStringLiteral("Memo modificado"));
+        QCOMPARE(page.LMsg->textFormat(), Qt::PlainText);
         dialogs.queueConfirm(false);
         form->show();
         form->ui().BtFechar->click();

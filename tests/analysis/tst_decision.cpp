@@ -81,6 +81,8 @@ std::unique_ptr<TFormAnalise> windowOn(Connections &c, const QStringList &keys, 
     auto form = bareWindow(c);
     form->OrderKeys = keys;
     form->OrderStatus = status;
+    for (const QString &key : keys)
+        form->KeyStatus[key] = status;
     return form;
 }
 
@@ -126,7 +128,7 @@ private slots:
     void groupInTwoBranchesWithTwoMemoNotes();
     void memoUntouchedWhenUnticked();
     void noKeysForAnOldOrder();
-    void failingStatementLeavesItsKeyUnchanged();
+    void failingKeyLeavesItUnchangedAndTheOthersGoOn();
     void twoAnalystsOnOneOrder();
 };
 
@@ -151,6 +153,13 @@ void TestDecision::statusesAndAuthorisation_data()
                                                       << "APTO" << "REAUTORIZADO POR: SYSDBA |M| pago à vista";
     QTest::newRow("Não Apto on two lines") << "ANALISE" << false << "sem limite\r\ncliente novo" << "EXCLUIR" << "SIM"
                                            << "CANCELADO" << "sem limite\r\ncliente novo - CANCELADO POR: SYSDBA";
+    // The texts are values of the block, never part of its text.
+    QTest::newRow("Não Apto, a reason that looks like SQL")
+        << "ANALISE" << false << "d'Ávila'; DELETE FROM PEDIDOS_MESTRE; -- :XPEDIDO :xSTATUS" << "EXCLUIR" << "SIM"
+        << "CANCELADO" << "d'Ávila'; DELETE FROM PEDIDOS_MESTRE; -- :XPEDIDO :xSTATUS - CANCELADO POR: SYSDBA";
+    QTest::newRow("Apto, an observation that looks like SQL")
+        << "ANALISE" << true << "'); END; SUSPEND; /* :XAUTORIZACAO" << "APTO" << "SIM" << "APTO"
+        << "AUTORIZADO POR: SYSDBA |M| '); END; SUSPEND; /* :XAUTORIZACAO";
 }
 
 void TestDecision::statusesAndAuthorisation()
@@ -166,11 +175,13 @@ void TestDecision::statusesAndAuthorisation()
     const int order = nextOrder();
     makeOrder(0, order, before, before == QStringLiteral("CANCELADO") ? QStringLiteral("EXCLUIR") : QStringLiteral("ANALISE"));
 
+    const int headers = Rows(branchDb(0), QStringLiteral("select count(*) from pedidos_mestre"))->fields(0).asInteger();
     Connections c;
     auto form = windowOn(c, {keyOf(order, 0)}, before);
     ScriptedDialogs dialogs;
-    form->Decide(apto ? Decision::Apto : Decision::NaoApto, text, false);
+    QVERIFY(form->Decide(apto ? Decision::Apto : Decision::NaoApto, text, false));
     QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(Rows(branchDb(0), QStringLiteral("select count(*) from pedidos_mestre"))->fields(0).asInteger(), headers);
     const OrderState state = stateOf(0, order);
     QCOMPARE(state.handheld, handheld);
     QCOMPARE(state.launched, launched);
@@ -334,10 +345,11 @@ void TestDecision::noKeysForAnOldOrder()
     QCOMPARE(form->ui().memo->ui().LMsg->text(), QStringLiteral("Memo carregado"));
 }
 
-void TestDecision::failingStatementLeavesItsKeyUnchanged()
+void TestDecision::failingKeyLeavesItUnchangedAndTheOthersGoOn()
 {
-    // The first key is written; the second fails at its order header, after its handheld
-    // header; the third is not reached.
+    // The second key's order header refuses the write, after its handheld header was written in
+    // the same block: that key stays as it was, the first and third are written, and the analyst
+    // reads one summary naming each; the analysis stays open.
     const int first = nextOrder(), failing = nextOrder(), third = nextOrder();
     for (int order : {first, failing, third})
         makeOrder(0, order, QStringLiteral("ANALISE"));
@@ -347,7 +359,8 @@ void TestDecision::failingStatementLeavesItsKeyUnchanged()
                                         "exception e_teste_decisao; end").arg(failing));
     Connections c;
     auto form = windowOn(c, {keyOf(first, 0), keyOf(failing, 0), keyOf(third, 0)}, QStringLiteral("ANALISE"));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, form->Decide(Decision::Apto, QStringLiteral("ok"), false));
+    ScriptedDialogs dialogs;
+    QVERIFY(!form->Decide(Decision::Apto, QStringLiteral("ok"), false));
     Execute(branchDb(0), QStringLiteral("drop trigger t_teste_decisao"));
     Execute(branchDb(0), QStringLiteral("drop exception e_teste_decisao"));
 
@@ -355,7 +368,23 @@ void TestDecision::failingStatementLeavesItsKeyUnchanged()
     const OrderState failed = stateOf(0, failing);
     QCOMPARE(failed.handheld, QStringLiteral("ANALISE"));
     QCOMPARE(failed.status, QStringLiteral("ANALISE"));
-    QCOMPARE(stateOf(0, third).handheld, QStringLiteral("ANALISE"));
+    QCOMPARE(stateOf(0, third).status, QStringLiteral("APTO"));
+    QCOMPARE(dialogs.texts().size(), 1);
+    const QStringList summary = dialogs.lastText().split(u'\n');
+    const QString branch = Demo().branches[0].name;
+    QCOMPARE(summary.value(0), QStringLiteral("A decisão não foi gravada em todos os pedidos."));
+    QCOMPARE(summary.value(2), QStringLiteral("Pedido %1 (CD %2): gravado.").arg(first).arg(branch));
+    QVERIFY2(summary.value(3).startsWith(QStringLiteral("Pedido %1 (CD %2): não gravado: ").arg(failing).arg(branch)),
+             qPrintable(summary.value(3)));
+    QVERIFY2(summary.value(3).contains(QStringLiteral("falha de teste")), qPrintable(summary.value(3)));
+    QCOMPARE(summary.value(4), QStringLiteral("Pedido %1 (CD %2): gravado.").arg(third).arg(branch));
+
+    // The retry writes what is missing and no other key again.
+    Execute(branchDb(0), QStringLiteral("update pedidos_mestre set autorizacao = 'marca' where pedido = ?"), {first});
+    QVERIFY(form->Decide(Decision::Apto, QStringLiteral("ok"), false));
+    QCOMPARE(stateOf(0, failing).status, QStringLiteral("APTO"));
+    QCOMPARE(stateOf(0, first).authorisation, QStringLiteral("marca"));
+    QCOMPARE(dialogs.lastText().split(u'\n').value(0), QStringLiteral("A decisão está gravada em todos os pedidos."));
 }
 
 void TestDecision::twoAnalystsOnOneOrder()
@@ -369,17 +398,23 @@ void TestDecision::twoAnalystsOnOneOrder()
     auto second = windowOn(c, {keyOf(shared, 0), keyOf(other, 1)}, QStringLiteral("ANALISE"));
 
     ScriptedDialogs dialogs;
-    first->Decide(Decision::Apto, QStringLiteral("primeiro"), false);
-    second->Decide(Decision::NaoApto, QStringLiteral("segundo"), false);
+    QVERIFY(first->Decide(Decision::Apto, QStringLiteral("primeiro"), false));
+    QVERIFY(!second->Decide(Decision::NaoApto, QStringLiteral("segundo"), false));
 
     const OrderState state = stateOf(0, shared);
     QCOMPARE(state.handheld, QStringLiteral("APTO"));
     QCOMPARE(state.status, QStringLiteral("APTO"));
     QCOMPARE(state.authorisation, QStringLiteral("AUTORIZADO POR: SYSDBA |M| primeiro"));
+    const QString a = Demo().branches[0].name, b = Demo().branches[1].name;
     QCOMPARE(dialogs.texts(),
-             QStringList{QStringLiteral("O pedido %1 foi alterado por outra análise desde que esta foi aberta: está agora "
+             QStringList{QStringLiteral("A decisão não foi gravada em todos os pedidos.\n\n"
+                                        "Pedido %1 (CD %2): alterado por outra análise desde que entrou nesta: está agora "
                                         "com a situação APTO e a autorização \"AUTORIZADO POR: SYSDBA |M| primeiro\". "
-                                        "Nada foi gravado nesse pedido.").arg(shared)});
+                                        "Nada foi gravado nesse pedido.\n"
+                                        "Pedido %3 (CD %4): gravado.\n\n"
+                                        "A análise continua aberta: quando a filial puder ser gravada, use Apto ou Não "
+                                        "Apto de novo, e só o que falta será gravado.")
+                             .arg(QString::number(shared), a, QString::number(other), b)});
     // The other key of the second window goes on.
     QCOMPARE(stateOf(1, other).status, QStringLiteral("CANCELADO"));
 }
