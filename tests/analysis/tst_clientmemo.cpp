@@ -373,6 +373,11 @@ public:
     {
         return answers_.chooseFont(parent, initial);
     }
+    std::optional<QString> saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                                        const QStringList &filters) override
+    {
+        return answers_.saveFileName(parent, caption, suggested, filters);
+    }
 
 private:
     ScriptedDialogs &answers_;
