@@ -369,7 +369,7 @@ public:
     {
         return answers_.inputText(parent, caption, prompt, initial);
     }
-    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override
+    std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override
     {
         return answers_.chooseFont(parent, initial);
     }
