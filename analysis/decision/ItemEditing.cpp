@@ -1,8 +1,9 @@
 #include "analysis/decision/ItemEditing.h"
 
 #include "analysis/core/AnalysisContext.h"
-#include "data/TransactionScope.h"
+#include "analysis/decision/WriteBlock.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/system/Errors.h"
 
 #include <QStringList>
 
@@ -10,63 +11,77 @@ namespace crivex {
 
 namespace {
 
-const QStringList ChangeItemSql{
-    QStringLiteral("UPDATE PEDIDOS_PRODUTOS"),
-    QStringLiteral("SET QUANTIDADE =:xQUANTIDADE"),
-    QStringLiteral("WHERE (CODIGO =:xCODIGO) AND (SEQUENCIA=:xSEQUENCIA)"),
-    QStringLiteral("AND (TIPO_PAGAMENTO =:xPAGAMENTO) AND (COD_PEDIDO =:xPEDIDO)"),
-};
+const QString ItemReturns = QStringLiteral("RESULTADO VARCHAR(12), QUANTIDADE_ATUAL INTEGER");
 
-const QStringList DeleteItemSql{
-    QStringLiteral("DELETE FROM PEDIDOS_PRODUTOS"),
-    QStringLiteral("WHERE (CODIGO =:xCODIGO) AND (SEQUENCIA=:xSEQUENCIA)"),
-    QStringLiteral("AND (TIPO_PAGAMENTO =:xPAGAMENTO) AND (COD_PEDIDO =:xPEDIDO)"),
-};
-
-const QStringList ReturnStockSql{
-    QStringLiteral("UPDATE PRODUTOS"),
-    QStringLiteral("SET ESTOQUE_ATUAL =:xESTOQUE_ATUAL + ESTOQUE_ATUAL"),
-    QStringLiteral("WHERE CODIGO =:xCODIGO"),
-};
-
-const QStringList RecomputeTotalsSql{
-    QStringLiteral("UPDATE PEDIDOS_MESTRE"),
-    QStringLiteral("SET TOTAL = (SELECT SUM(QUANTIDADE * VALOR_UNITARIO) FROM PEDIDOS_PRODUTOS WHERE COD_PEDIDO =:xPEDIDO),"),
-    QStringLiteral("COMISSAO = (SELECT SUM((QUANTIDADE * VALOR_UNITARIO) * (COMISSAO/100)) FROM PEDIDOS_PRODUTOS WHERE COD_PEDIDO =:xPEDIDO)"),
-    QStringLiteral("WHERE PEDIDO =:xPEDIDO"),
-};
-
-TKovaIBQuery &statement(const BranchAccess &access, const QStringList &lines)
+// The row is the one the grid showed only while it still has the quantity the grid showed: then,
+// and only then, the stock gets the released quantity back and the order's totals are computed
+// again; otherwise nothing is written and the row's quantity now comes back (null when it is
+// gone). A row another transaction is writing answers EM_USO, with nothing written.
+QString itemBody(const QString &itemStatement)
 {
-    TKovaIBQuery &query = access.Qry_Geral;
-    query.Close();
-    query.SQL().clear();
-    for (const QString &line : lines)
-        query.SQL().add(line);
-    return query;
+    return QStringList{
+        QStringLiteral("RESULTADO = 'ALTERADO';"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral("  ") + itemStatement,
+        QStringLiteral("    WHERE (CODIGO = :XCODIGO) AND (SEQUENCIA = :XSEQUENCIA) AND (TIPO_PAGAMENTO = :XPAGAMENTO)"),
+        QStringLiteral("      AND (COD_PEDIDO = :XPEDIDO) AND (QUANTIDADE = :XMOSTRADA);"),
+        QStringLiteral("  IF (ROW_COUNT = 1) THEN"),
+        QStringLiteral("  BEGIN"),
+        QStringLiteral("    UPDATE PRODUTOS SET ESTOQUE_ATUAL = :XDEVOLVIDA + ESTOQUE_ATUAL WHERE CODIGO = :XPRODUTO;"),
+        QStringLiteral("    UPDATE PEDIDOS_MESTRE"),
+        QStringLiteral("      SET TOTAL = (SELECT SUM(QUANTIDADE * VALOR_UNITARIO) FROM PEDIDOS_PRODUTOS WHERE COD_PEDIDO = :XPEDIDO),"),
+        QStringLiteral("      COMISSAO = (SELECT SUM((QUANTIDADE * VALOR_UNITARIO) * (COMISSAO/100)) FROM PEDIDOS_PRODUTOS "
+                       "WHERE COD_PEDIDO = :XPEDIDO)"),
+        QStringLiteral("      WHERE PEDIDO = :XPEDIDO;"),
+        QStringLiteral("    RESULTADO = 'GRAVADO';"),
+        QStringLiteral("  END"),
+        QStringLiteral("  ELSE"),
+        QStringLiteral("    SELECT QUANTIDADE FROM PEDIDOS_PRODUTOS"),
+        QStringLiteral("      WHERE (CODIGO = :XCODIGO) AND (SEQUENCIA = :XSEQUENCIA) AND (TIPO_PAGAMENTO = :XPAGAMENTO)"),
+        QStringLiteral("        AND (COD_PEDIDO = :XPEDIDO)"),
+        QStringLiteral("      INTO :QUANTIDADE_ATUAL;"),
+        QStringLiteral("  WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT, GDSCODE LOCK_CONFLICT DO"),
+        QStringLiteral("    RESULTADO = 'EM_USO';"),
+        QStringLiteral("END"),
+        QStringLiteral("SUSPEND;"),
+    }.join(u'\n');
 }
 
-void setItemKey(TKovaIBQuery &query, const EditedItem &item)
+QList<BlockInput> itemInputs(const EditedItem &item, qint32 quantity, qint32 released, qint32 product)
 {
-    query.ParamByName(QStringLiteral("xCODIGO")).setAsInteger(item.code);
-    query.ParamByName(QStringLiteral("xSEQUENCIA")).setAsInteger(item.sequence);
-    query.ParamByName(QStringLiteral("xPAGAMENTO")).setAsString(item.payment);
-    query.ParamByName(QStringLiteral("xPEDIDO")).setAsInteger(item.order);
+    const QString integer = QStringLiteral("INTEGER");
+    return {
+        {QStringLiteral("XCODIGO"), integer, item.code},
+        {QStringLiteral("XSEQUENCIA"), integer, item.sequence},
+        {QStringLiteral("XPAGAMENTO"), QStringLiteral("VARCHAR(1)"), item.payment},
+        {QStringLiteral("XPEDIDO"), integer, item.order},
+        {QStringLiteral("XMOSTRADA"), integer, item.quantity},
+        {QStringLiteral("XQUANTIDADE"), integer, quantity},
+        {QStringLiteral("XDEVOLVIDA"), integer, released},
+        {QStringLiteral("XPRODUTO"), integer, product},
+    };
 }
 
-void returnStock(const BranchAccess &access, qint32 released, qint32 product)
+ItemEditOutcome runEdit(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item,
+                        const QList<BlockInput> &inputs, const QString &itemStatement)
 {
-    TKovaIBQuery &query = statement(access, ReturnStockSql);
-    query.ParamByName(QStringLiteral("xESTOQUE_ATUAL")).setAsInteger(released);
-    query.ParamByName(QStringLiteral("xCODIGO")).setAsInteger(product);
-    query.ExecSQL();
-}
-
-void recomputeTotals(const BranchAccess &access, qint32 order)
-{
-    TKovaIBQuery &query = statement(access, RecomputeTotalsSql);
-    query.ParamByName(QStringLiteral("xPEDIDO")).setAsInteger(order);
-    query.ExecSQL();
+    access.connectBranch(item.branchDb, credentials);
+    OpenWriteBlock(access, inputs, ItemReturns, itemBody(itemStatement));
+    TKovaIBQuery &row = access.Qry_Geral;
+    const QString result = row.fieldByName(QStringLiteral("RESULTADO")).asString();
+    const Field &now = row.fieldByName(QStringLiteral("QUANTIDADE_ATUAL"));
+    ItemEditOutcome outcome;
+    if (result == QLatin1String("GRAVADO"))
+        outcome.result = ItemEditResult::Written;
+    else if (result == QLatin1String("ALTERADO"))
+        outcome.result = ItemEditResult::Changed;
+    else if (result == QLatin1String("EM_USO"))
+        outcome.result = ItemEditResult::Busy;
+    else
+        throw DataSetError(QStringLiteral("O banco da filial respondeu um resultado desconhecido: \"%1\".").arg(result));
+    if (!now.isNull())
+        outcome.quantityNow = now.asInteger();
+    return outcome;
 }
 
 } // namespace
@@ -97,32 +112,30 @@ std::optional<qint32> ReducedQuantity(Currency value, qint32 current)
     return qint32(whole + (up ? 1 : 0));
 }
 
-// The statements of one edit share one transaction: a failure in the middle must not leave
-// stock returned for an item that kept its quantity, or an order total that no longer adds up.
-void ChangeItemQuantity(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item,
-                        qint32 quantity)
+ItemEditOutcome ChangeItemQuantity(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item,
+                                   qint32 quantity)
 {
-    access.connectBranch(item.branchDb, credentials);
-    TransactionScope transaction(access.Tr_Geral);
-    TKovaIBQuery &change = statement(access, ChangeItemSql);
-    change.ParamByName(QStringLiteral("xQUANTIDADE")).setAsInteger(quantity);
-    setItemKey(change, item);
-    change.ExecSQL();
-    returnStock(access, item.quantity - quantity, item.reference);
-    recomputeTotals(access, item.order);
-    transaction.commit();
+    return runEdit(access, credentials, item, itemInputs(item, quantity, item.quantity - quantity, item.reference),
+                   QStringLiteral("UPDATE PEDIDOS_PRODUTOS SET QUANTIDADE = :XQUANTIDADE"));
 }
 
-void DeleteItem(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item)
+ItemEditOutcome DeleteItem(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item)
 {
-    access.connectBranch(item.branchDb, credentials);
-    TransactionScope transaction(access.Tr_Geral);
-    TKovaIBQuery &remove = statement(access, DeleteItemSql);
-    setItemKey(remove, item);
-    remove.ExecSQL();
-    returnStock(access, item.quantity, item.code);
-    recomputeTotals(access, item.order);
-    transaction.commit();
+    return runEdit(access, credentials, item, itemInputs(item, 0, item.quantity, item.code),
+                   QStringLiteral("DELETE FROM PEDIDOS_PRODUTOS"));
+}
+
+QString ItemChangedMessage(const ItemEditOutcome &outcome)
+{
+    QString what;
+    if (outcome.result == ItemEditResult::Busy)
+        what = QStringLiteral("Outra análise está alterando esse item neste momento.");
+    else if (outcome.quantityNow)
+        what = QStringLiteral("O item foi alterado por outra análise desde que a lista foi carregada: a quantidade agora é %1.")
+                   .arg(*outcome.quantityNow);
+    else
+        what = QStringLiteral("O item não está mais no pedido: outra análise o excluiu.");
+    return what + QStringLiteral(" Nada foi gravado; os itens foram carregados de novo.");
 }
 
 } // namespace crivex

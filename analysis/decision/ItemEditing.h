@@ -21,7 +21,7 @@ struct EditedItem {
     qint32 reference = 0; // CODIGO_REFERENCIA
     qint32 sequence = 0;  // SEQUENCIA
     QString payment;      // PAGTO
-    qint32 quantity = 0;  // QUANTIDADE
+    qint32 quantity = 0;  // QUANTIDADE, as the grid shows it
     QString codDH;        // the group the items were loaded for
 
     static EditedItem current(const ClientDataSet &items);
@@ -32,13 +32,25 @@ struct EditedItem {
 // (not above 0, or not below current).
 std::optional<qint32> ReducedQuantity(Currency value, qint32 current);
 
-// Reduces the item to quantity in its branch, gives the released quantity back to the stock of
-// its reference product and recomputes the order's total and commission. One transaction: an
-// error leaves the branch as it was.
-void ChangeItemQuantity(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item,
-                        qint32 quantity);
-// Deletes the item, gives its whole quantity back to the stock of its product and recomputes the
-// order's total and commission, in one transaction.
-void DeleteItem(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item);
+// What an edit came to: written, or nothing written because the row no longer has the quantity
+// the grid showed (quantityNow: what it has, nothing when it is gone) or another transaction is
+// writing it.
+enum class ItemEditResult { Written, Changed, Busy };
+struct ItemEditOutcome {
+    ItemEditResult result = ItemEditResult::Changed;
+    std::optional<qint32> quantityNow;
+};
+
+// Each edit is one write block the branch runs whole (see OpenWriteBlock), guarded on the quantity
+// the grid showed: the stock gets the released quantity back and the order's total and commission
+// are computed again only when exactly that row was changed or deleted.
+// Reduces the item to quantity, the released quantity back to the stock of its reference product.
+ItemEditOutcome ChangeItemQuantity(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item,
+                                   qint32 quantity);
+// Deletes the item, its whole quantity back to the stock of its product.
+ItemEditOutcome DeleteItem(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item);
+
+// What the analyst is told when an edit wrote nothing.
+QString ItemChangedMessage(const ItemEditOutcome &outcome);
 
 } // namespace crivex

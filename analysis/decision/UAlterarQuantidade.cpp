@@ -4,6 +4,7 @@
 #include "controls/SSEdit.h"
 #include "platform/system/WindowPlacement.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +28,9 @@ TFormAlterar::TFormAlterar(QWidget *parent, qint32 quantity) : QDialog(parent)
     ui_.EQtd->setDisplayFormat(QStringLiteral("0"));
     ui_.EQtd->setColorNotEnabled(palette().color(QPalette::Button));
     ui_.EQtd->setValue(Currency::fromScaled(qint64(quantity) * Currency::Scale));
+    typed_ = ui_.EQtd->Value();
+    // Ahead of the edit's own handling of the focus leaving, which formats its text.
+    ui_.EQtd->installEventFilter(this);
     ui_.EQtd->setMinimumWidth(110);
     ui_.Label1->setBuddy(ui_.EQtd);
 
@@ -45,6 +49,18 @@ TFormAlterar::TFormAlterar(QWidget *parent, qint32 quantity) : QDialog(parent)
     adjustSize();
     CentreOnScreen(*this);
     ui_.EQtd->setFocus();
+}
+
+Currency TFormAlterar::typedQuantity() const
+{
+    return ui_.EQtd->hasFocus() ? ui_.EQtd->Value() : typed_;
+}
+
+bool TFormAlterar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui_.EQtd && event->type() == QEvent::FocusOut)
+        typed_ = ui_.EQtd->Value();
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace crivex

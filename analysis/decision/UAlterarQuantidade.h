@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/Currency.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -24,9 +26,16 @@ public:
     TFormAlterar(QWidget *parent, qint32 quantity);
 
     const Ui &ui() const { return ui_; }
+    // The quantity as the analyst typed it: the edit shows its value without decimals once it
+    // loses the focus (Enter, Tab or a click on OK), so what was typed is read as it leaves.
+    Currency typedQuantity() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Ui ui_{};
+    Currency typed_;
 };
 
 } // namespace crivex

@@ -18,6 +18,7 @@
 #include "tests/support/ModalDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -113,21 +114,45 @@ std::unique_ptr<TFormAnalise> windowOnItem(Connections &c, bool allowEditing = t
     return form;
 }
 
-// Answers the quantity dialog: types text into its edit and presses OK, or closes it.
-void answerQuantity(const std::optional<QString> &typed, QString *shownAtStart = nullptr)
+// How the analyst gets from the typed quantity to OK: Enter (which moves on to OK) or Tab and then
+// the space bar on OK, a mouse click on OK (the focus moves with it), or OK clicked by the program
+// with the focus left in the edit.
+enum class ToOk { Enter, Tab, MouseClick, ClickKeepingFocus };
+
+// Answers the quantity dialog: types text into its edit and goes to OK, or closes it.
+void answerQuantity(const std::optional<QString> &typed, QString *shownAtStart = nullptr,
+                    ToOk how = ToOk::ClickKeepingFocus)
 {
-    whenDialogOpens([typed, shownAtStart](QWidget *dialog) {
+    whenDialogOpens([typed, shownAtStart, how](QWidget *dialog) {
         auto *edit = dialog->findChild<TEditCurrencyXP *>(QStringLiteral("EQtd"));
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("BtOk"));
         if (shownAtStart)
             *shownAtStart = edit->text();
         if (!typed) {
             dialog->close();
             return;
         }
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog))
+            qFatal("the quantity dialog never became the active window");
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, *typed);
-        dialog->findChild<QPushButton *>(QStringLiteral("BtOk"))->click();
+        switch (how) {
+        case ToOk::Enter:
+        case ToOk::Tab:
+            QTest::keyClick(edit, how == ToOk::Enter ? Qt::Key_Return : Qt::Key_Tab);
+            if (QApplication::focusWidget() != ok)
+                qFatal("the key did not move the focus on to OK");
+            QTest::keyClick(ok, Qt::Key_Space);
+            break;
+        case ToOk::MouseClick:
+            QTest::mouseClick(ok, Qt::LeftButton);
+            break;
+        case ToOk::ClickKeepingFocus:
+            ok->click();
+            break;
+        }
     });
 }
 
@@ -137,6 +162,8 @@ double money(const QVariant &value)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ToOk)
 
 class TestItemEditing : public QObject {
     Q_OBJECT
@@ -155,6 +182,8 @@ private slots:
     void doubleClickOnlyWhileEditingIsAllowed_data();
     void doubleClickOnlyWhileEditingIsAllowed();
     void aFailingStatementLeavesNothingHalfDone();
+    void twoWindowsOnOneItem_data();
+    void twoWindowsOnOneItem();
 };
 
 void TestItemEditing::initTestCase()
@@ -195,13 +224,19 @@ void TestItemEditing::changeQuantity_data()
     QTest::addColumn<int>("current");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("stored"); // -1: "Quantidade inválida", nothing written
-    QTest::newRow("5 to 3") << 5 << QStringLiteral("3") << 3;
-    QTest::newRow("3 to 2,5") << 3 << QStringLiteral("2,5") << 2;
-    QTest::newRow("3 to 0,4") << 3 << QStringLiteral("0,4") << 0;
-    QTest::newRow("the same") << 3 << QStringLiteral("3") << -1;
-    QTest::newRow("larger") << 3 << QStringLiteral("7") << -1;
-    QTest::newRow("zero") << 3 << QStringLiteral("0") << -1;
-    QTest::newRow("negative") << 3 << QStringLiteral("-2") << -1;
+    QTest::addColumn<ToOk>("how");
+    QTest::newRow("5 to 3") << 5 << QStringLiteral("3") << 3 << ToOk::ClickKeepingFocus;
+    QTest::newRow("3 to 2,5") << 3 << QStringLiteral("2,5") << 2 << ToOk::ClickKeepingFocus;
+    QTest::newRow("3 to 0,4") << 3 << QStringLiteral("0,4") << 0 << ToOk::ClickKeepingFocus;
+    QTest::newRow("the same") << 3 << QStringLiteral("3") << -1 << ToOk::ClickKeepingFocus;
+    QTest::newRow("larger") << 3 << QStringLiteral("7") << -1 << ToOk::ClickKeepingFocus;
+    QTest::newRow("zero") << 3 << QStringLiteral("0") << -1 << ToOk::ClickKeepingFocus;
+    QTest::newRow("negative") << 3 << QStringLiteral("-2") << -1 << ToOk::ClickKeepingFocus;
+    // The edit shows no decimals once it is left: the quantity read is the one typed.
+    QTest::newRow("5 to 2,5, Enter") << 5 << QStringLiteral("2,5") << 2 << ToOk::Enter;
+    QTest::newRow("5 to 2,5, Tab") << 5 << QStringLiteral("2,5") << 2 << ToOk::Tab;
+    QTest::newRow("5 to 2,5, a mouse click on OK") << 5 << QStringLiteral("2,5") << 2 << ToOk::MouseClick;
+    QTest::newRow("3 to 2,5, Enter") << 3 << QStringLiteral("2,5") << 2 << ToOk::Enter;
 }
 
 void TestItemEditing::changeQuantity()
@@ -209,13 +244,14 @@ void TestItemEditing::changeQuantity()
     QFETCH(int, current);
     QFETCH(QString, typed);
     QFETCH(int, stored);
+    QFETCH(ToOk, how);
     resetEditOrder(current);
     const OrderState before = orderState();
     Connections c;
     auto form = windowOnItem(c);
     ScriptedDialogs dialogs;
     QString shown;
-    answerQuantity(typed, &shown);
+    answerQuantity(typed, &shown, how);
     form->ui().produtos->ui().AlterarQuantidade1->trigger();
     QCOMPARE(shown, QString::number(current));
 
@@ -374,6 +410,60 @@ void TestItemEditing::aFailingStatementLeavesNothingHalfDone()
     QCOMPARE(after.referenceStock, StartStock);
     QCOMPARE(after.total, before.total);
     QCOMPARE(after.commission, before.commission);
+}
+
+void TestItemEditing::twoWindowsOnOneItem_data()
+{
+    QTest::addColumn<bool>("firstDeletes");
+    QTest::addColumn<bool>("secondDeletes");
+    QTest::addColumn<QString>("told"); // what the second window's analyst reads
+    const QString changed = QStringLiteral("O item foi alterado por outra análise desde que a lista foi carregada: a "
+                                           "quantidade agora é 3. Nada foi gravado; os itens foram carregados de novo.");
+    const QString gone = QStringLiteral("O item não está mais no pedido: outra análise o excluiu. Nada foi gravado; os "
+                                        "itens foram carregados de novo.");
+    QTest::newRow("both reduce") << false << false << changed;
+    QTest::newRow("reduced, then deleted") << false << true << changed;
+    QTest::newRow("deleted, then reduced") << true << false << gone;
+    QTest::newRow("both delete") << true << true << gone;
+}
+
+// Two windows show the item with quantity 5; the first edit is written, the second finds the row
+// no longer as its grid showed it: nothing written, no stock returned twice, its grid reloaded.
+void TestItemEditing::twoWindowsOnOneItem()
+{
+    QFETCH(bool, firstDeletes);
+    QFETCH(bool, secondDeletes);
+    QFETCH(QString, told);
+    resetEditOrder(5);
+    Connections c1, c2;
+    auto first = windowOnItem(c1);
+    auto second = windowOnItem(c2);
+    ScriptedDialogs dialogs;
+    const auto edit = [&dialogs](TFormAnalise &form, bool deletes, const QString &quantity) {
+        if (deletes) {
+            dialogs.queueConfirm(true);
+            form.ExcluirProduto1Click();
+        } else {
+            answerQuantity(quantity);
+            form.AlterarQuantidade1Click();
+        }
+    };
+    edit(*first, firstDeletes, QStringLiteral("3"));
+    const OrderState written = orderState();
+    QCOMPARE(written.quantity, firstDeletes ? std::optional<int>() : std::optional<int>(3));
+    dialogs.clearShown();
+    edit(*second, secondDeletes, QStringLiteral("4"));
+    QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Information), QStringList{told});
+    const OrderState after = orderState();
+    QCOMPARE(after.quantity, written.quantity);
+    QCOMPARE(after.itemStock, written.itemStock);
+    QCOMPARE(after.referenceStock, written.referenceStock);
+    QCOMPARE(after.total, written.total);
+    QCOMPARE(after.itemStock + after.referenceStock, 2 * StartStock + (firstDeletes ? 5 : 2));
+    ClientDataSet &items = second->ui().produtos->CS_Pedidos_Produtos;
+    QCOMPARE(items.locate(QStringLiteral("CODIGO"), QVariantList{ItemProduct}), !firstDeletes);
+    if (!firstDeletes)
+        QCOMPARE(items.fieldByName(QStringLiteral("QUANTIDADE")).asInteger(), 3);
 }
 
 QTEST_MAIN(TestItemEditing)
