@@ -8,6 +8,8 @@
 
 #include <QFrame>
 #include <QGridLayout>
+
+#include <algorithm>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,11 +40,12 @@ QPushButton *bottomButton(QWidget *parent, const QString &text, const char *name
     auto *button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
-    button->setMinimumWidth(110);
     button->setMinimumHeight(32);
     QFont font = button->font();
     font.setBold(true);
     button->setFont(font);
+    // Its caption whole, and no wider than that needs, so that the panel fits 1024 pixels.
+    button->setMinimumWidth(std::max(80, button->fontMetrics().horizontalAdvance(text) + 20));
     return button;
 }
 
@@ -98,8 +101,8 @@ QWidget *BuildTotalsPanel(QWidget *owner, TFormAnalise::Ui &ui)
     panel->setObjectName(QStringLiteral("PTotais"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(8, 4, 8, 4);
-    grid->setHorizontalSpacing(8);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(1);
 
     using Ui = TFormAnalise::Ui;
@@ -123,7 +126,8 @@ QWidget *BuildTotalsPanel(QWidget *owner, TFormAnalise::Ui &ui)
     for (const Total &t : totals) {
         QLabel *value = MakeValueLabel(panel, t.name, zero, 1.0);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("000.000,00")) + 12);
+        // Room for the largest usual total and no more, so that the panel fits 1024 pixels.
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("000.000,00")) + 2);
         ui.*(t.member) = value;
         grid->addWidget(captionLabel(panel, QString::fromLatin1(t.caption)), 0, column);
         grid->addWidget(value, 1, column);
@@ -135,7 +139,7 @@ QWidget *BuildTotalsPanel(QWidget *owner, TFormAnalise::Ui &ui)
     ui.BtImprimir = bottomButton(panel, QStringLiteral("Imprimir"), "BtImprimir");
     ui.BtImprimir->setMinimumWidth(90);
     ui.BtFechar = bottomButton(panel, QStringLiteral("Fechar"), "BtFechar");
-    grid->setColumnMinimumWidth(column++, 16);
+    grid->setColumnMinimumWidth(column++, 6);
     grid->addWidget(ui.BtApto, 0, column++, 2, 1);
     grid->addWidget(ui.BtNaoApto, 0, column++, 2, 1);
     grid->addWidget(ui.BtImprimir, 0, column++, 2, 1);

@@ -30,12 +30,16 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace crivex {
 
@@ -80,19 +84,33 @@ void TFormAnalise::buildControls()
     ui_.MObs->setReadOnly(true);
     ui_.cancelamentos = new ReturnsPage(this);
     ui_.decisoes = new PastDecisionsPage(this);
-    ui_.AdvOfficePager1->addTab(ui_.dadosPessoais, QStringLiteral("Dados Pessoais"));
-    ui_.AdvOfficePager1->addTab(ui_.memo, QStringLiteral("Memo"));
-    ui_.AdvOfficePager1->addTab(ui_.produtos, QStringLiteral("Produtos do Pedido"));
-    ui_.AdvOfficePager1->addTab(ui_.contasReceber, QStringLiteral("Contas a Receber"));
-    ui_.AdvOfficePager1->addTab(ui_.historico, QStringLiteral("Histórico do Cliente"));
-    ui_.AdvOfficePager1->addTab(ui_.MObs, QStringLiteral("Obs. Pedido"));
-    ui_.AdvOfficePager1->addTab(ui_.cancelamentos, QStringLiteral("Cancelamentos/Devoluções"));
-    ui_.AdvOfficePager1->addTab(ui_.decisoes, QStringLiteral("Decisões Anteriores"));
+    // A page narrower or lower than its controls need scrolls on a small screen rather than
+    // widen the window past the screen. The tabs shrink (their whole names in their tooltips)
+    // rather than hide a page behind arrows.
+    ui_.AdvOfficePager1->setElideMode(Qt::ElideRight);
+    ui_.AdvOfficePager1->setUsesScrollButtons(false);
+    const std::pair<QWidget *, QString> pages[] = {
+        {ui_.dadosPessoais, QStringLiteral("Dados Pessoais")},
+        {ui_.memo, QStringLiteral("Memo")},
+        {ui_.produtos, QStringLiteral("Produtos do Pedido")},
+        {ui_.contasReceber, QStringLiteral("Contas a Receber")},
+        {ui_.historico, QStringLiteral("Histórico do Cliente")},
+        {ui_.MObs, QStringLiteral("Obs. Pedido")},
+        {ui_.cancelamentos, QStringLiteral("Cancelamentos/Devoluções")},
+        {ui_.decisoes, QStringLiteral("Decisões Anteriores")},
+    };
+    for (const auto &[page, title] : pages) {
+        auto *scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(page);
+        ui_.AdvOfficePager1->addTab(scroll, title);
+    }
 
     QWidget *totals = BuildTotalsPanel(this, ui_);
 
     auto *main = new QVBoxLayout(this);
-    main->setContentsMargins(6, 6, 6, 6);
+    main->setContentsMargins(4, 4, 4, 4);
     main->setSpacing(6);
     main->addWidget(header);
     main->addWidget(ui_.AdvOfficePager1, 1);

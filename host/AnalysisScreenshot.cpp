@@ -37,7 +37,7 @@ QModelIndex rowOfOrder(const QAbstractItemModel &model, const QString &code)
 } // namespace
 
 QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, bool supervision, bool queue,
-                           const QString &file, const QString &pdf)
+                           const QSize &size, const QString &file, const QString &pdf)
 {
     QAction *entry = nullptr;
     if (queue) {
@@ -129,7 +129,7 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
         }
         step = Step::Shooting;
         analysis->setWindowState(Qt::WindowNoState);
-        analysis->resize(1366, 768);
+        analysis->resize(size);
         // A page loads when it becomes active, or shows the wait panel until its background load
         // has brought its data.
         if (auto *pager = analysis->findChild<QTabWidget *>(QStringLiteral("AdvOfficePager1")); pager && page >= 0)
@@ -146,6 +146,8 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
         if (auto *wait = analysis->findChild<QWidget *>(QStringLiteral("PAguarde1")); wait && wait->isVisible())
             return;
         step = Step::Shooting;
+        // Leaving the maximised state may bring the window's earlier size back after the resize.
+        analysis->resize(size);
         QTimer::singleShot(300, analysis, [&, analysis] {
             if (!pdf.isEmpty()) {
                 auto *print = analysis->findChild<QPushButton *>(QStringLiteral("BtImprimir"));

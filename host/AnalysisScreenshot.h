@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -18,6 +19,6 @@ namespace crivex::host {
 // save dialog answered with pdf: the order's credit sheet is written there.
 // Returns "" when the picture (or the sheet) was saved, else why not, in the user's words.
 QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, bool supervision, bool queue,
-                           const QString &file, const QString &pdf = QString());
+                           const QSize &size, const QString &file, const QString &pdf = QString());
 
 } // namespace crivex::host

@@ -100,10 +100,26 @@ OptionParser hostOptions()
     parser.addOption(QStringLiteral("pdf"), QStringLiteral("ARQUIVO"),
                      QStringLiteral("com --analyse: grava a ficha de crédito do pedido neste PDF pelo botão "
                                     "\"Imprimir\" da análise, sem tela"));
+    parser.addOption(QStringLiteral("size"), QStringLiteral("LxA"),
+                     QStringLiteral("com --screenshot: o tamanho da janela na imagem, em pixels"), QStringLiteral("1366x768"));
     parser.addFlag(QStringLiteral("supervision"),
                    QStringLiteral("com --analyse: abre os dados da supervisão do cliente pelo botão da análise e grava "
                                   "a imagem dessa janela"));
     return parser;
+}
+
+// --size WxH, from 640x480 to 7680x4320.
+QSize pictureSize(const OptionParser &parser)
+{
+    const QString text = parser.value(QStringLiteral("size")).trimmed();
+    const QStringList parts = text.split(u'x');
+    bool wide = false, high = false;
+    const int width = parts.size() == 2 ? parts[0].toInt(&wide) : 0;
+    const int height = parts.size() == 2 ? parts[1].toInt(&high) : 0;
+    if (!wide || !high || width < 640 || width > 7680 || height < 480 || height > 4320)
+        throw UsageError(QStringLiteral("--size: \"%1\" não é um tamanho de 640x480 a 7680x4320 (use LARGURAxALTURA, "
+                                        "por exemplo 1024x700).").arg(text));
+    return {width, height};
 }
 
 // The arguments after the program's name, read; a UsageError for what cannot be used.
@@ -124,6 +140,11 @@ OptionParser parsedOptions(const QStringList &arguments)
         if (!analyse)
             throw UsageError(QStringLiteral("--page precisa de --analyse."));
     }
+    if (parser.isSet(QStringLiteral("size"))) {
+        if (!screenshot)
+            throw UsageError(QStringLiteral("--size precisa de --screenshot."));
+        pictureSize(parser);
+    }
     if (parser.isSet(QStringLiteral("supervision")) && !analyse)
         throw UsageError(QStringLiteral("--supervision precisa de --analyse."));
     if (parser.isSet(QStringLiteral("queue")) && !analyse)
@@ -135,7 +156,8 @@ OptionParser parsedOptions(const QStringList &arguments)
 
 bool HostNeedsDisplay(const QStringList &arguments)
 {
-    return parsedOptions(arguments).value(QStringLiteral("screenshot")).isEmpty();
+    const OptionParser parser = parsedOptions(arguments);
+    return parser.value(QStringLiteral("screenshot")).isEmpty() && parser.value(QStringLiteral("pdf")).isEmpty();
 }
 
 bool HostHelpRequested(const QStringList &arguments, QString *helpText)
@@ -175,6 +197,7 @@ HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested,
     settings.supervision = parser.isSet(supervisionOption);
     settings.queue = parser.isSet(QStringLiteral("queue"));
     settings.pdf = parser.value(QStringLiteral("pdf"));
+    settings.size = pictureSize(parser);
     QString folder = parser.value(hostDirOption);
     if (folder.isEmpty())
         folder = qEnvironmentVariable("ZEL_HOST_DIR");

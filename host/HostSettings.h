@@ -2,6 +2,7 @@
 
 #include "data/HostFiles.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,7 @@ struct HostSettings {
     bool supervision = false; // with analyse: the supervision window the analysis opens is pictured instead
     bool queue = false;       // with analyse: opened from its row of the list in the review-queue mode
     QString pdf;              // with analyse: the order's credit sheet written here by "Imprimir"; implies open
+    QSize size{1366, 768};    // the pictured window's size (--size WxH)
 };
 
 // Reads the command line (--host-dir DIR, --database CONN, --user NAME, --open,
@@ -44,7 +46,7 @@ struct HostSettings {
 HostSettings ReadHostSettings(const QStringList &arguments, bool *helpRequested, QString *helpText);
 
 // Whether the command line (program name first) asks for a window on the display: not for
-// --screenshot, whose windows are drawn offscreen. A UsageError when it cannot be used.
+// --screenshot or --pdf, whose windows are drawn offscreen. A UsageError when it cannot be used.
 bool HostNeedsDisplay(const QStringList &arguments);
 
 // Whether the command line (program name first) asks for the help, read without the settings

@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     }
 
     HostWindow window(plugin, settings);
-    window.resize(1366, 768);
+    window.resize(settings.size);
     window.show();
     QObject::connect(&window, &HostWindow::pluginOpened, [] {
         std::fputs("zel-host: plug-in aberto\n", stdout);
@@ -141,7 +141,8 @@ int main(int argc, char *argv[])
             if (!settings.analyse.isEmpty()) {
                 const QString failure =
                     ShootOrderAnalysis(*window.pluginArea(), settings.analyse, settings.page,
-                                       settings.supervision, settings.queue, settings.screenshot, settings.pdf);
+                                       settings.supervision, settings.queue, settings.size, settings.screenshot,
+                                       settings.pdf);
                 if (!failure.isEmpty())
                     printError(failure);
                 QApplication::exit(failure.isEmpty() ? 0 : 1);

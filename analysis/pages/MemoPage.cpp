@@ -2,6 +2,7 @@
 
 #include "analysis/core/PageParts.h"
 #include "app/ExceptionGuard.h"
+#include "controls/ElidedLabel.h"
 #include "platform/system/Dialogs.h"
 
 #include <QHBoxLayout>
@@ -25,9 +26,10 @@ MemoPage::MemoPage(QWidget *parent)
     ui_.BtSalvar = MakePageButton(this, QStringLiteral("Salvar"), "BtSalvar");
     ui_.BtFontes = MakePageButton(this, QStringLiteral("Fontes"), "BtFontes");
     ui_.BtAbrir = MakePageButton(this, QStringLiteral("Abrir"), "BtAbrir");
-    ui_.LMsg = MakePageLabel(this, QString(), "LMsg");
-    // The service's answers and the errors are shown as they are, never read as HTML.
-    ui_.LMsg->setTextFormat(Qt::PlainText);
+    // The service's answers and the errors are shown as they are, never read as HTML, and a long
+    // one is cut to the room beside the buttons (whole in the tooltip): it never widens the window.
+    ui_.LMsg = new ElidedLabel(this);
+    ui_.LMsg->setObjectName(QStringLiteral("LMsg"));
     {
         QFont bold = ui_.LMsg->font();
         bold.setBold(true);

@@ -7,6 +7,7 @@
 #include "analysis/pages/HistoryPage.h"
 #include "analysis/pages/ItemsPage.h"
 #include "analysis/UAnalisePedido.h"
+#include "analysis/pages/MemoPage.h"
 #include "data/BranchList.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QStyle>
 #include <QtTest>
@@ -138,6 +140,8 @@ private slots:
     void orderKeysOfAGroup();
     void itemColumnsFitTheWindow();
     void firstFocusOnThePageTabs();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
     void itemColours_data();
     void itemColours();
     void historyOrderItems_data();
@@ -468,6 +472,47 @@ void TestAnalysisWindow::firstFocusOnThePageTabs()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(QApplication::focusWidget(), form.ui().AdvOfficePager1->tabBar());
     form.reject();
+}
+
+void TestAnalysisWindow::fitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1024x700") << QSize(1024, 700);
+}
+
+// The window takes the screen's size whatever its pages hold, a memo message of any length
+// included, and what the analyst decides with stays in sight: the decision buttons whole, a tab
+// for every page without scroll arrows, the items' "CD" column.
+void TestAnalysisWindow::fitsTheScreen()
+{
+    QFETCH(QSize, screen);
+    const demo::DemoFacts &facts = Demo().facts;
+    Connections c;
+    TFormAnalise form;
+    form.SetUp(&c.support, &c.main, &c.order, facts.splitGroup, facts.starDocument, 0, true);
+    form.ui().memo->ui().LMsg->setText(QStringLiteral("Memo não carregado: ") + QString(600, u'x'));
+    form.resize(screen);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const TFormAnalise::Ui &ui = form.ui();
+    for (int page : {int(TFormAnalise::PageDadosPessoais), int(TFormAnalise::PageProdutosPedido), 1, 3, 4, 6, 7}) {
+        ui.AdvOfficePager1->setCurrentIndex(page);
+        QVERIFY2(form.minimumSizeHint().width() <= screen.width() && form.minimumSizeHint().height() <= screen.height(),
+                 qPrintable(QStringLiteral("page %1 needs %2x%3").arg(page).arg(form.minimumSizeHint().width())
+                                .arg(form.minimumSizeHint().height())));
+    }
+    QCOMPARE(form.size(), screen);
+    for (QPushButton *button : {ui.BtApto, ui.BtNaoApto, ui.BtFechar}) {
+        const QRect place(button->mapTo(&form, QPoint(0, 0)), button->size());
+        QVERIFY2(form.rect().contains(place) && button->width() >= button->fontMetrics().horizontalAdvance(button->text()),
+                 qPrintable(button->text()));
+    }
+    QTabBar *tabs = ui.AdvOfficePager1->tabBar();
+    for (QToolButton *arrow : tabs->findChildren<QToolButton *>())
+        QVERIFY(!arrow->isVisible());
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        QVERIFY2(tabs->rect().contains(tabs->tabRect(tab)), qPrintable(tabs->tabText(tab)));
 }
 
 void TestAnalysisWindow::itemColours_data()
