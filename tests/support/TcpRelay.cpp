@@ -372,6 +372,12 @@ bool TcpRelay::step()
     return true;
 }
 
+bool TcpRelay::holding() const
+{
+    std::lock_guard lock(gate_->mutex);
+    return !gate_->open && gate_->waiting > gate_->permits;
+}
+
 int TcpRelay::connections() const
 {
     std::lock_guard lock(mutex_);

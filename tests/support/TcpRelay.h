@@ -83,6 +83,8 @@ public:
     void open();
     // Lets one held piece through (waiting until it went); false when nothing is held.
     bool step();
+    // Whether a piece waits at the held gate (none is let through by asking).
+    bool holding() const;
 
     struct Gate;
     struct Pacing;
