@@ -31,15 +31,10 @@ namespace crivex {
 
 namespace {
 
-// The four payment-form totals under the grid, by the payment-form code of the items.
-struct PaymentForm {
-    char code;
-    const char16_t *caption;
-};
-constexpr std::array<PaymentForm, 4> PaymentForms = {{{'1', u"Total à Vista: "},
-                                                      {'2', u"Total 30 Dias: "},
-                                                      {'3', u"   Total 30/60 DD: "},
-                                                      {'4', u"Total 30/60/90 DD: "}}};
+// The captions of the four payment-form totals under the grid, for the items' payment-form codes
+// '1' to '4' in order (the totals' statement sums them in that order).
+constexpr std::array<const char16_t *, 4> PaymentForms = {u"Total à Vista: ", u"Total 30 Dias: ",
+                                                          u"   Total 30/60 DD: ", u"Total 30/60/90 DD: "};
 
 constexpr GridColumn history[] = {
     {"DATA", FieldType::Date, 0, u"Data", 10},
@@ -140,7 +135,7 @@ void HistoryPage::showTotals(double open, double settled, const std::array<doubl
     ui_.LBaixado->setText(QStringLiteral("Total Baixado: ") + formatFloat(MoneyFormat, settled));
     QLabel *const labels[] = {ui_.LV1, ui_.LV2, ui_.LV3, ui_.LV4};
     for (size_t i = 0; i < PaymentForms.size(); ++i)
-        labels[i]->setText(QString::fromUtf16(PaymentForms[i].caption) + formatFloat(MoneyFormat, formTotals[i]));
+        labels[i]->setText(QString::fromUtf16(PaymentForms[i]) + formatFloat(MoneyFormat, formTotals[i]));
 }
 
 HistoryPage::~HistoryPage()
