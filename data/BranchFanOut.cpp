@@ -72,19 +72,6 @@ private:
     std::vector<std::function<void(Dialogs &)>> shown_;
 };
 
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Erro desconhecido.");
-    }
-}
-
 // What one branch's worker leaves for the calling thread. ready: the rows are handed over (or
 // the branch failed before), so error and dialogs no longer change.
 struct BranchOutcome {
@@ -342,7 +329,7 @@ private:
             return;
         outcome.error = std::move(error);
         if (outcome.error && keepGoing_)
-            sessions_[size_t(index)]->failure_ = failureText(outcome.error);
+            sessions_[size_t(index)]->failure_ = ErrorText(outcome.error);
         outcome.ready = true;
         ++ready_;
         // The branches after a failing one would not have run one after another.

@@ -94,17 +94,6 @@ KeyOutcome outcomeOf(TKovaIBQuery &row)
     return outcome;
 }
 
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-}
-
 } // namespace
 
 OrderKeyParts SplitOrderKey(const QString &key)
@@ -178,7 +167,7 @@ KeyOutcome WriteDecision(const BranchAccess &access, const TIBDatabase &credenti
     } catch (...) {
         outcome = KeyOutcome{};
         outcome.result = KeyResult::Failed;
-        outcome.failure = failureText(std::current_exception());
+        outcome.failure = ErrorText(std::current_exception());
     }
     return outcome;
 }

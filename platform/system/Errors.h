@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 namespace crivex {
@@ -54,5 +55,19 @@ class ConversionError : public Error {
 public:
     using Error::Error;
 };
+
+// The text a user reads for a caught error: an Error's own message, else what() of any other.
+inline QString ErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+}
 
 } // namespace crivex
