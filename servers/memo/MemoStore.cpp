@@ -158,8 +158,9 @@ std::optional<QByteArray> MemoStore::load(const QString &path, const QString &do
     struct stat info {};
     if (::fstat(memo.fd, &info) != 0 || !S_ISREG(info.st_mode))
         throw Error(QStringLiteral("O memo não pôde ser lido: não é um arquivo comum."));
-    // Our saves give every memo one name; a second one is a hard link someone planted.
-    if (info.st_nlink != 1)
+    // Our saves give every memo one name; a second one is a hard link someone planted. None at
+    // all is a memo a save just replaced while this read had it open: still the whole old memo.
+    if (info.st_nlink > 1)
         throw Error(QStringLiteral("O memo não pôde ser lido: o arquivo tem mais de um nome (um link planteado)."));
     if (info.st_size > limits_.maxMemoBytes)
         throw MemoLimitError(QStringLiteral("O memo guardado passa de %1 KB, o máximo deste serviço.")
