@@ -24,6 +24,12 @@ const QString LaunchedVar = QStringLiteral("XLANCADO");
 const QString StatusVar = QStringLiteral("XSTATUS");
 const QString AuthorisationVar = QStringLiteral("XAUTORIZACAO");
 
+// An authorisation text that fits goes in as a VARCHAR: a BLOB input costs the direct way round
+// trips of its own to make the blob on the server before the block runs. 8191 UTF-8 characters
+// are the most a VARCHAR holds.
+constexpr qsizetype AuthorisationVarcharLength = 8191;
+const QString AuthorisationVarchar = QStringLiteral("VARCHAR(8191) CHARACTER SET UTF8");
+
 const QString DecisionReturns =
     QStringLiteral("RESULTADO VARCHAR(12), SITUACAO VARCHAR(15), AUTORIZACAO BLOB SUB_TYPE TEXT");
 
@@ -139,6 +145,29 @@ QStringList MemoNoteLines(Decision decision, qint32 order, const QString &user, 
             text, (apto ? QStringLiteral("LIBERADO POR: ") : QStringLiteral("CANCELADO POR: ")) + user};
 }
 
+DecisionBlock DecisionWriteBlock(qint32 order, Decision decision, const QString &keyStatus, const QString &user,
+                                 const QString &text, bool removesOrder)
+{
+    const bool apto = decision == Decision::Apto;
+    const bool reapproval = apto && keyStatus == Cancelled;
+    const QString authorisation = AuthorisationText(decision, keyStatus, user, text);
+    DecisionBlock block;
+    block.inputs = {
+        {OrderVar, QStringLiteral("INTEGER"), order},
+        {ExpectedVar, QStringLiteral("VARCHAR(15)"), keyStatus},
+        {HandheldVar, QStringLiteral("VARCHAR(15)"), apto ? Approved : QStringLiteral("EXCLUIR")},
+        {StatusVar, QStringLiteral("VARCHAR(15)"), DecidedStatus(decision)},
+        {AuthorisationVar, authorisation.size() <= AuthorisationVarcharLength ? AuthorisationVarchar : QStringLiteral("BLOB SUB_TYPE TEXT"),
+         authorisation},
+    };
+    if (reapproval)
+        block.inputs.append({LaunchedVar, QStringLiteral("VARCHAR(3)"), ZELConsts::No});
+    const QString procedure = apto ? ApprovalProcedureSql : (removesOrder ? RefusalProcedureSql : QString());
+    block.returns = DecisionReturns;
+    block.body = decisionBody(reapproval ? HandheldReapprovalSql : HandheldStatusSql, procedure);
+    return block;
+}
+
 KeyOutcome WriteDecision(const BranchAccess &access, const TIBDatabase &credentials, const OrderKeyParts &key,
                          const QString &branchName, Decision decision, const QString &keyStatus, const QString &text)
 {
@@ -146,22 +175,9 @@ KeyOutcome WriteDecision(const BranchAccess &access, const TIBDatabase &credenti
     try {
         access.connectBranch(key.branchDb, credentials, branchName);
         const QString user = ParamListValue(access.DB1.Params(), QStringLiteral("user_name"));
-        const QString authorisation = AuthorisationText(decision, keyStatus, user, text);
-        const bool apto = decision == Decision::Apto;
-        const bool reapproval = apto && keyStatus == Cancelled;
-        QList<BlockInput> inputs{
-            {OrderVar, QStringLiteral("INTEGER"), key.order},
-            {ExpectedVar, QStringLiteral("VARCHAR(15)"), keyStatus},
-            {HandheldVar, QStringLiteral("VARCHAR(15)"), apto ? Approved : QStringLiteral("EXCLUIR")},
-            {StatusVar, QStringLiteral("VARCHAR(15)"), DecidedStatus(decision)},
-            {AuthorisationVar, QStringLiteral("BLOB SUB_TYPE TEXT"), authorisation},
-        };
-        if (reapproval)
-            inputs.append({LaunchedVar, QStringLiteral("VARCHAR(3)"), ZELConsts::No});
-        const QString procedure =
-            apto ? ApprovalProcedureSql : (refusalRemovesOrder() ? RefusalProcedureSql : QString());
-        OpenWriteBlock(access, inputs, DecisionReturns,
-                       decisionBody(reapproval ? HandheldReapprovalSql : HandheldStatusSql, procedure));
+        const DecisionBlock block = DecisionWriteBlock(key.order, decision, keyStatus, user, text,
+                                                       decision == Decision::NaoApto && refusalRemovesOrder());
+        OpenWriteBlock(access, block.inputs, block.returns, block.body);
         outcome = outcomeOf(access.Qry_Geral);
         outcome.user = user;
     } catch (...) {

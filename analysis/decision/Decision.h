@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/decision/WriteBlock.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -58,6 +60,16 @@ struct KeyOutcome {
                result == KeyResult::WrittenBefore;
     }
 };
+
+// The write block of one key's decision as WriteDecision runs it: its inputs, what it returns and
+// its body. removesOrder: a refusal runs the branch's removal procedure.
+struct DecisionBlock {
+    QList<BlockInput> inputs;
+    QString returns;
+    QString body;
+};
+DecisionBlock DecisionWriteBlock(qint32 order, Decision decision, const QString &keyStatus, const QString &user,
+                                 const QString &text, bool removesOrder);
 
 // Writes the decision to one order key in its branch, as one write block the branch runs whole:
 // it locks the order header (without firing its triggers), and only while the header still has

@@ -85,6 +85,15 @@ void TestDecision::statusesAndAuthorisation_data()
     QTest::newRow("Apto, an observation that looks like SQL")
         << "ANALISE" << true << "'); END; SUSPEND; /* :XAUTORIZACAO" << "APTO" << "SIM" << "APTO"
         << "AUTORIZADO POR: SYSDBA |M| '); END; SUSPEND; /* :XAUTORIZACAO";
+    // The longest text that goes in as a VARCHAR (two bytes a character), and a longer one, which
+    // goes in as a BLOB.
+    const QString prefix = QStringLiteral("AUTORIZADO POR: SYSDBA |M| ");
+    const QString longest = QString(8191 - prefix.size() - 1, u'ç') + u'\n';
+    QTest::newRow("Apto, the longest observation a VARCHAR holds")
+        << "ANALISE" << true << longest << "APTO" << "SIM" << "APTO" << prefix + longest;
+    const QString longer = QString(12000, u'ã') + QStringLiteral("\r\nfim");
+    QTest::newRow("Não Apto, a reason longer than a VARCHAR holds")
+        << "ANALISE" << false << longer << "EXCLUIR" << "SIM" << "CANCELADO" << longer + QStringLiteral(" - CANCELADO POR: SYSDBA");
 }
 
 void TestDecision::statusesAndAuthorisation()

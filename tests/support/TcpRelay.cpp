@@ -103,12 +103,26 @@ struct Travel {
     Clock::time_point notBefore{};
 };
 
+// Whose turn it is on a connection, to count the round trips a client waits for.
+struct Turns {
+    std::atomic<bool> serverSpoke{true};
+    std::atomic<int> *roundTrips = nullptr;
+
+    void clientSent()
+    {
+        if (serverSpoke.exchange(false))
+            ++*roundTrips;
+    }
+    void serverSent() { serverSpoke = true; }
+};
+
 // One direction of one connection: a reader that stamps (and, for answers, damages) what
 // arrives, a writer that sends it when its time has come.
 class Direction {
 public:
-    Direction(int from, int to, const Travel &travel, const RelayDamage &damage, TcpRelay::Gate *gate = nullptr)
-        : from_(from), to_(to), travel_(travel), damage_(damage), gate_(gate) {}
+    Direction(int from, int to, const Travel &travel, const RelayDamage &damage, Turns &turns, bool toServer,
+              TcpRelay::Gate *gate = nullptr)
+        : from_(from), to_(to), travel_(travel), damage_(damage), turns_(turns), toServer_(toServer), gate_(gate) {}
 
     void read()
     {
@@ -126,6 +140,10 @@ public:
                 push({}, damage_.kind == Kind::Hold ? Chunk::End::Keep : Chunk::End::Close);
                 return;
             }
+            if (toServer_)
+                turns_.clientSent();
+            else
+                turns_.serverSent();
             if (damage_.kind == Kind::None) {
                 push(std::vector<char>(buffer.begin(), buffer.begin() + n));
                 continue;
@@ -247,6 +265,8 @@ private:
     int to_;
     Travel travel_;
     RelayDamage damage_;
+    Turns &turns_;
+    bool toServer_;
     TcpRelay::Gate *gate_;
     bool dropped_ = false; // under the gate's lock
     std::mutex mutex_;
@@ -384,6 +404,11 @@ int TcpRelay::connections() const
     return taken_;
 }
 
+int TcpRelay::roundTrips() const
+{
+    return roundTrips_;
+}
+
 void TcpRelay::acceptLoop()
 {
     for (;;) {
@@ -431,8 +456,11 @@ void TcpRelay::relay(Connection &c)
         const Travel toServer{link_.delay, limited ? toServer_.get() : nullptr, bytesPerSecond,
                               c.accepted + 2 * link_.delay};
         const Travel toClient{link_.delay, limited ? toClient_.get() : nullptr, bytesPerSecond, {}};
-        Direction up(c.client, server, toServer, RelayDamage{});
-        Direction down(server, c.client, toClient, c.damage, gate_.get());
+        ++roundTrips_; // the handshake
+        Turns turns;
+        turns.roundTrips = &roundTrips_;
+        Direction up(c.client, server, toServer, RelayDamage{}, turns, true);
+        Direction down(server, c.client, toClient, c.damage, turns, false, gate_.get());
         std::thread threads[] = {std::thread([&] { up.read(); }), std::thread([&] { up.write(); }),
                                  std::thread([&] { down.read(); }), std::thread([&] { down.write(); })};
         for (std::thread &t : threads)

@@ -5,6 +5,7 @@
 // can damage the server's answers the way a broken link or a meddling proxy does (for the fault
 // tests). Plain C++ without Qt, so that the benchmarks' latency-relay program is this same relay.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -73,6 +74,10 @@ public:
     void setDamage(RelayDamage damage);
     // Connections taken so far.
     int connections() const;
+    // The round trips the link has carried so far, as a client waits for them: one for each
+    // connection's handshake, and one each time a client sent after its server had answered (or
+    // first). Bytes a client sends without waiting for an answer ride the same round trip.
+    int roundTrips() const;
 
     // A gate on the answers of every connection, for tests that stop a server at a point of an
     // exchange they choose, not at a time. While held, each piece the server sends waits until
@@ -105,6 +110,7 @@ private:
     RelayDamage damage_;
     bool stopping_ = false;
     int taken_ = 0;
+    std::atomic<int> roundTrips_{0};
     std::list<Connection> connections_;
     std::thread acceptor_;
 };
