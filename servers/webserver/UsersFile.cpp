@@ -36,6 +36,7 @@ bool isNameCharacter(QChar c)
 
 std::map<QString, WebUser> parseUsers(const QString &path, const QByteArray &text)
 {
+    initSodium();
     std::map<QString, WebUser> users;
     int number = 0;
     for (const QByteArray &rawLine : text.split('\n')) {
@@ -51,6 +52,14 @@ std::map<QString, WebUser> parseUsers(const QString &path, const QByteArray &tex
             throw Error(QStringLiteral("O arquivo de usuários %1 tem uma linha inválida (linha %2): o formato é "
                                        "NOME:HASH ou NOME:HASH:admin, com o hash feito por --add-user.")
                             .arg(path)
+                            .arg(number));
+        // Every check must cost what the check of an unknown name costs, in time and in memory:
+        // only hashes of this server's own cost are taken.
+        // A hash that does not even decode would be refused at once, telling that the name exists.
+        if (crypto_pwhash_str_needs_rehash(parts[1].constData(), hashPasses, hashMemory) != 0)
+            throw Error(QStringLiteral("O arquivo de usuários %1 tem um hash inválido ou de outro custo para %2 "
+                                       "(linha %3): grave a senha de novo com --add-user.")
+                            .arg(path, name)
                             .arg(number));
         if (users.count(name))
             throw Error(QStringLiteral("O arquivo de usuários %1 repete o usuário %2 (linha %3).").arg(path, name).arg(number));

@@ -20,7 +20,8 @@ struct WebUser {
 
 // The users zel-webserver checks logins against on the embedded engine, which checks no
 // password of its own. A text file, one user a line: "NAME:HASH" or "NAME:HASH:admin"; blank
-// lines and lines starting with "#" are skipped. Read at start and again whenever the file
+// lines and lines starting with "#" are skipped; a hash must be of the cost --add-user gives, so
+// that every check costs the same. Read at start and again whenever the file
 // changes (a damaged new version keeps the old list and says so on stderr).
 class UsersFile {
 public:

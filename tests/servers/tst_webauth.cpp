@@ -190,6 +190,47 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from clientes")).toInt(), 3);
     }
 
+    // A refused login is answered byte for byte as a wrong password is, whatever was wrong, at
+    // the login and at a statement: nothing in the answer tells a name that exists from one that
+    // does not (each costs one password check too; bench_logins says how long).
+    void refusalsLookAlike_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        for (const char *path : {"login", "sql"}) {
+            QTest::addRow("%s: unknown user", path) << QByteArray(path) << "NINGUEM" << embeddedAnalystPassword;
+            QTest::addRow("%s: unknown user in lower case", path) << QByteArray(path) << "ninguem.mais" << "errada";
+            QTest::addRow("%s: a name no users file holds", path) << QByteArray(path) << u'"' + embeddedAnalyst + u'"'
+                                                                  << embeddedAnalystPassword;
+            QTest::addRow("%s: a name too long", path) << QByteArray(path) << QString(40, u'A') << "errada";
+            QTest::addRow("%s: empty password", path) << QByteArray(path) << embeddedAnalyst << "";
+            QTest::addRow("%s: administrator's name", path) << QByteArray(path) << "SYSDBA" << "errada";
+            QTest::addRow("%s: administrator marked in the file", path) << QByteArray(path) << manager << "errada";
+            QTest::addRow("%s: role holder", path) << QByteArray(path) << chief << "errada";
+        }
+    }
+    void refusalsLookAlike()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        auto answer = [&](const QString &name, const QString &secret) {
+            return rawPost(server->port(), "/vidaveradudar.dll/" + path,
+                           EncodeFormBody({{"z", "false"}, {"db", db->path()}, {"u", name}, {"p", secret},
+                                           {"q", QStringLiteral("select 1 from rdb$database")}}));
+        };
+        const RawAnswer wrongPassword = answer(embeddedAnalyst, QStringLiteral("errada"));
+        QCOMPARE(wrongPassword.status, 200);
+        QVERIFY2(path == "login" ? wrongPassword.body == "false"
+                                 : ExtractServerMessage(wrongPassword.body) == QStringLiteral("Usuário ou senha inválidos."),
+                 wrongPassword.body.constData());
+        const RawAnswer refused = answer(user, password);
+        QCOMPARE(refused.status, wrongPassword.status);
+        QCOMPARE(refused.head, wrongPassword.head);
+        QCOMPARE(refused.body, wrongPassword.body);
+    }
+
     // The monitoring tables show an analyst only their own attachments, so neither the SQL of
     // others nor a way to end their attachments.
     void monitoringShowsOnlyOneself()
@@ -376,9 +417,15 @@ private slots:
         QTest::newRow("not an Argon2id hash") << QByteArray("ANA:$2y$10$abcdefghijklmnopqrstuv\n") << "linha inválida (linha 3)";
         QTest::newRow("unknown mark") << QByteArray("ANA:$argon2id$v=19$m=19456,t=2,p=1$x$y:dono\n") << "linha inválida (linha 3)";
         QTest::newRow("name in lower case") << QByteArray("ana:$argon2id$v=19$m=19456,t=2,p=1$x$y\n") << "linha inválida (linha 3)";
-        QTest::newRow("same user twice") << QByteArray("ANA:$argon2id$v=19$m=19456,t=2,p=1$x$y\n"
-                                                       "ANA:$argon2id$v=19$m=19456,t=2,p=1$x$z\n")
-                                         << "repete o usuário ANA (linha 4)";
+        // A hash of this server's cost (salt and hash decode; nobody's password).
+        const QByteArray hash = "$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g";
+        QTest::newRow("same user twice") << QByteArray("ANA:" + hash + "\nANA:" + hash + "\n") << "repete o usuário ANA (linha 4)";
+        // Its check would cost another time (and memory) than an unknown name's.
+        QTest::newRow("hash of another cost") << QByteArray("ANA:" + QByteArray(hash).replace("m=19456,t=2", "m=65536,t=3") + "\n")
+                                              << "hash inválido ou de outro custo para ANA (linha 3)";
+        // Its check would be refused at once, without the cost of a check.
+        QTest::newRow("hash that does not decode") << QByteArray("ANA:$argon2id$v=19$m=19456,t=2,p=1$x$y\n")
+                                                   << "hash inválido ou de outro custo para ANA (linha 3)";
     }
     void damagedUsersFile()
     {
