@@ -2,6 +2,7 @@
 
 #include "grid/GridDelegate.h"
 #include "grid/GridExport.h"
+#include "grid/PinnedColumn.h"
 #include "grid/Sorting.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/system/Dialogs.h"
@@ -132,6 +133,11 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         Dialogs::current().information(this, QString::fromLocal8Bit(error.what()));
         followModelRow(model_->currentRow());
     }
+}
+
+void DataGrid::pinColumn(const QString &field)
+{
+    (new PinnedColumn(*this, field))->place();
 }
 
 void DataGrid::setContextMenu(QMenu *pageMenu)

@@ -52,6 +52,10 @@ public:
     // Sets the column as wide as that many digits, and at least as wide as its title.
     void fitColumn(int column, int digits);
 
+    // Keeps the column of that field in sight at the grid's right edge while the grid is too
+    // narrow to show it where it stands (PinnedColumn, a child of the grid).
+    void pinColumn(const QString &field);
+
     // The grid's context menu: the actions of the page's menu given here (not owned), then
     // "Exportar…", what the grid shows to a workbook or CSV file. The menu opens with the
     // keyboard's menu key too, so its entries need no key of their own.

@@ -26,6 +26,8 @@ ItemsPage::ItemsPage(QWidget *owner) : QWidget(owner)
 
     ui_.Grade1 = MakePageGrid(owner, "Grade1", &CS_Pedidos_Produtos, ItemGridColumns(), &Grade1GetCellParams);
     ApplyGridColumns(*ui_.Grade1, ItemColumns());
+    // The last column tells a split order's branches apart: in sight on a narrow screen too.
+    ui_.Grade1->pinColumn(QStringLiteral("CD"));
     ui_.PageProdutos->addTab(ui_.Grade1, QStringLiteral("Produtos"));
 
     ui_.GradeTroca = MakePageGrid(owner, "GradeTroca", &Qry_Trocas, {}, &GradeTrocaGetCellParams);

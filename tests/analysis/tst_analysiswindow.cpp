@@ -13,6 +13,7 @@
 #include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
+#include "grid/PinnedColumn.h"
 #include "grid/TextUtils.h"
 #include "platform/system/Errors.h"
 #include "platform/system/Formats.h"
@@ -28,6 +29,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTabWidget>
@@ -115,6 +118,22 @@ void makeBorderGroup()
                                "codigo_referencia, nome, quantidade, valor_original, valor_unitario, pgto) "
                                "values (?, ?, ?, '2', ?, 'ITEM DE BORDA', ?, ?, ?, '30 DD')"),
                 {BorderOrder, item.code, item.sequence, item.code, item.quantity, item.listPrice, item.unitPrice});
+}
+
+// Whether the grid shows the field's cells where it can be seen without scrolling sideways: in
+// the grid's own visible columns or in the column it keeps in sight at its right edge.
+bool columnInSight(const DataGrid &grid, const QString &field)
+{
+    const int column = grid.gridModel().columnOfField(field);
+    const auto inside = [column](const QTableView &view) {
+        const int at = view.columnViewportPosition(column);
+        return !view.isColumnHidden(column) && at >= 0 && at + view.columnWidth(column) <= view.viewport()->width();
+    };
+    if (inside(grid))
+        return true;
+    const auto *pinned = grid.findChild<PinnedColumn *>();
+    return pinned && pinned->isVisible() && grid.viewport()->geometry().contains(pinned->geometry().adjusted(0, pinned->horizontalHeader()->height(), 0, 0))
+        && inside(*pinned);
 }
 
 } // namespace
@@ -508,6 +527,10 @@ void TestAnalysisWindow::fitsTheScreen()
         QVERIFY2(form.rect().contains(place) && button->width() >= button->fontMetrics().horizontalAdvance(button->text()),
                  qPrintable(button->text()));
     }
+    ui.AdvOfficePager1->setCurrentIndex(TFormAnalise::PageProdutosPedido);
+    const DataGrid &items = *ui.produtos->ui().Grade1;
+    QCOMPARE(items.horizontalScrollBar()->value(), 0);
+    QVERIFY2(columnInSight(items, QStringLiteral("CD")), "the items' CD column is in sight");
     QTabBar *tabs = ui.AdvOfficePager1->tabBar();
     for (QToolButton *arrow : tabs->findChildren<QToolButton *>())
         QVERIFY(!arrow->isVisible());

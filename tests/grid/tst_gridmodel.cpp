@@ -1,6 +1,7 @@
 #include "grid/DataGrid.h"
 #include "grid/GridColumns.h"
 #include "grid/GridModel.h"
+#include "grid/PinnedColumn.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Errors.h"
@@ -11,6 +12,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QPalette>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -155,6 +157,7 @@ private slots:
     void titleClickOnUnsortableColumnShowsError();
     void titleClickWithoutSorting();
     void clickingRowMovesDataSet();
+    void pinnedColumnStaysInSight();
 
 private:
     void showGrid(DataGrid &grid);
@@ -551,6 +554,79 @@ void TestGridModel::clickingRowMovesDataSet()
     grid.syncCurrentRow();
     QCOMPARE(grid.currentIndex().row(), 0);
     QCOMPARE(moved.last().at(0).toInt(), 0);
+}
+
+// A grid too narrow for its last column keeps it in sight at its right edge, and what is done on
+// that column is done on the grid; once the grid shows the column itself, only the grid does.
+void TestGridModel::pinnedColumnStaysInSight()
+{
+    auto ds = orderList();
+    DataGrid grid;
+    grid.setObjectName(QStringLiteral("Grade"));
+    grid.setDataSet(ds.get());
+    grid.setColorRule(orderColours);
+    const QString field = QStringLiteral("LOTE_COMPLETO");
+    grid.pinColumn(field);
+    grid.resize(320, 110); // two or three rows, half of the columns
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    auto *pinned = grid.findChild<PinnedColumn *>();
+    QVERIFY(pinned);
+    const int lote = grid.gridModel().columnOfField(field);
+    const QRect room = grid.viewport()->geometry();
+    QCOMPARE(grid.horizontalScrollBar()->value(), 0);
+    QVERIFY(grid.columnViewportPosition(lote) + grid.columnWidth(lote) > room.width());
+
+    QVERIFY(pinned->isVisible());
+    QCOMPARE(pinned->geometry().right(), room.right());
+    QCOMPARE(pinned->viewport()->mapTo(&grid, QPoint(0, 0)).y(), room.top());
+    const QRect cell = pinned->visualRect(grid.model()->index(0, lote));
+    QVERIFY2(pinned->viewport()->rect().contains(cell), "the first row's cell is in sight");
+    QCOMPARE(cell.width(), grid.visualRect(grid.model()->index(0, lote)).width());
+    QCOMPARE(cell.height(), grid.visualRect(grid.model()->index(0, 0)).height());
+    for (int other = 0; other < grid.model()->columnCount(); ++other)
+        QCOMPARE(pinned->isColumnHidden(other), other != lote);
+
+    // One vertical position, whichever is scrolled.
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    QVERIFY(grid.verticalScrollBar()->value() > 0);
+    QCOMPARE(pinned->visualRect(grid.model()->index(3, lote)).top(), grid.visualRect(grid.model()->index(3, 0)).top());
+    pinned->verticalScrollBar()->setValue(0);
+    QCOMPARE(grid.verticalScrollBar()->value(), 0);
+
+    // A click chooses the row, a double click is the grid's, the title sorts.
+    QSignalSpy moved(&grid, &DataGrid::currentRowChanged);
+    QSignalSpy doubled(&grid, &QAbstractItemView::doubleClicked);
+    QSignalSpy titled(&grid, &DataGrid::titleClicked);
+    QTest::mouseClick(pinned->viewport(), Qt::LeftButton, {}, pinned->visualRect(grid.model()->index(1, lote)).center());
+    QCOMPARE(ds->recNo(), 2);
+    QCOMPARE(grid.currentIndex().row(), 1);
+    QCOMPARE(moved.count(), 1);
+    QTest::mouseDClick(pinned->viewport(), Qt::LeftButton, {}, pinned->visualRect(grid.model()->index(1, lote)).center());
+    QCOMPARE(doubled.count(), 1);
+    QCOMPARE(doubled.at(0).at(0).value<QModelIndex>().row(), 1);
+    QTest::mouseClick(pinned->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(pinned->horizontalHeader()->sectionViewportPosition(lote) + 5,
+                             pinned->horizontalHeader()->height() / 2));
+    QCOMPARE(titled.count(), 1);
+    QCOMPARE(titled.at(0).at(1).toString(), field);
+    QCOMPARE(column(grid.gridModel(), lote), QStringList({"NÃO", "NÃO", "SIM", "SIM"}));
+    QVERIFY(pinned->isVisible());
+
+    // Scrolled to the end the grid shows the column itself; wide enough, it always does.
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QVERIFY(grid.columnViewportPosition(lote) + grid.columnWidth(lote) <= grid.viewport()->width());
+    QVERIFY(!pinned->isVisible());
+    grid.horizontalScrollBar()->setValue(0);
+    QVERIFY(pinned->isVisible());
+    grid.resize(1200, 110);
+    QTRY_VERIFY(grid.viewport()->width() > 1000);
+    QVERIFY(!pinned->isVisible());
+    grid.resize(320, 110);
+    QTRY_VERIFY(pinned->isVisible());
+    // Hidden by the analyst's choice of columns, it is not kept in sight either.
+    grid.setColumnHidden(lote, true);
+    QVERIFY(!pinned->isVisible());
 }
 
 QTEST_MAIN(TestGridModel)
