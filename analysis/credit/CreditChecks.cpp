@@ -63,57 +63,96 @@ int DaysBetween(const QDate &from, const QDate &to)
     return int(from.daysTo(to));
 }
 
-std::vector<CreditCheck> EvaluateChecks(const ClientCreditFigures &f, const CreditThresholds &t, const QDate &reference)
-{
-    std::vector<CreditCheck> checks;
-    const ReceivableFigures &r = f.receivables;
-    const auto add = [&](CheckKind kind, bool known, CheckState state, const QString &title, const QString &figure,
-                         const QString &threshold) {
-        checks.push_back({kind, known ? state : CheckState::Unknown, title, known ? figure : Unknown, threshold});
-    };
+namespace {
 
+struct CheckTexts {
+    QString title;
+    QString figure;
+    QString threshold;
+};
+
+// Every shown check in its fixed order, handed to the sink with whether its figure is known, its
+// verdict, and a maker of its texts: the order list counts verdicts for thousands of orders and
+// needs no text, the panel shows a handful.
+template <class Sink>
+void RunChecks(const ClientCreditFigures &f, const CreditThresholds &t, const QDate &reference, Sink &&sink)
+{
+    const ReceivableFigures &r = f.receivables;
     if (switchedOn(t.checkLimit)) {
         CheckState state = CheckState::NoVerdict;
         if (f.limit)
             state = f.exposure() > *f.limit + 1e-9 ? CheckState::Fail : CheckState::Pass;
-        add(CheckKind::Limit, f.branchesKnown && f.orderKnown, state, QStringLiteral("Exposição x limite"),
-            money(f.exposure()), f.limit ? money(*f.limit) : QStringLiteral("sem limite cadastrado"));
+        sink(CheckKind::Limit, f.branchesKnown && f.orderKnown, state, [&] {
+            return CheckTexts{QStringLiteral("Exposição x limite"), money(f.exposure()),
+                              f.limit ? money(*f.limit) : QStringLiteral("sem limite cadastrado")};
+        });
     }
     if (t.maxDaysOverdue.shown) {
         const int overdue = r.oldestOpenDue ? std::max(0, DaysBetween(*r.oldestOpenDue, reference)) : 0;
-        add(CheckKind::OldestOverdue, f.branchesKnown, against(overdue, t.maxDaysOverdue),
-            QStringLiteral("Atraso mais antigo"), r.oldestOpenDue ? days(overdue) : QStringLiteral("nada em aberto"),
-            thresholdText(t.maxDaysOverdue, [](double v) { return days(int(v)); }));
+        sink(CheckKind::OldestOverdue, f.branchesKnown, against(overdue, t.maxDaysOverdue), [&] {
+            return CheckTexts{QStringLiteral("Atraso mais antigo"),
+                              r.oldestOpenDue ? days(overdue) : QStringLiteral("nada em aberto"),
+                              thresholdText(t.maxDaysOverdue, [](double v) { return days(int(v)); })};
+        });
     }
     if (t.maxOverdueShare.shown && t.overdueShareDays.shown) {
         const double percent = r.openBalance > 0.005 ? std::max(0.0, r.overdueBeyond) / r.openBalance * 100 : 0;
         CheckState state = against(percent, t.maxOverdueShare);
         if (!t.overdueShareDays.value)
             state = CheckState::NoVerdict;
-        const QString title = t.overdueShareDays.value
+        sink(CheckKind::OverdueShare, f.branchesKnown, state, [&] {
+            return CheckTexts{t.overdueShareDays.value
                                   ? QStringLiteral("Vencido > %1").arg(days(t.shareDays()))
-                                  : QStringLiteral("Vencido (dias inválidos em %1)").arg(t.overdueShareDays.key);
-        add(CheckKind::OverdueShare, f.branchesKnown, state, title, share(percent),
-            thresholdText(t.maxOverdueShare, share));
+                                  : QStringLiteral("Vencido (dias inválidos em %1)").arg(t.overdueShareDays.key),
+                              share(percent), thresholdText(t.maxOverdueShare, share)};
+        });
     }
     if (t.maxOrderValue.shown)
-        add(CheckKind::OrderValue, f.orderKnown, against(f.orderTotal, t.maxOrderValue),
-            QStringLiteral("Valor do pedido"), money(f.orderTotal), thresholdText(t.maxOrderValue, money));
+        sink(CheckKind::OrderValue, f.orderKnown, against(f.orderTotal, t.maxOrderValue), [&] {
+            return CheckTexts{QStringLiteral("Valor do pedido"), money(f.orderTotal),
+                              thresholdText(t.maxOrderValue, money)};
+        });
     if (t.maxDaysSincePayment.shown) {
         const int since = r.lastPayment ? std::max(0, DaysBetween(*r.lastPayment, reference)) : 0;
-        add(CheckKind::LastPayment, f.branchesKnown,
-            r.lastPayment ? against(since, t.maxDaysSincePayment) : CheckState::NoVerdict,
-            QStringLiteral("Dias sem pagamento"), r.lastPayment ? days(since) : QStringLiteral("nenhum pagamento"),
-            thresholdText(t.maxDaysSincePayment, [](double v) { return days(int(v)); }));
+        sink(CheckKind::LastPayment, f.branchesKnown,
+             r.lastPayment ? against(since, t.maxDaysSincePayment) : CheckState::NoVerdict, [&] {
+                 return CheckTexts{QStringLiteral("Dias sem pagamento"),
+                                   r.lastPayment ? days(since) : QStringLiteral("nenhum pagamento"),
+                                   thresholdText(t.maxDaysSincePayment, [](double v) { return days(int(v)); })};
+             });
     }
     if (t.maxReturnedCheques.shown)
-        add(CheckKind::ReturnedCheques, f.branchesKnown, against(r.returnedCheques, t.maxReturnedCheques),
-            QStringLiteral("Cheques devolvidos"), QString::number(r.returnedCheques),
-            thresholdText(t.maxReturnedCheques, [](double v) { return QString::number(qint64(v)); }));
+        sink(CheckKind::ReturnedCheques, f.branchesKnown, against(r.returnedCheques, t.maxReturnedCheques), [&] {
+            return CheckTexts{QStringLiteral("Cheques devolvidos"), QString::number(r.returnedCheques),
+                              thresholdText(t.maxReturnedCheques, [](double v) { return QString::number(qint64(v)); })};
+        });
     if (switchedOn(t.checkSerasa))
-        add(CheckKind::Serasa, true, f.serasa ? CheckState::Fail : CheckState::Pass, QStringLiteral("Serasa"),
-            f.serasa ? QStringLiteral("SIM") : QStringLiteral("NÃO"), QStringLiteral("NÃO"));
+        sink(CheckKind::Serasa, true, f.serasa ? CheckState::Fail : CheckState::Pass, [&] {
+            return CheckTexts{QStringLiteral("Serasa"), f.serasa ? QStringLiteral("SIM") : QStringLiteral("NÃO"),
+                              QStringLiteral("NÃO")};
+        });
+}
+
+} // namespace
+
+std::vector<CreditCheck> EvaluateChecks(const ClientCreditFigures &f, const CreditThresholds &t, const QDate &reference)
+{
+    std::vector<CreditCheck> checks;
+    RunChecks(f, t, reference, [&](CheckKind kind, bool known, CheckState state, const auto &texts) {
+        CheckTexts x = texts();
+        checks.push_back({kind, known ? state : CheckState::Unknown, std::move(x.title),
+                          known ? std::move(x.figure) : Unknown, std::move(x.threshold)});
+    });
     return checks;
+}
+
+int FailingChecks(const ClientCreditFigures &f, const CreditThresholds &t, const QDate &reference)
+{
+    int failing = 0;
+    RunChecks(f, t, reference, [&](CheckKind, bool known, CheckState state, const auto &) {
+        failing += known && state == CheckState::Fail;
+    });
+    return failing;
 }
 
 int FailingChecks(const std::vector<CreditCheck> &checks)

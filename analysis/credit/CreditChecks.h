@@ -57,6 +57,8 @@ struct CreditCheck {
 std::vector<CreditCheck> EvaluateChecks(const ClientCreditFigures &figures, const CreditThresholds &thresholds,
                                         const QDate &reference);
 int FailingChecks(const std::vector<CreditCheck> &checks);
+// The same count without making the checks' texts (for many orders at once).
+int FailingChecks(const ClientCreditFigures &figures, const CreditThresholds &thresholds, const QDate &reference);
 
 // The whole days from one date to the next (negative when the second is earlier).
 int DaysBetween(const QDate &from, const QDate &to);

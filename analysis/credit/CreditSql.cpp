@@ -106,15 +106,23 @@ CreditStatement ClientsFiguresSql(int chequeCentres)
 {
     CreditStatement s;
     Names n(s);
-    s.sql = QStringLiteral("select clientes.cpf_cnpj, clientes.serasa, r.aberto, r.atrasado, r.mais_antigo, r.cheques, "
-                           "r.ultimo_pagamento, coalesce(a.aprovados, 0) as aprovados from clientes "
-                           "left join (select codigo_cliente, %1 from contas_receber group by codigo_cliente) r "
-                           "on r.codigo_cliente = clientes.codigo "
-                           "left join (select pedidos_mestre.cod_cliente, sum(pedidos_produtos.quantidade * pedidos_produtos.valor_unitario) as aprovados "
+    // Each source is read once and grouped by client, and the groups are summed together: joined
+    // to clientes one by one, the grouped receivables and orders were read again for every client.
+    // The rows are those of the clients with receivables, approved orders not yet settled, or the
+    // Serasa flag, as a left join from clientes would give them.
+    s.sql = QStringLiteral("select clientes.cpf_cnpj, clientes.serasa, f.aberto, f.atrasado, f.mais_antigo, f.cheques, "
+                           "f.ultimo_pagamento, f.aprovados from (select cliente, sum(aberto) as aberto, "
+                           "sum(atrasado) as atrasado, min(mais_antigo) as mais_antigo, sum(cheques) as cheques, "
+                           "max(ultimo_pagamento) as ultimo_pagamento, coalesce(sum(aprovados), 0) as aprovados from ("
+                           "select codigo_cliente as cliente, %1, null as aprovados from contas_receber group by codigo_cliente "
+                           "union all "
+                           "select pedidos_mestre.cod_cliente, null, null, null, null, null, "
+                           "sum(pedidos_produtos.quantidade * pedidos_produtos.valor_unitario) "
                            "from pedidos_mestre, pedidos_produtos where (pedidos_mestre.pedido = pedidos_produtos.cod_pedido) "
-                           "and (pedidos_mestre.status = 'APTO') and (pedidos_mestre.baixado = 'NÃO') group by 1) a "
-                           "on a.cod_cliente = clientes.codigo "
-                           "where (r.codigo_cliente is not null) or (a.cod_cliente is not null) or (clientes.serasa = 'SIM')")
+                           "and (pedidos_mestre.status = 'APTO') and (pedidos_mestre.baixado = 'NÃO') group by 1 "
+                           "union all "
+                           "select codigo, null, null, null, null, null, null from clientes where serasa = 'SIM'"
+                           ") u group by cliente) f join clientes on clientes.codigo = f.cliente")
                 .arg(receivableFigures(n, chequeCentres));
     return s;
 }

@@ -36,6 +36,32 @@ std::optional<QDate> dateOf(const Field &field)
     return field.asDate();
 }
 
+// One row of a branch's clients statement, read on the branch's worker.
+struct ClientRow {
+    QString document; // its digits
+    bool flagged = false;
+    ReceivableFigures receivables;
+    double approved = 0;
+};
+
+std::vector<ClientRow> ClientRows(TKovaIBQuery &rows)
+{
+    std::vector<ClientRow> read;
+    read.reserve(size_t(rows.recordCount()));
+    for (rows.first(); !rows.eof(); rows.next()) {
+        ClientRow &row = read.emplace_back();
+        row.document = DigitsOnly(rows.fields(0).asString());
+        row.flagged = rows.fields(1).asString() == QStringLiteral("SIM");
+        row.receivables.openBalance = rows.fields(2).asFloat();
+        row.receivables.overdueBeyond = rows.fields(3).asFloat();
+        row.receivables.oldestOpenDue = dateOf(rows.fields(4));
+        row.receivables.returnedCheques = rows.fields(5).asInteger();
+        row.receivables.lastPayment = dateOf(rows.fields(6));
+        row.approved = rows.fields(7).asFloat();
+    }
+    return read;
+}
+
 } // namespace
 
 ClientCreditFigures ListCreditFigures::figuresOf(const QString &document, double orderTotal, const QString &branchDb,
@@ -65,7 +91,7 @@ std::optional<int> ListCreditFigures::failingChecks(const QString &document, dou
     // No branch missing, and a document to find the client by (without one it is never analysed).
     if (!unreachable.isEmpty() || document.isEmpty())
         return std::nullopt;
-    return FailingChecks(EvaluateChecks(figuresOf(document, orderTotal, branchDb, orderApproved), thresholds, reference));
+    return FailingChecks(figuresOf(document, orderTotal, branchDb, orderApproved), thresholds, reference);
 }
 
 ListCreditFigures LoadListCreditFigures(TIBDatabase &supportDb, const TIBDatabase &mainDb, const QDate &reference,
@@ -92,10 +118,13 @@ ListCreditFigures LoadListCreditFigures(TIBDatabase &supportDb, const TIBDatabas
     const CreditDates dates{reference, OverdueSince(reference, thresholds), PaymentBehaviour::windowStart(reference)};
     FanOutOptions options;
     options.keepGoing = true;
+    // Each worker reads its own rows into plain figures; the window's thread only sums them up.
+    std::vector<std::vector<ClientRow>> rowsOf(branches.size());
     const auto answered = RunOnBranches(branches, mainDb, [&](BranchSession &session) {
         TKovaIBQuery &query = session.prepare({statement.sql});
         statement.bind(query, dates, centres);
         query.Open();
+        rowsOf[size_t(session.index())] = ClientRows(query);
     }, options);
 
     for (const auto &session : answered) {
@@ -103,21 +132,13 @@ ListCreditFigures LoadListCreditFigures(TIBDatabase &supportDb, const TIBDatabas
             figures.unreachable << session->branch().name;
             continue;
         }
-        TKovaIBQuery &rows = session->query();
         QSet<QString> &flagged = figures.flaggedIn[session->branch().database];
-        for (rows.first(); !rows.eof(); rows.next()) {
-            const QString document = DigitsOnly(rows.fields(0).asString());
-            if (rows.fields(1).asString() == QStringLiteral("SIM"))
-                flagged.insert(document);
-            ReceivableFigures r;
-            r.openBalance = rows.fields(2).asFloat();
-            r.overdueBeyond = rows.fields(3).asFloat();
-            r.oldestOpenDue = dateOf(rows.fields(4));
-            r.returnedCheques = rows.fields(5).asInteger();
-            r.lastPayment = dateOf(rows.fields(6));
-            ListCreditFigures::Client &client = figures.clients[document];
-            client.receivables.add(r);
-            client.approved += rows.fields(7).asFloat();
+        for (const ClientRow &row : rowsOf[size_t(session->index())]) {
+            if (row.flagged)
+                flagged.insert(row.document);
+            ListCreditFigures::Client &client = figures.clients[row.document];
+            client.receivables.add(row.receivables);
+            client.approved += row.approved;
         }
     }
     return figures;

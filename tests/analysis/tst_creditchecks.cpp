@@ -320,7 +320,8 @@ void TestCreditChecks::eachSideOfEveryThreshold()
         *lowered->value -= kind == CheckKind::OverdueShare || kind == CheckKind::OrderValue ? 0.01 : 1;
     }
     CreditWindow w(Checked);
-    const std::vector<CreditCheck> checks = w.load(t).checks(false);
+    const CreditPicture p = w.load(t);
+    const std::vector<CreditCheck> checks = p.checks(false);
     QCOMPARE(checks.size(), size_t(7));
     const CreditCheck *check = find(checks, kind);
     QVERIFY(check);
@@ -329,6 +330,8 @@ void TestCreditChecks::eachSideOfEveryThreshold()
     // Every other check passes: the figures sit exactly on their thresholds, and the exposure
     // (open, approved and this order) is within the limit.
     QCOMPARE(FailingChecks(checks), justOver ? 1 : 0);
+    // The order list counts the same verdicts without making the texts.
+    QCOMPARE(FailingChecks(p.figures, p.thresholds, p.reference), justOver ? 1 : 0);
 }
 
 void TestCreditChecks::noPaymentsAndNoLimit()
@@ -417,6 +420,11 @@ void TestCreditChecks::unreachableBranchIsNeverAPass()
         QCOMPARE(c.figure, QStringLiteral("—"));
     }
     QCOMPARE(find(checks, CheckKind::OrderValue)->state, CheckState::Pass);
+    ClientCreditFigures failing = p.figures;
+    failing.serasa = true;
+    failing.orderTotal = 1e12; // the order's own check fails; the unknown ones never count
+    QCOMPARE(FailingChecks(failing, p.thresholds, p.reference), FailingChecks(EvaluateChecks(failing, p.thresholds, p.reference)));
+    QCOMPARE(FailingChecks(failing, p.thresholds, p.reference), 2);
 
     w.page().loadExposure(w.form->context());
     const ChecksPanel::Ui &panel = w.page().ui().PVerificacoes->ui();
