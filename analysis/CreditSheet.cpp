@@ -5,6 +5,7 @@
 #include "analysis/credit/BehaviourPanel.h"
 #include "analysis/credit/ChecksPanel.h"
 #include "analysis/credit/ExposurePanel.h"
+#include "analysis/credit/PastDecisions.h"
 #include "analysis/pages/ClientPage.h"
 #include "analysis/pages/ItemsPage.h"
 #include "grid/DataGrid.h"
@@ -22,10 +23,15 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
 
 
 namespace crivex {
@@ -66,6 +72,99 @@ QString pairs(const std::vector<std::pair<QString, QString>> &items)
 QString section(const QString &title)
 {
     return QStringLiteral("<h3 style=\"color:#2D4B7A; margin-top:10px; margin-bottom:3px\">%1</h3>").arg(esc(title));
+}
+
+// A text as it is stored, on the page: its line breaks and runs of spaces kept, a control character
+// shown as the replacement mark, and cut (past MaxTextCharacters or MaxTextLines) only with a line
+// saying how much of it is shown.
+constexpr qsizetype MaxTextCharacters = 1500;
+constexpr int MaxTextLines = 20;
+
+QString storedText(const QString &text)
+{
+    const auto crlf = [&text](qsizetype i) { return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'; };
+    qsizetype cut = std::min(text.size(), MaxTextCharacters);
+    int lines = 1;
+    for (qsizetype i = 0; i < cut; ++i) {
+        if ((text[i] == u'\n' || (text[i] == u'\r' && !crlf(i))) && ++lines > MaxTextLines) {
+            cut = i;
+            break;
+        }
+    }
+    if (cut < text.size() && cut > 0 && text[cut].isLowSurrogate())
+        --cut;
+    QString shown;
+    for (qsizetype i = 0; i < cut; ++i) {
+        const QChar c = text[i];
+        if (crlf(i))
+            continue;
+        if (c == u'\n' || c == u'\r')
+            shown += u'\n';
+        else if (c == u'\t')
+            shown += c;
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            shown += QChar::ReplacementCharacter; // what cannot be shown still shows it is there
+        else
+            shown += c;
+    }
+    QString html = QStringLiteral("<p style=\"white-space:pre-wrap; margin-top:2px\">%1</p>")
+                       .arg(esc(shown).replace(u'\n', QStringLiteral("<br>")));
+    if (cut < text.size())
+        html += QStringLiteral("<p style=\"color:#B00000\"><i>… texto cortado aqui: mostrados %1 de %2 caracteres.</i></p>")
+                    .arg(cut)
+                    .arg(text.size());
+    return html;
+}
+
+bool isDecided(const HeldDecision &held)
+{
+    return !held.failure.isEmpty() || !held.found || held.status == QStringLiteral("APTO") ||
+           held.status == QStringLiteral("CANCELADO") || !held.authorisation.isEmpty();
+}
+
+QString heldText(const HeldDecision &held)
+{
+    if (!held.failure.isEmpty())
+        return QStringLiteral("<p style=\"color:#B00000\">Não foi possível ler a decisão: %1</p>")
+            .arg(esc(held.failure.simplified()));
+    if (!held.found)
+        return QStringLiteral("<p style=\"color:#B00000\">O pedido não existe mais no CD.</p>");
+    if (held.authorisation.isEmpty())
+        return QStringLiteral("<p><i>Sem texto de autorização.</i></p>");
+    return storedText(held.authorisation);
+}
+
+// Who decided and why, as the headers of the orders the window decides hold it now: one text when
+// they all hold the same, else each order with its own. Nothing while none is decided.
+QString decisionSection(const TFormAnalise &window)
+{
+    QStringList keys = window.AnalysedKeys;
+    for (const QString &key : window.OrderKeys)
+        if (!keys.contains(key))
+            keys << key;
+    if (keys.isEmpty() || !window.MainDb)
+        return {};
+    const std::vector<HeldDecision> held = FetchHeldDecisions(keys, *window.MainDb);
+    if (std::none_of(held.begin(), held.end(), isDecided))
+        return {};
+    QString html = section(QStringLiteral("Decisão"));
+    const HeldDecision &first = held.front();
+    const bool same = std::all_of(held.begin(), held.end(), [&first](const HeldDecision &h) {
+        return h.failure.isEmpty() && h.found && h.status == first.status && h.authorisation == first.authorisation;
+    });
+    if (same) {
+        // The header's status is the one the window opened with; a decision since is told.
+        if (first.status != window.OrderStatus)
+            html += QStringLiteral("<p><b>Situação agora:</b> %1</p>").arg(esc(first.status));
+        return html + QStringLiteral("<p><b>Autorização</b></p>") + heldText(first);
+    }
+    for (const HeldDecision &h : held) {
+        html += QStringLiteral("<p style=\"margin-top:6px\"><b>Pedido %1 (CD %2)</b>%3</p>")
+                    .arg(QString::number(h.order), esc(h.branch),
+                         h.found ? QStringLiteral(" — situação: ") + esc(h.status) : QString());
+        html += heldText(h);
+    }
+    return html;
 }
 
 // The checks as the panel shows them: mark, check, figure and threshold.
@@ -129,6 +228,11 @@ void WriteCreditSheet(const TFormAnalise &window, const QString &path)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(8.5);
     document.setDefaultFont(font);
+    // A word longer than the line (a long code, a text typed without spaces) breaks instead of
+    // running off the page.
+    QTextOption wrapping = document.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(wrapping);
     const QImage ageing = client.PAtraso->ui().GraficoAtraso->grab().toImage();
     const QImage trend = behaviour.GraficoComportamento->grab().toImage();
     document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("crivex:ageing")), ageing);
@@ -143,6 +247,7 @@ void WriteCreditSheet(const TFormAnalise &window, const QString &path)
                    {QStringLiteral("Pagamento"), labelText(ui.LPgtoStr)},
                    {QStringLiteral("Situação"), esc(window.OrderStatus)},
                    {QStringLiteral("Total"), labelText(ui.LTotalPedidoUnitario)}});
+    html += decisionSection(window);
     html += section(QStringLiteral("Cliente"));
     html += pairs({{QStringLiteral("CPF/CNPJ"), labelText(client.LCnpj)},
                    {QStringLiteral("Inscrição"), labelText(client.LInscricao)},
@@ -206,6 +311,10 @@ void PrintCreditSheetAsked(TFormAnalise &window)
         &window, QStringLiteral("Imprimir"), QDir(folder).filePath(name), {QStringLiteral("Documento PDF (*.pdf)")});
     if (!path)
         return;
+    // Reading the decisions lets events in: no second sheet meanwhile.
+    QPushButton *button = window.ui().BtImprimir;
+    button->setEnabled(false);
+    const auto enableAgain = qScopeGuard([button] { button->setEnabled(true); });
     try {
         WriteCreditSheet(window, *path);
     } catch (const Error &error) {

@@ -56,10 +56,15 @@ void BindOrderNumbers(TKovaIBQuery &query, const std::vector<int> &orders)
         query.ParamByName(QStringLiteral("xpedido%1").arg(i)).setAsInteger(orders[i]);
 }
 
+QString OrderNumbersSql(int orders)
+{
+    return orderParams(orders, QStringLiteral(", "), QStringLiteral(":xpedido%1"));
+}
+
 QString OrdersTotalSql(int orders)
 {
     return QStringLiteral("select coalesce(sum(quantidade * valor_unitario), 0) from pedidos_produtos where cod_pedido in (") +
-           orderParams(orders, QStringLiteral(", "), QStringLiteral(":xpedido%1")) + u')';
+           OrderNumbersSql(orders) + u')';
 }
 
 QString SalesLimitSql()

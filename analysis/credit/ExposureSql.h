@@ -20,6 +20,8 @@ QString ApprovedOrdersSql(int ownOrders);
 QString OtherThanOrdersSql(int orders);
 // Gives :xpedido0 to :xpedidoN-1 the order numbers.
 void BindOrderNumbers(TKovaIBQuery &query, const std::vector<int> &orders);
+// ":xpedido0, …, :xpedidoN-1", for an "in" list.
+QString OrderNumbersSql(int orders);
 // The items of the orders :xpedido0 to :xpedidoN-1 (N at least 1).
 QString OrdersTotalSql(int orders);
 // The limit of the supervision record of :xcpf_cnpj; no row without one.

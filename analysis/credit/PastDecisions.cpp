@@ -5,10 +5,14 @@
 #include "analysis/core/PageLoad.h"
 #include "analysis/credit/ExposureSql.h"
 #include "analysis/credit/PastDecisionsSql.h"
+#include "data/ZELConsts.h"
 #include "grid/Sorting.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/system/Formats.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <vector>
 
 namespace crivex {
@@ -144,6 +148,64 @@ QStringList ShowPastDecisions(const std::vector<ClientBranch> &answered, ClientD
     }
     SortDataSet(rows, QStringLiteral("DATA"), true);
     return unreachable;
+}
+
+std::vector<HeldDecision> FetchHeldDecisions(const QStringList &keys, const TIBDatabase &credentials)
+{
+    // The branches in the order the keys name them first, each once.
+    std::vector<BranchTarget> branches;
+    std::vector<HeldDecision> held;
+    std::vector<QString> keyBranch;
+    const std::shared_ptr<ClientDataSet> list = AnalysisContext::branches();
+    const std::vector<BranchTarget> listed =
+        list ? BranchTargets(*list, ZELConsts::BranchNameField, ZELConsts::BranchDbField) : std::vector<BranchTarget>{};
+    for (const QString &key : keys) {
+        const qsizetype bar = key.indexOf(u'|');
+        // As OrderNumbersIn reads it.
+        const QString database = key.mid(bar + 1);
+        const auto named = std::find_if(listed.begin(), listed.end(),
+                                        [&](const BranchTarget &b) { return b.database.trimmed() == database.trimmed(); });
+        const QString name = named != listed.end() ? named->name : database.trimmed();
+        HeldDecision &decision = held.emplace_back();
+        decision.order = key.left(bar).trimmed().toInt();
+        decision.branch = name;
+        keyBranch.push_back(database);
+        if (std::none_of(branches.begin(), branches.end(), [&](const BranchTarget &b) { return b.database == database; }))
+            branches.push_back(BranchTarget{name, database});
+    }
+    std::vector<std::vector<int>> orders;
+    for (const BranchTarget &b : branches)
+        orders.push_back(OrderNumbersIn(keys, b.database));
+
+    FanOutOptions keepGoing;
+    keepGoing.keepGoing = true;
+    const auto answered = RunOnBranches(branches, credentials,
+        [&orders](BranchSession &session) {
+            const std::vector<int> &numbers = orders[size_t(session.index())];
+            BindOrderNumbers(session.prepare({HeldDecisionsSql(int(numbers.size()))}), numbers);
+            session.query().Open();
+        },
+        keepGoing);
+
+    QHash<QString, BranchSession *> byDatabase;
+    for (const auto &session : answered)
+        byDatabase.insert(session->branch().database, session.get());
+    for (size_t i = 0; i < held.size(); ++i) {
+        BranchSession &session = *byDatabase.value(keyBranch[i]);
+        if (!session.failure().isEmpty()) {
+            held[i].failure = session.failure();
+            continue;
+        }
+        TKovaIBQuery &found = session.query();
+        for (found.first(); !found.eof(); found.next()) {
+            if (found.fieldByName(QStringLiteral("PEDIDO")).asInteger() != held[i].order)
+                continue;
+            held[i].found = true;
+            held[i].status = found.fieldByName(QStringLiteral("STATUS")).asString();
+            held[i].authorisation = found.fieldByName(QStringLiteral("AUTORIZACAO")).asString();
+        }
+    }
+    return held;
 }
 
 } // namespace crivex

@@ -13,6 +13,7 @@
 namespace crivex {
 
 class ClientDataSet;
+class TIBDatabase;
 struct AnalysisContext;
 
 // Who decided an order and what they wrote, as its authorisation text holds them.
@@ -47,5 +48,21 @@ std::vector<ClientBranch> FetchPastDecisions(const LoadSource &source, const QSt
 // Fills rows with what was fetched, newest first (same day: branch order, then the higher order
 // number); the branches that failed are left out and named in the result.
 QStringList ShowPastDecisions(const std::vector<ClientBranch> &answered, ClientDataSet &rows);
+
+// What the header of one of the window's own orders holds now.
+struct HeldDecision {
+    qint32 order = 0;
+    QString branch; // the branch's name, or its database where the branch list has no name for it
+    bool found = false; // the branch has the order
+    QString status;
+    QString authorisation;
+    // The branch could not be read: why, as the analyst reads it.
+    QString failure;
+};
+
+// The status and authorisation text the header of each key's order holds now, in the keys'
+// order; every branch the keys name is asked at once, with the credentials' parameter list, and
+// one that fails is told in its keys' failure.
+std::vector<HeldDecision> FetchHeldDecisions(const QStringList &keys, const TIBDatabase &credentials);
 
 } // namespace crivex

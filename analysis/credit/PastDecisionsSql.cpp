@@ -18,4 +18,10 @@ QString PastDecisionsSql(int excludedOrders)
            QStringLiteral(" order by pedidos_mestre.data desc, pedidos_mestre.pedido desc");
 }
 
+QString HeldDecisionsSql(int orders)
+{
+    return QStringLiteral("select pedido, status, autorizacao from pedidos_mestre where pedido in (") +
+           OrderNumbersSql(orders) + u')';
+}
+
 } // namespace crivex

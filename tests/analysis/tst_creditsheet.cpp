@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,14 +21,78 @@ using namespace crivex::test;
 
 namespace {
 
-// The text of a PDF as poppler reads it, its lines' runs of blanks made one.
-QString pdfText(const QString &path)
+// The text of a PDF as poppler reads it, line by line (with layout: in the page's columns).
+QString pdfLines(const QString &path, bool layout = false)
 {
     QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    layout ? QStringList{QStringLiteral("-layout"), path, QStringLiteral("-")}
+                           : QStringList{path, QStringLiteral("-")});
     if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
         return {};
-    return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+// The same in the page's columns, its lines' runs of blanks made one.
+QString pdfText(const QString &path)
+{
+    return pdfLines(path, true).simplified();
+}
+
+QString withoutBlanks(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// The status and authorisation text of a group's order headers in a branch, put back as they
+// were when it ends.
+class KeptHeaders {
+public:
+    KeptHeaders(const QString &database, const QString &group) : database_(database)
+    {
+        const auto rows = Rows(database, QStringLiteral("select pedido, status, autorizacao from pedidos_mestre "
+                                                        "where coddh like ? order by pedido"),
+                               {QString(group + u'%')});
+        for (rows->first(); !rows->eof(); rows->next())
+            kept_.push_back({rows->fields(0).asInteger(), rows->fields(1).value(), rows->fields(2).value()});
+    }
+    ~KeptHeaders()
+    {
+        for (const Header &h : kept_)
+            Execute(database_, QStringLiteral("update pedidos_mestre set status = ?, autorizacao = ? where pedido = ?"),
+                    {h.status, h.text, h.order});
+    }
+    KeptHeaders(const KeptHeaders &) = delete;
+    KeptHeaders &operator=(const KeptHeaders &) = delete;
+
+    int order() const { return kept_.empty() ? 0 : kept_.front().order; }
+    QString text() const { return kept_.empty() ? QString() : kept_.front().text.toString(); }
+    void set(const QString &status, const QString &text) const
+    {
+        for (const Header &h : kept_)
+            Execute(database_, QStringLiteral("update pedidos_mestre set status = ?, autorizacao = ? where pedido = ?"),
+                    {status, text, h.order});
+    }
+
+private:
+    struct Header {
+        int order;
+        QVariant status;
+        QVariant text;
+    };
+    QString database_;
+    std::vector<Header> kept_;
+};
+
+// The document of the client of a group's order in the first branch.
+QString clientOf(const QString &group)
+{
+    return Rows(Demo().branches[0].database,
+                QStringLiteral("select clientes.cpf_cnpj from pedidos_mestre, clientes where (clientes.codigo = "
+                               "pedidos_mestre.cod_cliente) and (pedidos_mestre.coddh like ?)"),
+                {QString(group + u'%')})
+        ->fields(0)
+        .asString();
 }
 
 int pdfPages(const QString &path)
@@ -54,6 +119,10 @@ private slots:
         WriteDemoIni(Demo().branches[0].name);
     }
     void theSheetHoldsWhatTheWindowShows();
+    void aDecidedOrdersSheetSaysWhoDecidedAndWhy_data();
+    void aDecidedOrdersSheetSaysWhoDecidedAndWhy();
+    void eachOrderOfTheGroupWithItsOwnDecision_data();
+    void eachOrderOfTheGroupWithItsOwnDecision();
     void imprimirAsksWhereAndSaysWhatFailed();
 
 private:
@@ -101,6 +170,147 @@ void TestCreditSheet::theSheetHoldsWhatTheWindowShows()
     }
     for (const QString &piece : expected)
         QVERIFY2(text.contains(piece.simplified()), qPrintable(piece + QStringLiteral(" not in: ") + text.left(3000)));
+}
+
+void TestCreditSheet::aDecidedOrdersSheetSaysWhoDecidedAndWhy_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("stored"); // null: the demo's own text
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("notShown");
+    QTest::addColumn<QStringList>("shownWhole"); // compared without blanks: may wrap anywhere
+    QTest::addColumn<QString>("lineBreak"); // a pattern over the sheet's lines
+
+    const demo::DemoFacts &f = Demo().facts;
+    QTest::newRow("aprovado") << f.approvedGroup << QString() << QStringList() << QStringList() << QStringList()
+                              << QString();
+    QTest::newRow("reaprovado") << f.reapprovedGroup << QString() << QStringList() << QStringList() << QStringList()
+                                << QString();
+    QTest::newRow("cancelado") << f.cancelledGroup << QString() << QStringList() << QStringList() << QStringList()
+                               << QString();
+
+    // 250 numbered words of 12 characters: the sheet shows the first 1500 characters and says so.
+    QString longText;
+    for (int word = 1; word <= 250; ++word)
+        longText += QStringLiteral("palavra%1 ").arg(word, 4, 10, QLatin1Char('0'));
+    longText += QStringLiteral("- CANCELADO POR: ROBERTO.CREDITO");
+    QTest::newRow("texto longo") << f.cancelledGroup << longText
+                                 << QStringList{QStringLiteral("palavra0001 palavra0002"),
+                                                QStringLiteral("palavra0120 palavra0121"),
+                                                QStringLiteral("texto cortado aqui: mostrados 1500 de %1 caracteres.")
+                                                    .arg(longText.size())}
+                                 << QStringList{QStringLiteral("palavra0126"), QStringLiteral("ROBERTO.CREDITO")}
+                                 << QStringList() << QString();
+
+    const QString word = QStringLiteral("SEMESPACOS").repeated(16);
+    QTest::newRow("caracteres que pedem cuidado")
+        << f.approvedGroup
+        << QStringLiteral("AUTORIZADO POR: MARCIA.CREDITO |M| <b>Não</b> & \"já\" 'pago'; -- DROP TABLE x\r\n"
+                          "segunda   linha\x07 ÇÃÕ € ½\r\n") +
+               word + QStringLiteral(" fim")
+        << QStringList{QStringLiteral("AUTORIZADO POR: MARCIA.CREDITO |M| <b>Não</b> & \"já\" 'pago'; -- DROP TABLE x"),
+                       QStringLiteral("segunda linha\uFFFD ÇÃÕ € ½")}
+        << QStringList{QStringLiteral("texto cortado")} << QStringList{word + QStringLiteral("fim")}
+        << QStringLiteral("DROP TABLE x\\s*\\n\\s*segunda");
+}
+
+void TestCreditSheet::aDecidedOrdersSheetSaysWhoDecidedAndWhy()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, notShown);
+    QFETCH(QStringList, shownWhole);
+    QFETCH(QString, lineBreak);
+
+    const KeptHeaders headers(Demo().branches[0].database, group);
+    QVERIFY(headers.order() > 0);
+    if (stored.isNull()) {
+        // The demo's text, whole.
+        QVERIFY(!headers.text().isEmpty());
+        shown << headers.text();
+    } else {
+        Execute(Demo().branches[0].database, QStringLiteral("update pedidos_mestre set autorizacao = ? where pedido = ?"),
+                {stored, headers.order()});
+    }
+    Connections c;
+    TFormAnalise form;
+    form.SetUp(&c.support, &c.main, &c.order, group, clientOf(group), 0, true);
+    form.resize(1366, 768);
+    QVERIFY(form.OrderStatus == QStringLiteral("APTO") || form.OrderStatus == QStringLiteral("CANCELADO"));
+    const QString path = dir_.filePath(QStringLiteral("decidido.pdf"));
+    WriteCreditSheet(form, path);
+
+    const int pages = pdfPages(path);
+    QVERIFY2(pages >= 1 && pages <= 2, qPrintable(QString::number(pages)));
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(QStringLiteral("Decisão Autorização")), qPrintable(text.left(1500)));
+    for (const QString &piece : shown)
+        QVERIFY2(text.contains(piece.simplified()), qPrintable(piece + QStringLiteral(" not in: ") + text.left(3000)));
+    for (const QString &piece : notShown)
+        QVERIFY2(!text.contains(piece), qPrintable(piece));
+    for (const QString &piece : shownWhole)
+        QVERIFY2(withoutBlanks(text).contains(withoutBlanks(piece)), qPrintable(piece));
+    if (!lineBreak.isEmpty())
+        QVERIFY2(pdfLines(path).contains(QRegularExpression(lineBreak)), qPrintable(pdfLines(path).left(1500)));
+}
+
+void TestCreditSheet::eachOrderOfTheGroupWithItsOwnDecision_data()
+{
+    // Per branch of the split group: "STATUS|text", or empty to leave the order as the demo has it.
+    QTest::addColumn<QStringList>("decisions");
+    QTest::addColumn<bool>("unreachableKey"); // one more order, in a branch that does not answer
+    QTest::addColumn<bool>("eachOrder");      // each order named with its own decision
+
+    const QString approved = QStringLiteral("APTO|AUTORIZADO POR: MARCIA.CREDITO |M| LIBERADO NOS DOIS CDS");
+    QTest::newRow("nenhuma decidida") << QStringList{QString(), QString()} << false << false;
+    QTest::newRow("a mesma em todos") << QStringList{approved, approved} << false << false;
+    QTest::newRow("diferentes")
+        << QStringList{approved, QStringLiteral("CANCELADO|ESTOQUE DO CD ESGOTADO - CANCELADO POR: ROBERTO.CREDITO")}
+        << false << true;
+    QTest::newRow("um CD sem resposta") << QStringList{approved, approved} << true << true;
+}
+
+void TestCreditSheet::eachOrderOfTheGroupWithItsOwnDecision()
+{
+    QFETCH(QStringList, decisions);
+    QFETCH(bool, unreachableKey);
+    QFETCH(bool, eachOrder);
+
+    const demo::DemoFacts &facts = Demo().facts;
+    std::vector<std::unique_ptr<KeptHeaders>> headers;
+    for (int branch = 0; branch < decisions.size(); ++branch) {
+        headers.push_back(std::make_unique<KeptHeaders>(Demo().branches[size_t(branch)].database, facts.splitGroup));
+        QVERIFY(headers.back()->order() > 0);
+        if (!decisions[branch].isEmpty())
+            headers.back()->set(decisions[branch].section(u'|', 0, 0), decisions[branch].section(u'|', 1));
+    }
+    Connections c;
+    TFormAnalise form;
+    form.SetUp(&c.support, &c.main, &c.order, facts.splitGroup, facts.starDocument, 0, true);
+    const QString nowhere = dir_.filePath(QStringLiteral("nao-existe.fdb"));
+    if (unreachableKey)
+        form.OrderKeys << OrderKey(999, nowhere);
+    const QString path = dir_.filePath(QStringLiteral("grupo.pdf"));
+    WriteCreditSheet(form, path);
+    const QString text = pdfText(path);
+    QVERIFY(!text.isEmpty());
+
+    const bool decided = std::any_of(decisions.begin(), decisions.end(), [](const QString &d) { return !d.isEmpty(); });
+    QCOMPARE(text.contains(QStringLiteral("Decisão")), decided);
+    for (int branch = 0; branch < decisions.size(); ++branch) {
+        const QString label = QStringLiteral("Pedido %1 (CD %2)").arg(headers[size_t(branch)]->order()).arg(Demo().branches[size_t(branch)].name);
+        const QString status = decisions[branch].section(u'|', 0, 0);
+        const QString stored = decisions[branch].section(u'|', 1);
+        QCOMPARE(text.contains(label), eachOrder);
+        if (eachOrder)
+            QVERIFY2(text.contains(label + QStringLiteral(" — situação: ") + status + u' ' + stored), qPrintable(text.left(2000)));
+        else if (decided)
+            QCOMPARE(text.count(stored), 1);
+    }
+    if (unreachableKey)
+        QVERIFY2(text.contains(QStringLiteral("Pedido 999 (CD %1) Não foi possível ler a decisão").arg(nowhere)),
+                 qPrintable(text.left(2000)));
 }
 
 void TestCreditSheet::imprimirAsksWhereAndSaysWhatFailed()
