@@ -3,9 +3,11 @@
 #include "analysis/credit/ExposurePanel.h"
 #include "analysis/pages/ClientPage.h"
 #include "analysis/pages/ItemsPage.h"
+#include "data/HostFiles.h"
 #include "grid/DataGrid.h"
 #include "platform/system/Dialogs.h"
 #include "tests/analysis/support_analysis.h"
+#include "tests/servers/support_servers.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +120,8 @@ private slots:
         QVERIFY(dir_.isValid());
         WriteDemoIni(Demo().branches[0].name);
     }
+    // A test that went the web way leaves the ini as the others expect it.
+    void init() { WriteDemoIni(Demo().branches[0].name); }
     void theSheetHoldsWhatTheWindowShows();
     void aDecidedOrdersSheetSaysWhoDecidedAndWhy_data();
     void aDecidedOrdersSheetSaysWhoDecidedAndWhy();
@@ -180,14 +184,15 @@ void TestCreditSheet::aDecidedOrdersSheetSaysWhoDecidedAndWhy_data()
     QTest::addColumn<QStringList>("notShown");
     QTest::addColumn<QStringList>("shownWhole"); // compared without blanks: may wrap anywhere
     QTest::addColumn<QString>("lineBreak"); // a pattern over the sheet's lines
+    QTest::addColumn<bool>("web");          // through zel-webserver
 
     const demo::DemoFacts &f = Demo().facts;
     QTest::newRow("aprovado") << f.approvedGroup << QString() << QStringList() << QStringList() << QStringList()
-                              << QString();
+                              << QString() << false;
     QTest::newRow("reaprovado") << f.reapprovedGroup << QString() << QStringList() << QStringList() << QStringList()
-                                << QString();
+                                << QString() << false;
     QTest::newRow("cancelado") << f.cancelledGroup << QString() << QStringList() << QStringList() << QStringList()
-                               << QString();
+                               << QString() << false;
 
     // 250 numbered words of 12 characters: the sheet shows the first 1500 characters and says so.
     QString longText;
@@ -200,18 +205,19 @@ void TestCreditSheet::aDecidedOrdersSheetSaysWhoDecidedAndWhy_data()
                                                 QStringLiteral("texto cortado aqui: mostrados 1500 de %1 caracteres.")
                                                     .arg(longText.size())}
                                  << QStringList{QStringLiteral("palavra0126"), QStringLiteral("ROBERTO.CREDITO")}
-                                 << QStringList() << QString();
+                                 << QStringList() << QString() << false;
 
     const QString word = QStringLiteral("SEMESPACOS").repeated(16);
-    QTest::newRow("caracteres que pedem cuidado")
-        << f.approvedGroup
-        << QStringLiteral("AUTORIZADO POR: MARCIA.CREDITO |M| <b>Não</b> & \"já\" 'pago'; -- DROP TABLE x\r\n"
-                          "segunda   linha\x07 ÇÃÕ € ½\r\n") +
-               word + QStringLiteral(" fim")
-        << QStringList{QStringLiteral("AUTORIZADO POR: MARCIA.CREDITO |M| <b>Não</b> & \"já\" 'pago'; -- DROP TABLE x"),
-                       QStringLiteral("segunda linha\uFFFD ÇÃÕ € ½")}
-        << QStringList{QStringLiteral("texto cortado")} << QStringList{word + QStringLiteral("fim")}
-        << QStringLiteral("DROP TABLE x\\s*\\n\\s*segunda");
+    const QString needsCare = QStringLiteral("AUTORIZADO POR: MARCIA.CREDITO |M| <b>Não</b> & \"já\" 'pago'; -- DROP TABLE x\r\n"
+                                             "segunda   linha\x07 ÇÃÕ € ½\r\n") +
+                              word + QStringLiteral(" fim");
+    const QStringList needsCareShown{
+        QStringLiteral("AUTORIZADO POR: MARCIA.CREDITO |M| <b>Não</b> & \"já\" 'pago'; -- DROP TABLE x"),
+        QStringLiteral("segunda linha\uFFFD ÇÃÕ € ½")};
+    for (const bool web : {false, true})
+        QTest::newRow(web ? "caracteres que pedem cuidado, pelo servidor" : "caracteres que pedem cuidado")
+            << f.approvedGroup << needsCare << needsCareShown << QStringList{QStringLiteral("texto cortado")}
+            << QStringList{word + QStringLiteral("fim")} << QStringLiteral("DROP TABLE x\\s*\\n\\s*segunda") << web;
 }
 
 void TestCreditSheet::aDecidedOrdersSheetSaysWhoDecidedAndWhy()
@@ -222,7 +228,19 @@ void TestCreditSheet::aDecidedOrdersSheetSaysWhoDecidedAndWhy()
     QFETCH(QStringList, notShown);
     QFETCH(QStringList, shownWhole);
     QFETCH(QString, lineBreak);
+    QFETCH(bool, web);
 
+    std::unique_ptr<ServerProcess> server;
+    if (web) {
+        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
+        for (const QString &database : {Demo().mainDatabase, Demo().supportDatabase})
+            arguments << QStringLiteral("--allow") << database;
+        for (const auto &branch : Demo().branches)
+            arguments << QStringLiteral("--allow") << branch.database;
+        server = startWebServer(arguments, QProcessEnvironment::systemEnvironment(), {{demoUser, demoPassword, true}});
+        WriteHostIniValues(Demo().iniPath, {{QStringLiteral("WebServerActive"), QStringLiteral("1")},
+                                            {QStringLiteral("URLBase"), QStringLiteral("http://127.0.0.1:%1").arg(server->port())}});
+    }
     const KeptHeaders headers(Demo().branches[0].database, group);
     QVERIFY(headers.order() > 0);
     if (stored.isNull()) {
@@ -238,6 +256,7 @@ void TestCreditSheet::aDecidedOrdersSheetSaysWhoDecidedAndWhy()
     form.SetUp(&c.support, &c.main, &c.order, group, clientOf(group), 0, true);
     form.resize(1366, 768);
     QVERIFY(form.OrderStatus == QStringLiteral("APTO") || form.OrderStatus == QStringLiteral("CANCELADO"));
+    QCOMPARE(form.MainDb->webMode(), web);
     const QString path = dir_.filePath(QStringLiteral("decidido.pdf"));
     WriteCreditSheet(form, path);
 
@@ -259,22 +278,26 @@ void TestCreditSheet::eachOrderOfTheGroupWithItsOwnDecision_data()
 {
     // Per branch of the split group: "STATUS|text", or empty to leave the order as the demo has it.
     QTest::addColumn<QStringList>("decisions");
-    QTest::addColumn<bool>("unreachableKey"); // one more order, in a branch that does not answer
+    // One more order: "sem resposta" in a branch that does not answer, "sem o pedido" in a branch
+    // that no longer has it.
+    QTest::addColumn<QString>("extraKey");
     QTest::addColumn<bool>("eachOrder");      // each order named with its own decision
 
     const QString approved = QStringLiteral("APTO|AUTORIZADO POR: MARCIA.CREDITO |M| LIBERADO NOS DOIS CDS");
-    QTest::newRow("nenhuma decidida") << QStringList{QString(), QString()} << false << false;
-    QTest::newRow("a mesma em todos") << QStringList{approved, approved} << false << false;
+    QTest::newRow("nenhuma decidida") << QStringList{QString(), QString()} << QString() << false;
+    QTest::newRow("a mesma em todos") << QStringList{approved, approved} << QString() << false;
     QTest::newRow("diferentes")
         << QStringList{approved, QStringLiteral("CANCELADO|ESTOQUE DO CD ESGOTADO - CANCELADO POR: ROBERTO.CREDITO")}
-        << false << true;
-    QTest::newRow("um CD sem resposta") << QStringList{approved, approved} << true << true;
+        << QString() << true;
+    QTest::newRow("um CD sem resposta") << QStringList{approved, approved} << QStringLiteral("sem resposta") << true;
+    QTest::newRow("um pedido que não existe mais")
+        << QStringList{approved, approved} << QStringLiteral("sem o pedido") << true;
 }
 
 void TestCreditSheet::eachOrderOfTheGroupWithItsOwnDecision()
 {
     QFETCH(QStringList, decisions);
-    QFETCH(bool, unreachableKey);
+    QFETCH(QString, extraKey);
     QFETCH(bool, eachOrder);
 
     const demo::DemoFacts &facts = Demo().facts;
@@ -289,8 +312,10 @@ void TestCreditSheet::eachOrderOfTheGroupWithItsOwnDecision()
     TFormAnalise form;
     form.SetUp(&c.support, &c.main, &c.order, facts.splitGroup, facts.starDocument, 0, true);
     const QString nowhere = dir_.filePath(QStringLiteral("nao-existe.fdb"));
-    if (unreachableKey)
+    if (extraKey == QStringLiteral("sem resposta"))
         form.OrderKeys << OrderKey(999, nowhere);
+    else if (extraKey == QStringLiteral("sem o pedido"))
+        form.OrderKeys << OrderKey(999999, Demo().branches[0].database);
     const QString path = dir_.filePath(QStringLiteral("grupo.pdf"));
     WriteCreditSheet(form, path);
     const QString text = pdfText(path);
@@ -308,8 +333,12 @@ void TestCreditSheet::eachOrderOfTheGroupWithItsOwnDecision()
         else if (decided)
             QCOMPARE(text.count(stored), 1);
     }
-    if (unreachableKey)
+    if (extraKey == QStringLiteral("sem resposta"))
         QVERIFY2(text.contains(QStringLiteral("Pedido 999 (CD %1) Não foi possível ler a decisão").arg(nowhere)),
+                 qPrintable(text.left(2000)));
+    else if (extraKey == QStringLiteral("sem o pedido"))
+        QVERIFY2(text.contains(QStringLiteral("Pedido 999999 (CD %1) O pedido não existe mais no CD.")
+                                   .arg(Demo().branches[0].name)),
                  qPrintable(text.left(2000)));
 }
 
