@@ -52,9 +52,14 @@ struct Target {
         HttpClient http;
         http.postForm(server->url() + "/rizividizaravire.exe/setmemo", {{"path", "x"}, {"cnpj", "1"}, {"memo", "{\\rtf1 memo}"}});
     }
-    FormFields sql(const QString &statement) const
+    // The normal client's statement, or an attacker's: another user than the normal client's.
+    FormFields sql(const QString &statement, bool attacker = false) const
     {
-        return {{"z", "false"}, {"db", db.path()}, {"u", embeddedUser}, {"p", embeddedPassword}, {"q", statement}};
+        return {{"z", "false"},
+                {"db", db.path()},
+                {"u", attacker ? embeddedAnalyst : embeddedUser},
+                {"p", attacker ? embeddedAnalystPassword : embeddedPassword},
+                {"q", statement}};
     }
     // The normal client: a memo load and a select, `rounds` times, each on a connection of its own.
     Normal normal(int rounds) const
@@ -163,7 +168,7 @@ int main(int argc, char **argv)
         Target target(db, {"--statement-timeout", "0"});
         const qint64 before = target.peakMb();
         std::vector<std::unique_ptr<LoopbackClient>> clients;
-        const QByteArray request = post("/vidaveradudar.dll/sql", EncodeFormBody(target.sql(QString::fromLatin1(endlessBlock))));
+        const QByteArray request = post("/vidaveradudar.dll/sql", EncodeFormBody(target.sql(QString::fromLatin1(endlessBlock), true)));
         for (int i = 0; i < 8; ++i) {
             clients.push_back(std::make_unique<LoopbackClient>(target.server->port(), "127.0.0.2"));
             clients.back()->send(request);
@@ -198,7 +203,7 @@ int main(int argc, char **argv)
         Target target(db, {});
         const qint64 before = target.peakMb();
         std::vector<std::unique_ptr<LoopbackClient>> clients;
-        sendUnread(target, clients, post("/vidaveradudar.dll/sql", EncodeFormBody(target.sql(wideRows(2000, 2)))), 40);
+        sendUnread(target, clients, post("/vidaveradudar.dll/sql", EncodeFormBody(target.sql(wideRows(2000, 2), true))), 40);
         report("40 answers of 32 MB never read", target.normal(20), target.peakMb() - before);
     }
     {
@@ -206,7 +211,7 @@ int main(int argc, char **argv)
         Target target(db, {"--max-answer-mb", "8"});
         const qint64 before = target.peakMb();
         std::vector<std::unique_ptr<LoopbackClient>> clients;
-        sendUnread(target, clients, post("/vidaveradudar.dll/sql", EncodeFormBody(target.sql(wideRows(5000, 4)))), 8);
+        sendUnread(target, clients, post("/vidaveradudar.dll/sql", EncodeFormBody(target.sql(wideRows(5000, 4), true))), 8);
         report("8 answers of 5 000 x 32 KB rows, 8 MB cap", target.normal(20), target.peakMb() - before);
     }
     {

@@ -81,6 +81,23 @@ FormBody FormBody::parse(const QByteArray &body)
     return form;
 }
 
+QByteArray FormBody::field(const QByteArray &body, const char *name)
+{
+    const QByteArray prefix = QByteArray(name) + '=';
+    qsizetype start = 0;
+    while (start < body.size()) {
+        qsizetype end = body.indexOf('&', start);
+        if (end < 0)
+            end = body.size();
+        if (QByteArrayView(body).sliced(start, end - start).startsWith(prefix)) {
+            QByteArray value;
+            return decodeFormValue(body.mid(start + prefix.size(), end - start - prefix.size()), value) ? value : QByteArray();
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 bool FormBody::has(const char *name) const
 {
     return fields_.count(QByteArray(name)) != 0;

@@ -24,6 +24,9 @@ public:
 class FormBody {
 public:
     static FormBody parse(const QByteArray &body);
+    // The decoded value of the first field of that name, without reading the rest of the body
+    // into fields; empty when it is missing or malformed.
+    static QByteArray field(const QByteArray &body, const char *name);
 
     bool has(const char *name) const;
     // The decoded bytes of a field; a FormError naming the field when it is missing.

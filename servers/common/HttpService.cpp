@@ -148,62 +148,85 @@ struct HttpService::Impl final : ConnectionBooks {
         std::fflush(log);
     }
 
-    // The handlers of one pool of threads. An address may hold a quarter of them at most (one
-    // at least); its further requests wait for one of its own to end, so that one client's long
-    // requests leave the others threads to run on.
+    // The handlers of one pool of threads. A client, by its address and by the user its request
+    // names, may hold a quarter of them at most (one at least); its further requests wait for one
+    // of its own to end, so that one client's long requests leave the others threads to run on,
+    // whether it comes from one address or from many.
     struct Lane {
-        explicit Lane(int threads) : pool(size_t(threads)), perAddress(std::max(1, threads / 4)) {}
+        explicit Lane(int threads) : pool(size_t(threads)), perClient(std::max(1, threads / 4)) {}
+        struct Waiting {
+            std::shared_ptr<HttpConnection> connection;
+            HttpRequest request;
+            std::string user;
+        };
         asio::thread_pool pool;
-        int perAddress;
-        std::map<std::string, int> running;
-        std::map<std::string, std::deque<std::pair<std::shared_ptr<HttpConnection>, HttpRequest>>> waiting;
+        int perClient;
+        std::map<std::string, int> byAddress;
+        std::map<std::string, int> byUser;
+        std::deque<Waiting> waiting; // in the order they came
+        bool mayRun(const std::string &address, const std::string &user) const
+        {
+            const auto count = [](const std::map<std::string, int> &counts, const std::string &key) {
+                const auto found = counts.find(key);
+                return found == counts.end() ? 0 : found->second;
+            };
+            return count(byAddress, address) < perClient && (user.empty() || count(byUser, user) < perClient);
+        }
     };
 
     void dispatch(std::shared_ptr<HttpConnection> connection, HttpRequest request)
     {
         Lane &lane = options.ownThreads && options.ownThreads(request.path) ? *ownLane : mainLane;
-        const std::string &address = connection->address();
-        if (lane.running[address] >= lane.perAddress) {
-            lane.waiting[address].emplace_back(std::move(connection), std::move(request));
+        std::string user = options.requester ? options.requester(request).toStdString() : std::string();
+        if (!lane.mayRun(connection->address(), user)) {
+            lane.waiting.push_back(Lane::Waiting{std::move(connection), std::move(request), std::move(user)});
             return;
         }
-        run(lane, std::move(connection), std::move(request));
+        run(lane, std::move(connection), std::move(request), std::move(user));
     }
 
     // The handler runs on a worker; the answer goes back to the connection on the I/O thread.
     // The work guard keeps the event loop running while a request is being handled.
-    void run(Lane &lane, std::shared_ptr<HttpConnection> connection, HttpRequest request)
+    void run(Lane &lane, std::shared_ptr<HttpConnection> connection, HttpRequest request, std::string user)
     {
-        ++lane.running[connection->address()];
+        ++lane.byAddress[connection->address()];
+        if (!user.empty())
+            ++lane.byUser[user];
         asio::post(lane.pool, [this, &lane, connection = std::move(connection), request = std::move(request),
-                               guard = asio::make_work_guard(io)]() mutable {
+                               user = std::move(user), guard = asio::make_work_guard(io)]() mutable {
             HttpReply reply;
             try {
                 reply = handler(request);
             } catch (const std::exception &) {
                 reply = HttpReply{500, "text/plain; charset=utf-8", "Erro interno do servidor.", "erro-interno"};
             }
-            asio::post(io, [this, &lane, connection = std::move(connection), reply = std::move(reply)]() mutable {
+            asio::post(io, [this, &lane, connection = std::move(connection), reply = std::move(reply),
+                            user = std::move(user)]() mutable {
                 const std::string address = connection->address();
                 connection->answer(std::move(reply));
                 connection.reset();
-                finished(lane, address);
+                finished(lane, address, user);
             });
         });
     }
 
-    void finished(Lane &lane, const std::string &address)
+    // Waiting requests whose client has room now run, in the order they came (the end of one
+    // request can make room for two: one of its address, one of its user).
+    void finished(Lane &lane, const std::string &address, const std::string &user)
     {
-        if (--lane.running[address] == 0)
-            lane.running.erase(address);
-        const auto queued = lane.waiting.find(address);
-        if (queued == lane.waiting.end())
-            return;
-        auto [connection, request] = std::move(queued->second.front());
-        queued->second.pop_front();
-        if (queued->second.empty())
-            lane.waiting.erase(queued);
-        run(lane, std::move(connection), std::move(request));
+        if (--lane.byAddress[address] == 0)
+            lane.byAddress.erase(address);
+        if (!user.empty() && --lane.byUser[user] == 0)
+            lane.byUser.erase(user);
+        for (auto next = lane.waiting.begin(); next != lane.waiting.end();) {
+            if (!lane.mayRun(next->connection->address(), next->user)) {
+                ++next;
+                continue;
+            }
+            Lane::Waiting chosen = std::move(*next);
+            next = lane.waiting.erase(next);
+            run(lane, std::move(chosen.connection), std::move(chosen.request), std::move(chosen.user));
+        }
     }
 
     void accept()

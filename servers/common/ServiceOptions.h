@@ -9,6 +9,8 @@
 
 namespace crivex::servers {
 
+struct HttpRequest;
+
 using crivex::OptionParser;
 using crivex::UsageError;
 
@@ -29,6 +31,9 @@ struct ServiceOptions {
     // Requests whose path this accepts run on a pool of --threads threads of their own, so that
     // the others cannot hold them up (null: one pool for all).
     bool (*ownThreads)(const QByteArray &path) = nullptr;
+    // Who a request comes from beyond its address (the user its form names), empty for nobody in
+    // particular: one client holds a quarter of a pool's threads at most, by address and by this.
+    QByteArray (*requester)(const HttpRequest &request) = nullptr;
 };
 
 // Declares --bind, --port, --threads, --max-request-kb, --request-timeout, --head-timeout,

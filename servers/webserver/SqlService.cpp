@@ -181,6 +181,13 @@ bool SqlService::allowed(const QString &database) const
     return allow_.contains(database);
 }
 
+QByteArray SqlService::requester(const HttpRequest &request)
+{
+    const QByteArray user = FormBody::field(request.body, "u");
+    const QString name = canonicalUserName(QString::fromUtf8(user));
+    return name.isEmpty() ? user : name.toUtf8();
+}
+
 HttpReply SqlService::handle(const HttpRequest &request)
 {
     const QByteArray prefix = '/' + options_.name.toUtf8() + '/';

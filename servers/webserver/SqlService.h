@@ -37,6 +37,9 @@ public:
     explicit SqlService(const WebServerOptions &options, QHash<QString, QString> attachAs = {});
 
     HttpReply handle(const HttpRequest &request);
+    // The user a request's form names, as Firebird reads the name (the raw name when no users
+    // file could hold it); empty when it names none.
+    static QByteArray requester(const HttpRequest &request);
 
     AttachmentPool &pool() { return pool_; }
     // The service stops: running statements are cancelled (and answered with the error page),

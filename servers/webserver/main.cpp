@@ -53,6 +53,7 @@ int main(int argc, char **argv)
                                             // Memo requests on threads of their own: long
                                             // statements cannot hold them up.
                                             ServiceOptions service = options.service;
+                                            service.requester = &SqlService::requester;
                                             if (memos)
                                                 service.ownThreads = &MemoService::serves;
                                             return serve(

@@ -22,6 +22,7 @@ enum class Attack {
     IdleSockets,           // sockets that never send a byte, from 19 addresses, past the cap
     SlowHeads,             // the same, each with half a request head
     LongStatements,        // 8 statements without end from one address
+    LongStatementsOneUser, // 8 statements without end of one user from 8 addresses
     LongStatementOneThread, // one statement without end holding the only SQL thread
     OfficeBehindOneAddress, // 64 analysts behind one address, a connection per request
     UnreadAnswers,          // 40 large answers asked for and never read
@@ -41,6 +42,7 @@ QString wideRows(int count)
 }
 const QString normalStatement = QStringLiteral("select * from clientes order by codigo");
 const QByteArray memoLoadBody = "path=x&cnpj=11222333000181&";
+const WebLogin otherAttacker{QStringLiteral("OUTRO.ATACANTE"), QStringLiteral("0utr0-at4cante"), false};
 
 QByteArray post(const QByteArray &path, const QByteArray &body)
 {
@@ -62,9 +64,10 @@ class TestAttacks : public QObject {
     std::unique_ptr<EmbeddedDatabase> db;
     QStringList directRows;
 
-    FormFields sqlFields(const QString &statement) const
+    FormFields sqlFields(const QString &statement, const QString &user = embeddedUser,
+                         const QString &password = embeddedPassword) const
     {
-        return {{"z", QStringLiteral("false")}, {"db", db->path()}, {"u", embeddedUser}, {"p", embeddedPassword}, {"q", statement}};
+        return {{"z", QStringLiteral("false")}, {"db", db->path()}, {"u", user}, {"p", password}, {"q", statement}};
     }
     int runningStatements() const
     {
@@ -92,9 +95,12 @@ class TestAttacks : public QObject {
         }
     }
 
+    std::vector<WebLogin> logins = testWebLogins();
+
 private slots:
     void initTestCase()
     {
+        logins.push_back(otherAttacker);
         prepareFirebird();
         db = std::make_unique<EmbeddedDatabase>();
         ClientDataSet rows;
@@ -116,6 +122,8 @@ private slots:
             << 64;
         QTest::newRow("8 long statements from one address")
             << int(Attack::LongStatements) << QStringList{"--threads", "4", "--statement-timeout", "0"} << 64;
+        QTest::newRow("8 long statements of one user from 8 addresses")
+            << int(Attack::LongStatementsOneUser) << QStringList{"--threads", "4", "--statement-timeout", "0"} << 64;
         QTest::newRow("one long statement on the only thread")
             << int(Attack::LongStatementOneThread) << QStringList{"--threads", "1", "--statement-timeout", "0"} << 64;
         QTest::newRow("an office of 64 behind one address") << int(Attack::OfficeBehindOneAddress) << QStringList{} << 64;
@@ -134,7 +142,8 @@ private slots:
         QTemporaryDir storage;
         const auto server = startWebServer(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"),
                                                        db->path(), QStringLiteral("--memo-storage"), storage.path()}
-                                           + flags);
+                                               + flags,
+                                           QProcessEnvironment::systemEnvironment(), logins);
         HttpClient http;
         QCOMPARE(http.postForm(server->url() + QStringLiteral("/rizividizaravire.exe/setmemo"),
                                {{"path", QStringLiteral("x")}, {"cnpj", QStringLiteral("11222333000181")}, {"memo", QStringLiteral("{\\rtf1 memo}")}}),
@@ -159,16 +168,26 @@ private slots:
             }
             break;
         case Attack::LongStatements:
+        case Attack::LongStatementsOneUser:
         case Attack::LongStatementOneThread: {
-            const int count = Attack(attack) == Attack::LongStatements ? 8 : 1;
-            const QByteArray request = post("/vidaveradudar.dll/sql", EncodeFormBody(sqlFields(QString::fromLatin1(endlessBlock))));
+            const int count = Attack(attack) == Attack::LongStatementOneThread ? 1 : 8;
+            const bool oneUser = Attack(attack) == Attack::LongStatementsOneUser;
             for (int i = 0; i < count; ++i) {
-                attackers.push_back(std::make_unique<LoopbackClient>(server->port(), attacker(0).constData()));
-                QVERIFY(attackers.back()->send(request));
+                // Users other than the normal client's: from one address two of them in turns, so
+                // that only the address's limit holds them; the one user is the analyst, also
+                // written in lower case (the same user to Firebird).
+                const bool second = i % 2 == 1;
+                const QString user = second && !oneUser ? otherAttacker.user
+                                   : second             ? embeddedAnalyst.toLower()
+                                                        : embeddedAnalyst;
+                const QString password = second && !oneUser ? otherAttacker.password : embeddedAnalystPassword;
+                attackers.push_back(std::make_unique<LoopbackClient>(server->port(), attacker(oneUser ? i : 0).constData()));
+                QVERIFY(attackers.back()->send(
+                    post("/vidaveradudar.dll/sql", EncodeFormBody(sqlFields(QString::fromLatin1(endlessBlock), user, password)))));
             }
             // Placed by the server's state: the first statement runs.
             QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 1, 20000);
-            statements = Attack(attack) == Attack::LongStatements;
+            statements = Attack(attack) != Attack::LongStatementOneThread;
             break;
         }
         case Attack::UnreadAnswers:
@@ -225,8 +244,8 @@ private slots:
             QVERIFY(client->connected());
         if (QTest::currentTestFailed())
             return;
-        if (Attack(attack) == Attack::LongStatements)
-            QCOMPARE(runningStatements(), 1); // one address holds a quarter of the threads at most
+        if (Attack(attack) == Attack::LongStatements || Attack(attack) == Attack::LongStatementsOneUser)
+            QCOMPARE(runningStatements(), 1); // one address or user holds a quarter of the threads at most
         if (Attack(attack) == Attack::LongStatementOneThread)
             QCOMPARE(runningStatements(), 1); // still running: the memos did not wait for it
         const qint64 grown = (peakMemoryKb(server->pid()) - before) / 1024;
