@@ -8,6 +8,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QTextDocument>
 #include <QLabel>
 #include <QStackedBarSeries>
 #include <QVBoxLayout>
@@ -41,6 +43,12 @@ bool isZero(double amount)
     return std::abs(amount) < 0.005;
 }
 
+// The axis's room around a label on each side, the margin of its text items, and the smallest
+// title font tried.
+constexpr double LabelPadding = 4;
+constexpr double TextMargin = 0.5;
+constexpr double MinimumTitlePoints = 7;
+
 } // namespace
 
 AgeingChart::AgeingChart(QWidget *parent) : QGroupBox(QStringLiteral("Contas em aberto por atraso (todas as filiais)"), parent)
@@ -66,11 +74,13 @@ AgeingChart::AgeingChart(QWidget *parent) : QGroupBox(QStringLiteral("Contas em 
     }
     chart->addSeries(ui_.SerieAtraso);
 
-    auto *categories = new QBarCategoryAxis(chart);
+    categories_ = new QBarCategoryAxis(chart);
+    QBarCategoryAxis *categories = categories_;
     categories->append(titles);
     QFont titleFont = categories->labelsFont();
     titleFont.setBold(true);
     categories->setLabelsFont(titleFont);
+    titlesFont_ = titleFont;
     categories->setGridLineVisible(false);
     chart->addAxis(categories, Qt::AlignBottom);
     ui_.SerieAtraso->attachAxis(categories);
@@ -149,9 +159,69 @@ void AgeingChart::showNote(const QString &text, bool failure)
     ui_.LAtrasoAviso->show();
 }
 
+namespace {
+
+// The title on two lines, broken at the space nearest its middle (the axis reads its titles as
+// rich text).
+QString onTwoLines(const QString &title)
+{
+    qsizetype best = -1;
+    for (qsizetype at = title.indexOf(u' '); at >= 0; at = title.indexOf(u' ', at + 1)) {
+        if (best < 0 || std::abs(title.size() - 2 * at) < std::abs(title.size() - 2 * best))
+            best = at;
+    }
+    return best < 0 ? title : title.left(best) + QStringLiteral("<br>") + title.mid(best + 1);
+}
+
+} // namespace
+
+// Every band title whole in its share of the axis, which cuts a wider one to "...": in the
+// titles' own bold font on one line where there is room, else a long title on two lines, else
+// plainer and smaller.
+void AgeingChart::fitTitles()
+{
+    // The axis gives each title its width over two more than the bands, less its label padding on
+    // both sides, and measures a title as the text item it paints it with.
+    const double room = ui_.GraficoAtraso->chart()->plotArea().width() / (AgeingBandCount + 2) - 2 * LabelPadding;
+    if (room <= 0)
+        return;
+    QGraphicsTextItem measure;
+    measure.document()->setDocumentMargin(TextMargin);
+    const auto width = [&measure](const QFont &font, const QString &title) {
+        measure.setFont(font);
+        measure.setHtml(title);
+        return measure.boundingRect().width();
+    };
+    QFont font = titlesFont_;
+    QStringList shown;
+    for (bool firstTry = true;; firstTry = false) {
+        if (!firstTry && font.bold()) {
+            font.setBold(false);
+        } else if (!firstTry) {
+            if (font.pointSizeF() <= MinimumTitlePoints)
+                break;
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        }
+        shown.clear();
+        bool fits = true;
+        for (const Band &band : bands) {
+            const QString title = QString::fromUtf16(band.title);
+            shown << (width(font, title) <= room ? title : onTwoLines(title));
+            fits = fits && width(font, shown.last()) <= room;
+        }
+        if (fits)
+            break;
+    }
+    if (font != categories_->labelsFont())
+        categories_->setLabelsFont(font);
+    if (shown != categories_->categories())
+        categories_->setCategories(shown);
+}
+
 // Each amount centred over its bar, or under it when negative.
 void AgeingChart::placeValues()
 {
+    fitTitles();
     QChart *chart = ui_.GraficoAtraso->chart();
     for (int b = 0; b < AgeingBandCount; ++b) {
         QGraphicsSimpleTextItem *value = ui_.valores[size_t(b)];

@@ -2,10 +2,12 @@
 
 #include "analysis/credit/Exposure.h"
 
+#include <QFont>
 #include <QGroupBox>
 
 #include <array>
 
+class QBarCategoryAxis;
 class QChartView;
 class QGraphicsSimpleTextItem;
 class QLabel;
@@ -39,9 +41,12 @@ public:
 private:
     void showNote(const QString &text, bool failure);
     void placeValues();
+    void fitTitles();
 
     Ui ui_;
     QValueAxis *scale_;
+    QBarCategoryAxis *categories_;
+    QFont titlesFont_; // the titles' own font, where there is room for it
     std::array<double, AgeingBandCount> amounts_{};
 };
 

@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTabBar>
@@ -134,6 +136,18 @@ bool columnInSight(const DataGrid &grid, const QString &field)
     const auto *pinned = grid.findChild<PinnedColumn *>();
     return pinned && pinned->isVisible() && grid.viewport()->geometry().contains(pinned->geometry().adjusted(0, pinned->horizontalHeader()->height(), 0, 0))
         && inside(*pinned);
+}
+
+// The texts the chart's scene shows for its axis labels, as painted (cut ones end in "..."),
+// each on one line.
+QStringList chartLabels(const QGraphicsView &chart)
+{
+    QStringList texts;
+    for (QGraphicsItem *item : chart.scene()->items()) {
+        if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+            texts << text->toPlainText().simplified();
+    }
+    return texts;
 }
 
 } // namespace
@@ -527,6 +541,12 @@ void TestAnalysisWindow::fitsTheScreen()
         QVERIFY2(form.rect().contains(place) && button->width() >= button->fontMetrics().horizontalAdvance(button->text()),
                  qPrintable(button->text()));
     }
+    ui.AdvOfficePager1->setCurrentIndex(TFormAnalise::PageDadosPessoais);
+    const auto *chart = form.findChild<QGraphicsView *>(QStringLiteral("GraficoAtraso"));
+    QVERIFY(chart && chart->isVisible());
+    QTRY_VERIFY2(chartLabels(*chart).contains(QStringLiteral("Mais de 90 dias")), qPrintable(chartLabels(*chart).join(u'|')));
+    for (const char *band : {"A vencer", "1–30 dias", "31–60 dias", "61–90 dias"})
+        QVERIFY2(chartLabels(*chart).contains(QString::fromUtf8(band)), band);
     ui.AdvOfficePager1->setCurrentIndex(TFormAnalise::PageProdutosPedido);
     const DataGrid &items = *ui.produtos->ui().Grade1;
     QCOMPARE(items.horizontalScrollBar()->value(), 0);
