@@ -92,7 +92,9 @@ void TFormAnalise::runPageLoad(const std::function<void()> &load)
     try {
         load();
     } catch (...) {
-        HandleGuardedError(this, std::current_exception());
+        // A load the closing window cut off is nothing to tell.
+        if (!closing_)
+            HandleGuardedError(this, std::current_exception());
     }
     // Nothing may go on saying that a load still runs.
     ui_.PAguarde1->hide();

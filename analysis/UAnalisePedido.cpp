@@ -62,6 +62,8 @@ TFormAnalise::TFormAnalise(QWidget *parent) : QDialog(parent)
 TFormAnalise::~TFormAnalise()
 {
     background_.stop();
+    if (attachments_)
+        attachments_->cancelRunning();
     // The pages hold queries on DB1: they go before it does.
     delete ui_.AdvOfficePager1;
 }
@@ -195,6 +197,7 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
     MainDb = mainDb;
     OrderDb = orderDb;
     OrderKeys.clear();
+    shareAttachments();
 
     Qry_Geral.Close();
     Qry_Geral.setDatabase(OrderDb);
@@ -207,22 +210,41 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
     OrderBranchDb = OrderDb->DatabaseName();
 
     const int clientCode = Qry_Geral.fieldByName(QStringLiteral("CODIGO_CLIENTE")).asInteger();
-    ui_.dadosPessoais->ui().LSaldo->setText(BalanceText(*OrderDb, clientCode));
     ui_.dadosPessoais->showSerasa(Qry_Geral.fieldByName(QStringLiteral("SERASA")).asString() == ZELConsts::Yes);
 
-    if (direct)
-        showLot(codDH);
-
-    ui_.memo->load(SupportDb, cpfCnpj);
-
-    ui_.dadosPessoais->ui().LPerdidos->setText(LostDocumentsText(*OrderDb, clientCode));
-
-    LoadOrderItems(*MainDb, codDH);
-    AnalysedKeys = OrderKeys;
-    if (OrderNo > 0 && !AnalysedKeys.contains(OrderKey(OrderNo, OrderBranchDb)))
-        AnalysedKeys << OrderKey(OrderNo, OrderBranchDb);
-    if (DigitsOnly(codDH).size() >= 8)
-        LoadExchanges(*MainDb, codDH);
+    // The steps below need nothing of each other: the two sums on the order branch's shared
+    // attachment, on threads of their own, while this thread reads the lot (on OrderDb), the memo,
+    // the items and the exchanges. A failure is the one the steps one after another would meet
+    // first. On the web way every step is an exchange of this thread's, one after another.
+    QString balance, lost;
+    StepsAtOnce steps;
+    const auto step = [&](int place, std::function<void()> work) {
+        if (direct)
+            steps.start(place, std::move(work));
+        else
+            steps.runHere(place, work);
+    };
+    const TKovaIBDatabase &sums = direct ? sharedOrder_ : *OrderDb;
+    step(1, [&sums, clientCode, &balance] { balance = BalanceText(sums, clientCode); });
+    step(4, [&sums, clientCode, &lost] { lost = LostDocumentsText(sums, clientCode); });
+    steps.runHere(2, [&] {
+        if (direct)
+            showLot(codDH);
+    });
+    steps.runHere(3, [&] { ui_.memo->load(SupportDb, cpfCnpj); });
+    steps.runHere(5, [&] {
+        LoadOrderItems(sharedMain_, codDH);
+        AnalysedKeys = OrderKeys;
+        if (OrderNo > 0 && !AnalysedKeys.contains(OrderKey(OrderNo, OrderBranchDb)))
+            AnalysedKeys << OrderKey(OrderNo, OrderBranchDb);
+    });
+    steps.runHere(6, [&] {
+        if (DigitsOnly(codDH).size() >= 8)
+            LoadExchanges(*MainDb, codDH);
+    });
+    steps.finish();
+    ui_.dadosPessoais->ui().LSaldo->setText(balance);
+    ui_.dadosPessoais->ui().LPerdidos->setText(lost);
 
     for (DataGrid *grid : {ui_.produtos->ui().Grade1, ui_.contasReceber->ui().Grade2, ui_.historico->ui().Grade3,
                            ui_.cancelamentos->ui().Grade4, ui_.contasReceber->ui().Grade5,
@@ -231,6 +253,21 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
         StyleGridTitles(*grid);
     ui_.dadosPessoais->loadExposure(context());
     setUp_ = true;
+}
+
+void TFormAnalise::shareAttachments()
+{
+    if (!attachments_)
+        attachments_ = std::make_shared<SharedAttachments>();
+    // Again for every load: whoever set the borrowed connections last decides.
+    for (auto [copy, from] : {std::pair{&sharedMain_, MainDb}, std::pair{&sharedOrder_, OrderDb}}) {
+        if (!from)
+            continue;
+        copy->setLoginPrompt(false);
+        copy->setDatabaseName(from->DatabaseName());
+        copy->setParams(from->Params());
+        copy->setSharedAttachments(attachments_);
+    }
 }
 
 void TFormAnalise::showLot(const QString &codDH)
@@ -385,15 +422,19 @@ void TFormAnalise::done(int result)
 {
     if (ui_.memo->unsaved() && !Dialogs::current().confirm(this, QStringLiteral("O memo não foi salvo. Continuar?")))
         return;
-    // Nobody waits for the pages' loads any more.
+    // Nobody waits for the pages' loads any more: what still runs on a branch is cut off.
+    closing_ = true;
     background_.stop();
+    if (attachments_)
+        attachments_->cancelRunning();
     QDialog::done(result);
 }
 
 AnalysisContext TFormAnalise::context()
 {
-    return AnalysisContext{SupportDb, MainDb, OrderDb, branchAccess(),
-                           DigitsOnly(ui_.dadosPessoais->ui().LCnpj->text()), ReferenceDate, OrderKeys};
+    shareAttachments();
+    return AnalysisContext{SupportDb, &sharedMain_, OrderDb, branchAccess(),
+                           DigitsOnly(ui_.dadosPessoais->ui().LCnpj->text()), ReferenceDate, OrderKeys, attachments_};
 }
 
 BranchAccess TFormAnalise::branchAccess()

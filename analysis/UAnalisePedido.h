@@ -164,6 +164,7 @@ protected:
 
 private:
     void buildControls();
+    void shareAttachments();
     void showLot(const QString &codDH);
     void showLotOf(const QString &sql);
     // Runs a page's load and hides the wait panel however it ended; a failure is shown by the
@@ -186,7 +187,15 @@ private:
     bool saveMemo();
 
     Ui ui_{};
+    std::shared_ptr<SharedAttachments> attachments_;
+    // MainDb's and OrderDb's connection strings and credentials with the window's shared
+    // attachments (one per database for the window's life): the credentials of the loads, never
+    // connected themselves.
+    TKovaIBDatabase sharedMain_;
+    TKovaIBDatabase sharedOrder_;
+
     BackgroundLoads background_;
+    bool closing_ = false;
     bool setUp_ = false;
     bool backgroundStarted_ = false;
     // The page the wait panel shows for while its background load runs; -1 when none.

@@ -175,8 +175,11 @@ public:
         : work_(std::move(work)), keepGoing_(keepGoing), stop_(std::move(stop)), outcomes_(branches.size())
     {
         sessions_.reserve(branches.size());
-        for (size_t i = 0; i < branches.size(); ++i)
+        for (size_t i = 0; i < branches.size(); ++i) {
             sessions_.push_back(std::make_unique<BranchSession>(branches[i], int(i), mainDatabase.Params()));
+            // A window's loads share one attachment per branch when its credentials say so.
+            sessions_.back()->database().setSharedAttachments(mainDatabase.sharedAttachments());
+        }
     }
 
     void start(int workers)

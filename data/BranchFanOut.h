@@ -164,7 +164,8 @@ public:
 //   session is handed back, so nothing of a half-finished load reaches the caller. Branches after
 //   it that have not started are not started; those running are waited for. When the call
 //   returns or throws, every branch's connection is closed and no worker thread is left.
-// - mainDatabase gives the credentials (its parameter list, copied at the call); it is not used
+// - mainDatabase gives the credentials (its parameter list, copied at the call) and, when it has
+//   them, the shared attachments the sessions take their branch's attachment from; it is not used
 //   afterwards. The main database of a web-mode installation goes the web way for every branch,
 //   one HTTP exchange per branch on its own worker thread.
 std::vector<std::unique_ptr<BranchSession>>

@@ -45,8 +45,12 @@ KeptAttachments::Key TIBDatabase::keptKey() const
 
 void TIBDatabase::DoConnect()
 {
-    attachment_.reset();
+    detachDirect(); // one that was lost
     const KeptAttachments::Key key = keptKey();
+    if (shared_) {
+        attachment_ = shared_->take(key);
+        return;
+    }
     if (keepAttachment_.count() > 0)
         attachment_ = KeptAttachments::take(key);
     if (!attachment_)
@@ -68,6 +72,10 @@ void TIBDatabase::detachDirect() noexcept
     for (TIBTransaction *t : transactions_)
         t->databaseGoing();
     // Nothing is open on it any more: it may serve the next connect.
+    if (attachment_ && shared_) {
+        shared_->give(std::move(attachment_));
+        return;
+    }
     if (attachment_ && keepAttachment_.count() > 0 && attachment_->connected()) {
         try {
             KeptAttachments::keep(keptKey(), std::move(attachment_), keepAttachment_);

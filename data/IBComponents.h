@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/KeptAttachments.h"
+#include "data/SharedAttachments.h"
 #include "platform/firebird/Firebird.h"
 
 #include <QString>
@@ -43,6 +44,12 @@ public:
     // with the same connection string and credentials (KeptAttachments), and a connect takes such
     // a kept one, still alive, before it attaches anew. Direct connections only.
     void setKeepAttachment(std::chrono::seconds idle) { keepAttachment_ = idle; }
+    // A direct connect takes its database's attachment from these, and a disconnect gives it
+    // back (see SharedAttachments: only for components connected for one operation at a time).
+    // Copied by the components made from this one for one use: private connections, branch
+    // sessions.
+    void setSharedAttachments(std::shared_ptr<SharedAttachments> shared) { shared_ = std::move(shared); }
+    const std::shared_ptr<SharedAttachments> &sharedAttachments() const { return shared_; }
 
     bool Connected() const { return GetConnected(); }
     void setConnected(bool on);
@@ -68,6 +75,7 @@ private:
     bool loginPrompt_ = false;
     int idleTimer_ = 0;
     std::chrono::seconds keepAttachment_{0};
+    std::shared_ptr<SharedAttachments> shared_;
     std::unique_ptr<FbAttachment> attachment_;
     std::vector<TIBTransaction *> transactions_; // registered through setDefaultDatabase
 };

@@ -119,6 +119,7 @@ PrivateConnection::PrivateConnection(const TIBDatabase &component)
     database_.setLoginPrompt(false);
     database_.setDatabaseName(component.DatabaseName());
     database_.setParams(component.Params());
+    database_.setSharedAttachments(component.sharedAttachments());
     transaction_.setDefaultDatabase(&database_);
     query_.setDatabase(&database_);
     query_.setTransaction(&transaction_);

@@ -71,7 +71,8 @@ void WriteConfigurationCache(const TIBDatabase &component, const QString &fileNa
 // the same user and password; the web settings come from the ini file at connect as for every
 // component), a TKovaIBTransaction on it and a TKovaIBQuery on both. The constructor connects and
 // restarts the transaction; the destructor closes the query, disconnects and releases all three,
-// on every path. The caller's component is only read.
+// on every path. The caller's component is only read. A component with shared attachments gives
+// them to the private connection, which then takes its database's attachment from them.
 class PrivateConnection {
 public:
     explicit PrivateConnection(const TIBDatabase &component);

@@ -12,6 +12,7 @@
 namespace crivex {
 
 class ClientDataSet;
+class SharedAttachments;
 
 // The window's own branch connection with the general-purpose queries on it: what a page
 // loader re-points at one branch after another.
@@ -46,6 +47,8 @@ struct AnalysisContext {
     QDateTime ReferenceDate;
     // The order keys of the window (order number, "|", branch database); only ever grows.
     QStringList &OrderKeys;
+    // The attachments the window's loads share, one per database; MainDb has them too.
+    std::shared_ptr<SharedAttachments> attachments{};
 
     // The process-wide branch list (NOME, DB, analisar_pedido) the window loaded at set-up, held
     // so that it outlives a replacement while a load lets events in.

@@ -2,9 +2,13 @@
 
 #include "platform/system/Dialogs.h"
 #include "platform/system/Errors.h"
+#include "platform/system/EventPump.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
+
+#include <chrono>
 
 #include <list>
 #include <mutex>
@@ -191,6 +195,77 @@ int BackgroundLoads::runningLoads()
 void BackgroundLoads::waitForEndedLoads()
 {
     loadThreads().joinAll();
+}
+
+// ---- steps at once ---------------------------------------------------------------------------
+
+StepsAtOnce::~StepsAtOnce()
+{
+    join();
+}
+
+void StepsAtOnce::start(int place, std::function<void()> step)
+{
+    auto &entry = *steps_.emplace_back(std::make_unique<Step>());
+    entry.place = place;
+    entry.done = std::make_shared<std::atomic<bool>>(false);
+    auto run = [step = std::move(step), &entry] {
+        NoBoxes noBoxes;
+        Dialogs::installForThisThread(&noBoxes);
+        try {
+            step();
+        } catch (...) {
+            entry.failure = std::current_exception();
+        }
+        Dialogs::installForThisThread(nullptr);
+        entry.done->store(true);
+    };
+    try {
+        entry.thread = std::thread(run);
+    } catch (const std::system_error &) {
+        run();
+    }
+}
+
+void StepsAtOnce::runHere(int place, const std::function<void()> &step)
+{
+    auto &entry = *steps_.emplace_back(std::make_unique<Step>());
+    entry.place = place;
+    if (failedHere_)
+        return;
+    try {
+        step();
+    } catch (...) {
+        entry.failure = std::current_exception();
+        failedHere_ = true;
+    }
+}
+
+void StepsAtOnce::join()
+{
+    const bool events = QCoreApplication::instance() != nullptr &&
+                        QThread::currentThread() == QCoreApplication::instance()->thread();
+    EventPump pump;
+    for (auto &step : steps_) {
+        if (!step->thread.joinable())
+            continue;
+        while (events && !step->done->load()) {
+            pump.tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        step->thread.join();
+    }
+}
+
+void StepsAtOnce::finish()
+{
+    join();
+    const Step *first = nullptr;
+    for (const auto &step : steps_)
+        if (step->failure && (!first || step->place < first->place))
+            first = step.get();
+    if (first)
+        std::rethrow_exception(first->failure);
 }
 
 } // namespace crivex

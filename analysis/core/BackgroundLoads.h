@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace crivex {
 
@@ -67,6 +70,50 @@ private:
     std::map<int, Entry> entries_;
     std::function<void(int, State)> ended_;
     int generation_ = 0;
+};
+
+// The steps of one operation that need nothing of each other, run at once: each step given to
+// start runs on a thread of its own while the calling thread goes on with its own steps; finish
+// waits for them (letting the window's events in on the application's thread) and throws the
+// failure of the first step, in the order of the operation, that failed. What the steps would
+// have done one after another they still do, only at once:
+//
+//     StepsAtOnce steps;
+//     steps.start(1, [&] { balanceText = BalanceText(orderCopy, code); });  // on a thread
+//     steps.start(3, [&] { lostText = LostDocumentsText(orderCopy, code); });
+//     steps.runHere(2, [&] { showLot(); });                                 // here, meanwhile
+//     steps.finish();                           // the balance's error, then the lot's, then ...
+//
+// Each step has its place in the operation's order, which decides whose failure is thrown. A
+// step on a thread touches nothing the calling thread touches until finish (give it copies, or
+// leave the showing to the calling thread after finish) and shows no box: a box it would show
+// fails it. A step run here after one that failed here is not run.
+class StepsAtOnce {
+public:
+    StepsAtOnce() = default;
+    // Waits for the steps still running (their failures are dropped).
+    ~StepsAtOnce();
+    StepsAtOnce(const StepsAtOnce &) = delete;
+    StepsAtOnce &operator=(const StepsAtOnce &) = delete;
+
+    // A step, on a thread of its own (here when no thread can be had).
+    void start(int place, std::function<void()> step);
+    // A step, on the calling thread now.
+    void runHere(int place, const std::function<void()> &step);
+    // Waits for every step, then rethrows the failure of the first in place that failed.
+    void finish();
+
+private:
+    struct Step {
+        int place = 0;
+        std::thread thread;
+        std::exception_ptr failure;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void join();
+
+    std::vector<std::unique_ptr<Step>> steps_;
+    bool failedHere_ = false;
 };
 
 } // namespace crivex

@@ -78,6 +78,7 @@ LoadSource::LoadSource(const AnalysisContext &context)
         copy->setLoginPrompt(false);
         copy->setDatabaseName(from->DatabaseName());
         copy->setParams(from->Params());
+        copy->setSharedAttachments(context.attachments);
     }
 }
 

@@ -334,6 +334,19 @@ void FbAttachment::detach() {
 
 bool FbAttachment::connected() const { return d->attachment != nullptr; }
 
+void FbAttachment::cancel() noexcept {
+    if (!d->attachment)
+        return;
+    try {
+        Status status;
+        // Abort rather than ask the server to stop: the client's side of the connection is cut at
+        // once, so a call waiting for an answer that is slow to come (or held on the way) returns.
+        d->attachment->cancelOperation(&status, fb_cancel_abort);
+    } catch (...) {
+        // Nothing runs on it, or it is gone already: nothing to stop.
+    }
+}
+
 void FbAttachment::ping() {
     if (!d->attachment)
         throw DatabaseError(QStringLiteral("Banco de dados não conectado"), 0, {}, {}, true);

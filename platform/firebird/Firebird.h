@@ -67,6 +67,10 @@ public:
     // and statements of the attachment stay valid objects but can no longer be used.
     void detach();
     bool connected() const;
+    // From any thread, while another may be using the attachment: its connection is cut on this
+    // side, so whatever runs on it ends at once with an error (a lost connection) and nothing more
+    // can be done on it but detach. Never throws.
+    void cancel() noexcept;
     // Asks the server whether the attachment is still alive; a DatabaseError (connectionLost())
     // when it is not.
     void ping();

@@ -1,6 +1,6 @@
 // The analysis window's pages load in the background once it shows: a page then shows at once
 // what its own click would have loaded; a click while its load runs waits for it; closing the
-// window stops what runs, without waiting for it. Where a load must still run at a chosen
+// window cuts off what runs, without waiting for it. Where a load must still run at a chosen
 // moment, two branches sit on a real Firebird server behind a relay whose gate holds the
 // server's answers.
 
@@ -182,27 +182,35 @@ private slots:
         QCOMPARE(pageShows(*form, TFormAnalise::PageHistorico), shown);
     }
 
-    // Closed while its loads run, the window goes at once; no further branch is asked, and
-    // nothing is handed to the window that is gone.
-    void closingStopsTheLoads()
+    // Closed while its loads run, the window goes at once and cuts off what runs: a load waiting
+    // for a branch's answer ends without it (the relay still holds it), one waiting for the
+    // branch's shared attachment gives up, and no further branch is asked.
+    void closingCutsOffTheLoads()
     {
         WriteHostIniValues(Demo().iniPath, {{ZELConsts::ParallelBranchesKey, QStringLiteral("1")}});
         Connections c;
-        int before = 0;
-        auto form = showHeld(c, before);
-        // The history's and the cancellations' loads on their first branch, one at a time.
-        QTRY_COMPARE_WITH_TIMEOUT(relay_->connections(), before + 2, 60000);
+        auto form = setUpWindow(c);
+        // The branches' shared attachments are made while the answers pass.
+        UseBranchList(remote_);
+        form->BtHistoricoClick();
+        QVERIFY(!form->ui().historico->CS_Pedidos.isEmpty());
+        relay_->hold();
+        const int before = relay_->connections();
+        form->show();
+        // The history's load has sent its statement on the first branch, whose answer is held; the
+        // cancellations' load waits for that branch's attachment.
+        QTRY_VERIFY_WITH_TIMEOUT(relay_->holding(), 60000);
         QVERIFY(form->backgroundLoads().running(TFormAnalise::PageHistorico));
         QVERIFY(form->backgroundLoads().running(TFormAnalise::PageCancelamentos));
         form->reject();
         form.reset();
-        // The window did not wait for them: they cannot end while the server's answers are held.
-        QVERIFY(BackgroundLoads::runningLoads() >= 2);
+        // Ended with the gate still shut: nothing of the answer reached them.
+        QTRY_COMPARE_WITH_TIMEOUT(BackgroundLoads::runningLoads(), 0, 60000);
 
         relay_->open();
         BackgroundLoads::waitForEndedLoads();
         QCoreApplication::processEvents();
-        QCOMPARE(relay_->connections(), before + 2);
+        QCOMPARE(relay_->connections(), before);
     }
 
     // A page whose background load failed loads again on its click, with the error the Parts

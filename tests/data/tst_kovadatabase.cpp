@@ -1,5 +1,7 @@
+#include "data/BranchFanOut.h"
 #include "data/KeptAttachments.h"
 #include "data/KovaIBDatabase.h"
+#include "data/SharedAttachments.h"
 #include "platform/http/HttpClient.h"
 #include "platform/system/Dialogs.h"
 
@@ -7,6 +9,8 @@
 #include "support_webserver.h"
 
 #include <QtTest>
+
+#include <thread>
 
 using namespace crivex;
 using namespace crivex::test;
@@ -423,6 +427,62 @@ private slots:
         plain.setConnected(true);
         QVERIFY(connectionId(plain) != unkept);
         KeptAttachments::closeAll();
+    }
+
+    // Components given shared attachments take their database's one attachment when they connect
+    // and give it back when they disconnect: one user at a time (another thread's connect waits
+    // for it), a thread that holds it already gets one of its own instead of waiting for itself,
+    // and once cancelled what runs on it fails and nothing connects through it any more.
+    void sharedAttachmentsServeOneUserAtATime()
+    {
+        const auto connectionId = [](TKovaIBDatabase &connection) {
+            FbTransaction transaction(*connection.attachment());
+            ClientDataSet row;
+            fetchAll(transaction, QStringLiteral("select current_connection from rdb$database"), row);
+            transaction.commit();
+            row.first();
+            return row.fields(0).asLargeInt();
+        };
+        const auto shared = std::make_shared<SharedAttachments>();
+        TKovaIBDatabase first, second;
+        for (TKovaIBDatabase *c : {&first, &second}) {
+            pointAt(*c);
+            c->setSharedAttachments(shared);
+        }
+        first.setConnected(true);
+        const qint64 id = connectionId(first);
+
+        // Held here: this thread's second connect has one of its own.
+        second.setConnected(true);
+        QVERIFY(connectionId(second) != id);
+        second.setConnected(false);
+        QCOMPARE(shared->attachmentsMade(), 2);
+
+        // Another thread's connect has the same one, once it came back.
+        qint64 seenThere = 0;
+        std::thread there([&] {
+            second.setConnected(true);
+            seenThere = connectionId(second);
+            second.setConnected(false);
+        });
+        first.setConnected(false);
+        there.join();
+        QCOMPARE(seenThere, id);
+        QCOMPARE(shared->attachmentsMade(), 2);
+
+        first.setConnected(true);
+        QCOMPARE(connectionId(first), id);
+        shared->cancelRunning();
+        bool lost = false;
+        try {
+            connectionId(first);
+        } catch (const DatabaseError &e) {
+            lost = e.connectionLost();
+        }
+        QVERIFY(lost);
+        first.setConnected(false);
+        QVERIFY_THROWS_EXCEPTION(LoadStopped, second.setConnected(true));
+        QVERIFY(!second.Connected());
     }
 };
 
