@@ -19,6 +19,7 @@
 #include "analysis/pages/ClientPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "bench/BenchApplication.h"
+#include "bench/BenchCreditSql.h"
 #include "bench/BenchOrderListData.h"
 #include "bench/BenchReport.h"
 #include "bench/RawFirebird.h"
@@ -52,37 +53,6 @@ QString busiestClient(const OrderListData &d)
     transaction.commit();
     found.first();
     return found.fields(0).asString().remove(QRegularExpression(QStringLiteral("\\D")));
-}
-
-// The statement with each named date written as a literal, the longest names first so that no
-// name replaces the start of another.
-std::string withDates(QString sql, std::map<QString, QDate> dates)
-{
-    std::vector<std::pair<QString, QDate>> byLength(dates.begin(), dates.end());
-    std::sort(byLength.begin(), byLength.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
-    for (const auto &[name, date] : byLength)
-        sql.replace(u':' + name, QStringLiteral("date '%1'").arg(date.toString(Qt::ISODate)));
-    return sql.replace(QStringLiteral(":xcliente2"), QStringLiteral("?")).replace(QStringLiteral(":xcliente"), QStringLiteral("?")).toStdString();
-}
-
-std::map<QString, QDate> datesOf(const CreditStatement &s, const CreditDates &d)
-{
-    std::map<QString, QDate> dates;
-    for (const QString &n : s.references)
-        dates[n] = d.reference;
-    for (const QString &n : s.overdueSince)
-        dates[n] = d.overdueSince;
-    for (const QString &n : s.windowStarts)
-        dates[n] = d.windowStart;
-    return dates;
-}
-
-std::string withCentres(std::string sql, const CreditStatement &s, const QStringList &centres)
-{
-    QString text = QString::fromStdString(sql);
-    for (qsizetype i = s.chequeCentres.size() - 1; i >= 0; --i)
-        text.replace(u':' + s.chequeCentres[i], u'\'' + centres.value(i) + u'\'');
-    return text.toStdString();
 }
 
 std::vector<std::string> paths(const OrderListData &d)

@@ -4,12 +4,22 @@
 // the same five statements (attach, fetch every row reading every column, detach), the branches all
 // at once as the window asks them, and for reference one after another. Floor and subject
 // alternate; the peak memory of each is then measured in a fresh process of this program.
+// LoadOrderList also fills the column "Verificações", whose statements (the support database's
+// three, one per branch) run while the list's do: the fuller floor runs them raw beside the list's,
+// everything at once.
 
+#include "analysis/core/AnalysisSql.h"
+#include "analysis/credit/CreditThresholds.h"
+#include "analysis/credit/ExposureSql.h"
+#include "analysis/credit/PaymentBehaviour.h"
 #include "bench/BenchApplication.h"
+#include "bench/BenchCreditSql.h"
 #include "bench/BenchOrderListData.h"
 #include "bench/BenchPhases.h"
 #include "bench/BenchReport.h"
 #include "bench/RawFirebird.h"
+#include "data/KovaIBQuery.h"
+#include "data/Utils.h"
 #include "orders/OrderListSql.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/system/Errors.h"
@@ -29,10 +39,26 @@ constexpr int repetitions = 9;
 struct Floor {
     std::vector<std::string> branches;
     std::string statement;
+    std::string support;
+    std::vector<std::string> supportStatements; // the column's: centres, active branches, limits
+    std::string column;                         // the column's statement of each branch
 
     long long atOnce() const
     {
         return raw::AtOnce(branches, [&](const std::string &branch) { return raw::FetchFrom(branch, {statement}).rows; });
+    }
+    long long withColumn() const
+    {
+        // Each branch twice (its list, its column) and the support database, all at once.
+        std::vector<std::string> jobs{"S" + support};
+        for (const std::string &branch : branches)
+            jobs.insert(jobs.end(), {"L" + branch, "C" + branch});
+        return raw::AtOnce(jobs, [&](const std::string &job) {
+            const std::string path = job.substr(1);
+            if (job[0] == 'S')
+                return raw::FetchFrom(path, supportStatements).rows;
+            return raw::FetchFrom(path, {job[0] == 'L' ? statement : column}).rows;
+        });
     }
     long long oneAfterAnother() const
     {
@@ -55,6 +81,24 @@ int main(int argc, char **argv)
         for (const QString &branch : data.branches)
             floor.branches.push_back(branch.toStdString());
         floor.statement = OrderListStatement(OrderStatusFilter::Novos, std::nullopt).join(u'\n').toStdString();
+        floor.support = data.supportDatabase.toStdString();
+        floor.supportStatements = {ReturnedChequeCentresSql().toStdString(), ActiveBranchesSql().toStdString(),
+                                   SalesLimitsSql().toStdString()};
+        {
+            // The column's statement as the window binds it.
+            const QDate reference = ReadCachedCurrentDate().date();
+            const CreditThresholds thresholds = LoadCreditThresholds();
+            TKovaIBDatabase supportDb;
+            supportDb.setDatabaseName(data.supportDatabase);
+            supportDb.setParams(orderListCredentials());
+            PrivateConnection connection(supportDb);
+            connection.query().SQL().setText(ReturnedChequeCentresSql());
+            connection.query().Open();
+            const QStringList centres = ReturnedChequeCentres(connection.query());
+            const CreditStatement clients = ClientsFiguresSql(int(centres.size()));
+            const CreditDates dates{reference, OverdueSince(reference, thresholds), PaymentBehaviour::windowStart(reference)};
+            floor.column = withCentres(withDates(clients.sql, datesOf(clients, dates)), clients, centres);
+        }
 
         if (phase == "raw-loop") {
             // Attached to the main and the support database as the window is, so that both
@@ -74,6 +118,9 @@ int main(int argc, char **argv)
         const Way load{"LoadOrderList and the grid's first paint", [&] { return window.load(); }};
         AlternateAndPrint("LoadOrderList over 5 branches", repetitions,
                           {"raw fbclient loop, branches at once", [&] { return floor.atOnce(); }}, load, 1.3);
+        AlternateAndPrint("LoadOrderList against the list's and the column's statements", repetitions,
+                          {"raw fbclient loop, list and column statements at once", [&] { return floor.withColumn(); }},
+                          load, 1.3);
         AlternateAndPrint("LoadOrderList against a raw loop one branch after another", repetitions,
                           {"raw fbclient loop, one branch after another", [&] { return floor.oneAfterAnother(); }}, load);
         std::printf("list: %lld rows, %.1f MiB in the data set\n", window.load(),

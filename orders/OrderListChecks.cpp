@@ -4,6 +4,7 @@
 #include "data/Utils.h"
 #include "orders/UCrivex.h"
 #include "platform/system/Errors.h"
+#include "platform/system/EventPump.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,17 +27,51 @@ QLabel *MakeOrderChecksNote(QWidget *parent)
     return note;
 }
 
+std::future<ListCreditFigures> StartOrderChecks(TFormPrincipal &form)
+{
+    // Read here, on the window's thread: the settings (written on first use) and the components.
+    struct Source {
+        TIBDatabase support;
+        TIBDatabase main;
+        QDate reference = ReadCachedCurrentDate().date();
+        CreditThresholds thresholds = LoadCreditThresholds();
+    };
+    auto source = std::make_shared<Source>();
+    for (auto [copy, from] : {std::pair{&source->support, &form.DBSuporte}, std::pair{&source->main, &form.AIBZEL}}) {
+        copy->setLoginPrompt(false);
+        copy->setDatabaseName(from->DatabaseName());
+        copy->setParams(from->Params());
+    }
+    return std::async(std::launch::async, [source] {
+        return LoadListCreditFigures(source->support, source->main, source->reference, source->thresholds);
+    });
+}
+
+void DropOrderChecks(std::future<ListCreditFigures> &figures)
+{
+    if (!figures.valid())
+        return;
+    EventPump pump;
+    while (figures.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
+        pump.pump();
+}
+
 void FillOrderChecks(TFormPrincipal &form)
+{
+    FillOrderChecks(form, StartOrderChecks(form));
+}
+
+void FillOrderChecks(TFormPrincipal &form, std::future<ListCreditFigures> pending)
 {
     ClientDataSet &orders = form.CS_Pedidos;
     form.LVerificacoes->hide();
+    DropOrderChecks(pending);
     if (orders.isEmpty())
         return;
     const bool approvedList = form.CTipo->currentIndex() == ApprovedEntry;
     ListCreditFigures figures;
     try {
-        figures = LoadListCreditFigures(form.DBSuporte, form.AIBZEL, ReadCachedCurrentDate().date(),
-                                        LoadCreditThresholds());
+        figures = pending.get();
     } catch (const Error &e) {
         // The list stands as it is; only the column is missing.
         form.LVerificacoes->setText(QStringLiteral("Verificações não calculadas: ") + e.message());

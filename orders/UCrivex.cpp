@@ -21,6 +21,7 @@
 #include "orders/OrderListFilters.h"
 #include "orders/OrderListKeys.h"
 #include "orders/OrderListMerge.h"
+#include "orders/OrderListPanels.h"
 #include "orders/OrderListSql.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/EventPump.h"
@@ -113,46 +114,7 @@ void TFormPrincipal::buildControls()
     ShowOrderListColumns(*Grade, CS_Pedidos);
     Grade->installEventFilter(this);
 
-    // ---- caption bar with the legend and the progress bar -----------------------------------
-    PCaption = new QFrame(this);
-    PCaption->setObjectName(QStringLiteral("PCaption"));
-    PCaption->setFrameShape(QFrame::StyledPanel);
-    PCaption->setAutoFillBackground(true);
-    {
-        QPalette pal = PCaption->palette();
-        pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-        PCaption->setPalette(pal);
-    }
-    LObservacoes = new QLabel(QStringLiteral("OBSERVAÇÕES"), PCaption);
-    LObservacoes->setObjectName(QStringLiteral("LObservacoes"));
-    LVerificarCadastro = new QLabel(QStringLiteral("Verificar Cadastro"), PCaption);
-    LVerificarCadastro->setObjectName(QStringLiteral("LVerificarCadastro"));
-    {
-        QFont bold = LObservacoes->font();
-        bold.setBold(true);
-        LObservacoes->setFont(bold);
-        LVerificarCadastro->setFont(bold);
-        QPalette red = LVerificarCadastro->palette();
-        red.setColor(QPalette::WindowText, CheckRegistrationColour());
-        LVerificarCadastro->setPalette(red);
-    }
-    P1 = new QProgressBar(PCaption);
-    P1->setObjectName(QStringLiteral("P1"));
-    P1->setTextVisible(false);
-    P1->setMaximumHeight(14);
-    P1->setFixedWidth(260);
-    P1->setValue(0);
-    P1->hide();
-    auto *caption = new QHBoxLayout(PCaption);
-    caption->setContentsMargins(8, 3, 8, 3);
-    caption->addWidget(LObservacoes);
-    caption->addStretch(1);
-    caption->addWidget(P1);
-    caption->addSpacing(16);
-    LVerificacoes = MakeOrderChecksNote(PCaption);
-    caption->addWidget(LVerificacoes);
-    caption->addSpacing(16);
-    caption->addWidget(LVerificarCadastro);
+    BuildCaptionBar(*this);
 
     DBObs = new QTextEdit(this);
     DBObs->setObjectName(QStringLiteral("DBObs"));
@@ -197,25 +159,7 @@ void TFormPrincipal::buildControls()
     main->addWidget(DBObs);
     main->addLayout(bottom);
 
-    // ---- the wait panel, above everything, placed by hand ----------------------------------
-    PAguarde = new QFrame(this);
-    PAguarde->setObjectName(QStringLiteral("PAguarde"));
-    PAguarde->setFrameShape(QFrame::Panel);
-    PAguarde->setFrameShadow(QFrame::Raised);
-    PAguarde->setLineWidth(2);
-    PAguarde->setAutoFillBackground(true);
-    {
-        auto *text = new QLabel(QStringLiteral("Aguarde..."), PAguarde);
-        text->setAlignment(Qt::AlignCenter);
-        QFont big = text->font();
-        big.setBold(true);
-        big.setPointSizeF(big.pointSizeF() * 1.4);
-        text->setFont(big);
-        auto *box = new QVBoxLayout(PAguarde);
-        box->addWidget(text);
-    }
-    PAguarde->resize(220, 64);
-    PAguarde->hide();
+    BuildWaitPanel(*this);
 
     // ---- events, each through the guard -----------------------------------------------------
     connect(CCDs, &QComboBox::activated, this, GuardedSlot(this, [this] { CCDsClick(); }));
@@ -293,9 +237,12 @@ void TFormPrincipal::LoadOrderList()
                           return selection == AllBranches || selection == branch.name;
                       });
 
+    // The column's statements run while the list's do.
+    std::future<ListCreditFigures> checks = StartOrderChecks(*this);
     try {
         mergeOrders(branches, OrderListStatement(status, representative));
     } catch (...) {
+        DropOrderChecks(checks);
         // Nothing of a half-finished load is shown, the totals say what the grid holds, and
         // nothing tells the analyst that a load still runs.
         grandTotal_ = 0;
@@ -316,7 +263,7 @@ void TFormPrincipal::LoadOrderList()
     P1->hide();
     PAguarde->hide();
     // The list shows while the checks are counted; nothing opens an order before they are.
-    FillOrderChecks(*this);
+    FillOrderChecks(*this, std::move(checks));
     Grade->dataSetChanged();
     BtAnalisar->setEnabled(true);
     emit orderListLoaded();

@@ -7,27 +7,12 @@
 #include "data/BranchFanOut.h"
 #include "data/KovaIBDatabase.h"
 #include "data/KovaIBQuery.h"
+#include "data/Utils.h"
 #include "grid/TextUtils.h"
 
 namespace crivex {
 
 namespace {
-
-// A statement on the support database, on the load's own transaction; the rows stay in the query
-// until the next.
-void openOnSupport(TIBDatabase &supportDb, TKovaIBTransaction &transaction, TKovaIBQuery &query, const QString &sql)
-{
-    if (!transaction.Active()) {
-        transaction.setDefaultDatabase(&supportDb);
-        transaction.setActive(true);
-        query.setDatabase(&supportDb);
-        query.setTransaction(&transaction);
-    }
-    query.Close();
-    query.SQL().clear();
-    query.SQL().add(sql);
-    query.Open();
-}
 
 std::optional<QDate> dateOf(const Field &field)
 {
@@ -94,7 +79,7 @@ std::optional<int> ListCreditFigures::failingChecks(const QString &document, dou
     return FailingChecks(figuresOf(document, orderTotal, branchDb, orderApproved), thresholds, reference);
 }
 
-ListCreditFigures LoadListCreditFigures(TIBDatabase &supportDb, const TIBDatabase &mainDb, const QDate &reference,
+ListCreditFigures LoadListCreditFigures(const TIBDatabase &supportDb, const TIBDatabase &mainDb, const QDate &reference,
                                         const CreditThresholds &thresholds)
 {
     ListCreditFigures figures;
@@ -103,13 +88,20 @@ ListCreditFigures LoadListCreditFigures(TIBDatabase &supportDb, const TIBDatabas
     QStringList centres;
     std::vector<BranchTarget> branches;
     {
-        TKovaIBTransaction transaction;
-        TKovaIBQuery query;
-        openOnSupport(supportDb, transaction, query, ReturnedChequeCentresSql());
+        PrivateConnection support(supportDb);
+        TKovaIBQuery &query = support.query();
+        // No box from this thread: the web server's error page is the load's error, for the note.
+        query.setServerFailures(TZELAppDataSet::ServerFailures::Raised);
+        const auto open = [&](const QString &sql) {
+            query.Close();
+            query.SQL().setText(sql);
+            query.Open();
+        };
+        open(ReturnedChequeCentresSql());
         centres = ReturnedChequeCentres(query);
-        openOnSupport(supportDb, transaction, query, ActiveBranchesSql());
+        open(ActiveBranchesSql());
         branches = BranchTargets(query, QStringLiteral("NOME"), QStringLiteral("DB"));
-        openOnSupport(supportDb, transaction, query, SalesLimitsSql());
+        open(SalesLimitsSql());
         for (query.first(); !query.eof(); query.next())
             figures.limits.insert(query.fields(0).asString(), query.fields(1).asFloat());
     }

@@ -42,8 +42,10 @@ struct ListCreditFigures {
 
 // Every active branch of the support database's register at once (RunOnBranches, the main
 // database's credentials); a branch that fails is named in unreachable and the others still
-// count. The reference date counts overdue as the analysis window does.
-ListCreditFigures LoadListCreditFigures(TIBDatabase &supportDb, const TIBDatabase &mainDb, const QDate &reference,
+// count. The reference date counts overdue as the analysis window does. The support database is
+// read on a private connection and both components only read, so that it may run on a thread
+// of its own with copies of the window's.
+ListCreditFigures LoadListCreditFigures(const TIBDatabase &supportDb, const TIBDatabase &mainDb, const QDate &reference,
                                         const CreditThresholds &thresholds);
 
 } // namespace crivex
