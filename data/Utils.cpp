@@ -150,7 +150,7 @@ void RunNamed(const QString &what, const std::function<void()> &work)
     } catch (const DatabaseError &e) {
         throw DatabaseError(lead + e.message(), e.code(), e.sqlState(), e.statement(), e.connectionLost());
     } catch (const HttpError &e) {
-        throw HttpError(lead + e.message(), e.status());
+        throw HttpError(lead + e.message(), e.status(), e.requestSent());
     } catch (const DataSetError &e) {
         // A web answer that brought no rows (an error page, a body that is no packet).
         throw DataSetError(lead + e.message());

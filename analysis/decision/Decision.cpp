@@ -79,6 +79,21 @@ bool refusalRemovesOrder()
     return remove && remove->toString() == ZELConsts::Yes;
 }
 
+// The block may have run: the connection went down, or the web exchange failed, after the
+// request was on its way.
+bool answerLost(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &e) {
+        return e.connectionLost();
+    } catch (const HttpError &e) {
+        return e.requestSent();
+    } catch (...) {
+        return false;
+    }
+}
+
 KeyOutcome outcomeOf(TKovaIBQuery &row)
 {
     KeyOutcome outcome;
@@ -172,17 +187,19 @@ KeyOutcome WriteDecision(const BranchAccess &access, const TIBDatabase &credenti
                          const QString &branchName, Decision decision, const QString &keyStatus, const QString &text)
 {
     KeyOutcome outcome;
+    bool sent = false;
     try {
         access.connectBranch(key.branchDb, credentials, branchName);
         const QString user = ParamListValue(access.DB1.Params(), QStringLiteral("user_name"));
         const DecisionBlock block = DecisionWriteBlock(key.order, decision, keyStatus, user, text,
                                                        decision == Decision::NaoApto && refusalRemovesOrder());
+        sent = true;
         OpenWriteBlock(access, block.inputs, block.returns, block.body);
         outcome = outcomeOf(access.Qry_Geral);
         outcome.user = user;
     } catch (...) {
         outcome = KeyOutcome{};
-        outcome.result = KeyResult::Failed;
+        outcome.result = sent && answerLost(std::current_exception()) ? KeyResult::Unanswered : KeyResult::Failed;
         outcome.failure = ErrorText(std::current_exception());
     }
     return outcome;

@@ -42,6 +42,8 @@ enum class KeyResult {
     Changed,        // another analysis changed it since it joined this one: nothing written
     Gone,           // the branch no longer has the order: nothing written
     Busy,           // another analysis is writing it at this moment: nothing written
+    Unanswered,     // the write went to the branch and its answer was lost on the way: it may
+                    // have been written or not (a retry finds out)
     Failed,         // the branch could not be reached or refused the write: nothing written
 };
 struct KeyOutcome {
@@ -49,7 +51,7 @@ struct KeyOutcome {
     // Changed, AlreadyWritten: the order's status and authorisation text as the branch holds them.
     QString status;
     QString authorisation;
-    // Failed: why, as the analyst reads it.
+    // Failed, Unanswered: why, as the analyst reads it.
     QString failure;
     // The user the decision was written as.
     QString user;
@@ -76,8 +78,9 @@ DecisionBlock DecisionWriteBlock(qint32 order, Decision decision, const QString 
 // keyStatus, the status the order had when it joined the analysis, writes the handheld header,
 // the order header and runs the branch's procedure. credentials gives the branch connection its
 // parameter list; the user is its "user_name". Never throws: a branch that cannot be reached, a
-// refused write or an answer that is not the block's row is a Failed outcome, a lock held by
-// another writer a Busy one (never an error for the application's deadlock rule).
+// refused write or an answer that is not the block's row is a Failed outcome, a connection lost
+// once the block was on its way an Unanswered one, a lock held by another writer a Busy one
+// (never an error for the application's deadlock rule).
 KeyOutcome WriteDecision(const BranchAccess &access, const TIBDatabase &credentials, const OrderKeyParts &key,
                          const QString &branchName, Decision decision, const QString &keyStatus, const QString &text);
 

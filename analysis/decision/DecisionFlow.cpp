@@ -47,6 +47,10 @@ QString outcomeText(const KeyOutcome &outcome)
         return QStringLiteral("não existe mais na filial. Nada foi gravado nesse pedido.");
     case KeyResult::Busy:
         return QStringLiteral("outra análise está gravando esse pedido neste momento. Nada foi gravado nesse pedido.");
+    case KeyResult::Unanswered:
+        return QStringLiteral("sem resposta da filial depois de enviada a gravação: pode ter sido gravado ou não; ao "
+                              "tentar de novo, o que já estiver gravado é reconhecido. %1")
+            .arg(outcome.failure.simplified());
     case KeyResult::Failed:
         // One line per order, however many lines the branch's message has.
         return QStringLiteral("não gravado: %1").arg(outcome.failure.simplified());

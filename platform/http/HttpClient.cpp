@@ -249,13 +249,16 @@ QByteArray HttpClient::post(const QString &url, const QByteArray &body, const QB
     lastStatus_ = int(status);
 
     if (result != CURLE_OK) {
+        long requestBytes = 0;
+        curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+        const bool sent = requestBytes > 0;
         if (result == CURLE_OPERATION_TIMEDOUT)
-            throw HttpError(QStringLiteral("O servidor %1 não respondeu a tempo.").arg(displayUrl(url)), lastStatus_);
+            throw HttpError(QStringLiteral("O servidor %1 não respondeu a tempo.").arg(displayUrl(url)), lastStatus_, sent);
         if (result == CURLE_PEER_FAILED_VERIFICATION)
             throw HttpError(QStringLiteral("Não foi possível comunicar com o servidor %1 com segurança: %2.")
                                 .arg(displayUrl(url), certificateReason(curl, url, caFile_)), lastStatus_);
         throw HttpError(QStringLiteral("Não foi possível comunicar com o servidor %1: %2.")
-                            .arg(displayUrl(url), failureReason(result, errorText)), lastStatus_);
+                            .arg(displayUrl(url), failureReason(result, errorText)), lastStatus_, sent);
     }
     if (status == 407)
         throw HttpError(QStringLiteral("O proxy recusou a requisição para %1 (HTTP 407: autenticação exigida).")

@@ -39,11 +39,16 @@ private:
 
 class HttpError : public Error {
 public:
-    explicit HttpError(const QString &message, int status = 0) : Error(message), status_(status) {}
+    explicit HttpError(const QString &message, int status = 0, bool requestSent = false)
+        : Error(message), status_(status), requestSent_(requestSent) {}
     int status() const noexcept { return status_; }
+    // The exchange failed after the request had gone out (the server may have acted on it) and
+    // before a whole answer came back.
+    bool requestSent() const noexcept { return requestSent_; }
 
 private:
     int status_;
+    bool requestSent_;
 };
 
 class DataSetError : public Error {

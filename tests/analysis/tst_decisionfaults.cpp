@@ -163,6 +163,12 @@ void TestDecisionFaults::webAnswersGoWrong_data()
     QTest::addColumn<bool>("firstWritten"); // the first key's order holds the decision after the first try
     QTest::newRow("the way works; a text that looks like SQL")
         << WebFault::None << "d'Ávila'; END; -- :XPEDIDO\r\nsegunda linha" << QStringList() << QStringList() << true;
+    QTest::newRow("zel-webserver killed after the first key's commit")
+        << WebFault::KilledAfterTheCommit << "liberado"
+        // The second key's request reaches the link, which then finds no server: it cannot know either.
+        << QStringList{"sem resposta da filial depois de enviada a gravação: pode ter sido gravado ou não",
+                       "sem resposta da filial depois de enviada a gravação: pode ter sido gravado ou não"}
+        << QStringList{"já estava gravado com esta decisão por SYSDBA", "gravado."} << true;
 }
 
 // A group in both branches approved the web way, each key one block whose outcome comes back as a
@@ -212,6 +218,10 @@ void TestDecisionFaults::webAnswersGoWrong()
     }
     const bool complete = form->Decide(Decision::Apto, text, true);
     beside.reset();
+    // Reaped before anything reads the databases: Firebird takes a killed process that is not
+    // reaped yet for a live owner of the locks it held, and waits for it for ever.
+    if (fault == WebFault::KilledAfterTheCommit)
+        QCOMPARE(web.server->stop(), -1);
     QCOMPARE(complete, first.isEmpty());
     QCOMPARE(stateOf(0, order).status, firstWritten ? QStringLiteral("APTO") : QStringLiteral("ANALISE"));
     QCOMPARE(stateOf(1, order).status, first.isEmpty() ? QStringLiteral("APTO") : QStringLiteral("ANALISE"));
@@ -230,10 +240,8 @@ void TestDecisionFaults::webAnswersGoWrong()
     QCOMPARE(notesIn(memoLines(*form), order), 0);
 
     web.relay->setDamage({});
-    if (fault == WebFault::KilledAfterTheCommit) {
-        QVERIFY(!web.server->running() || web.server->stop() < 0);
+    if (fault == WebFault::KilledAfterTheCommit)
         web.start();
-    }
     dialogs.clearShown();
     QVERIFY(form->Decide(Decision::Apto, text, true));
     for (int branch : {0, 1}) {
