@@ -1,6 +1,7 @@
 #include "orders/OrderListChecks.h"
 
 #include "analysis/credit/ListChecks.h"
+#include "controls/ElidedLabel.h"
 #include "data/Utils.h"
 #include "orders/UCrivex.h"
 #include "platform/system/Errors.h"
@@ -20,7 +21,8 @@ constexpr int ApprovedEntry = 2;
 
 QLabel *MakeOrderChecksNote(QWidget *parent)
 {
-    auto *note = new QLabel(parent);
+    // A branch's error may be long: cut to the bar's room, whole in the tooltip.
+    auto *note = new ElidedLabel(parent);
     note->setObjectName(QStringLiteral("LVerificacoes"));
     note->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     note->hide();

@@ -14,6 +14,20 @@
 
 namespace crivex {
 
+namespace {
+
+// A combo box as wide as `wide` characters where the row has room, and down to `narrow` on a
+// narrow screen (its text cut), so that the filters' row never widens the window.
+void sizeCombo(QComboBox &combo, int wide, int narrow)
+{
+    combo.setMinimumContentsLength(wide);
+    combo.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The box's width grows by one wide letter per character of its length.
+    combo.setMinimumWidth(combo.minimumSizeHint().width() - (wide - narrow) * combo.fontMetrics().horizontalAdvance(u'X'));
+}
+
+} // namespace
+
 void BuildOrderListFilters(TFormPrincipal &form)
 {
     form.CTipo = new QComboBox(&form);
@@ -23,16 +37,14 @@ void BuildOrderListFilters(TFormPrincipal &form)
 
     form.CCDs = new QComboBox(&form);
     form.CCDs->setObjectName(QStringLiteral("CCDs"));
-    form.CCDs->setMinimumContentsLength(14);
-    form.CCDs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    sizeCombo(*form.CCDs, 14, 10);
 
     form.CAgrupado = new QCheckBox(QStringLiteral("Motrar todos os CD's"), &form);
     form.CAgrupado->setObjectName(QStringLiteral("CAgrupado"));
 
     form.CRepresentantes = new QComboBox(&form);
     form.CRepresentantes->setObjectName(QStringLiteral("CRepresentantes"));
-    form.CRepresentantes->setMinimumContentsLength(26);
-    form.CRepresentantes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    sizeCombo(*form.CRepresentantes, 26, 12);
 }
 
 void LocateBranch(ClientDataSet &branches, const QString &name)

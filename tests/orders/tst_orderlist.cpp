@@ -105,6 +105,8 @@ private slots:
     void quickSearchMovesTheCurrentRow();
     void gridColoursOfTheDemoSituations();
     void longConnectionStringIsKeptWhole();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
 
 private:
     std::unique_ptr<TFormPrincipal> startedForm();
@@ -604,6 +606,53 @@ void TestOrderList::longConnectionStringIsKeptWhole()
     const Field &db = form->CS_Pedidos.fieldByName(QStringLiteral("DB"));
     for (form->CS_Pedidos.first(); !form->CS_Pedidos.eof(); form->CS_Pedidos.next())
         QCOMPARE(db.asString(), longPath);
+}
+
+void TestOrderList::fitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1024x700") << QSize(1024, 700);
+}
+
+// The list takes the screen's size whatever its data and messages hold (a branch or a
+// representative with a long name, a long error about the checks column, the progress bar
+// shown), and everything the analyst works with stays whole and in sight.
+void TestOrderList::fitsTheScreen()
+{
+    QFETCH(QSize, screen);
+    auto form = startedForm();
+    const QString longName = QStringLiteral("REPRESENTANTE ") + QString(60, u'W');
+    form->CRepresentantes->addItem(longName);
+    form->CRepresentantes->setCurrentIndex(form->CRepresentantes->count() - 1);
+    form->CCDs->addItem(QStringLiteral("CD ") + QString(50, u'W'));
+    form->CCDs->setCurrentIndex(form->CCDs->count() - 1);
+    form->LVerificacoes->setText(QStringLiteral("Verificações não calculadas: ") + QString(600, u'x'));
+    form->LVerificacoes->show();
+    form->P1->show();
+    form->resize(screen);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QVERIFY2(form->minimumSizeHint().width() <= screen.width() && form->minimumSizeHint().height() <= screen.height(),
+             qPrintable(QStringLiteral("needs %1x%2").arg(form->minimumSizeHint().width()).arg(form->minimumSizeHint().height())));
+    QCOMPARE(form->size(), screen);
+    const auto inside = [&form](QWidget *widget) {
+        return widget->isVisible() && form->rect().contains(QRect(widget->mapTo(form.get(), QPoint(0, 0)), widget->size()));
+    };
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{form->BtConsultar, form->BtCampos, form->BtAnalisar})
+        QVERIFY2(inside(button) && button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    for (QWidget *control : std::initializer_list<QWidget *>{form->CTipo, form->CCDs, form->CAgrupado, form->CRepresentantes,
+                                                             form->cCampos, form->eValor, form->DBObs, form->Grade})
+        QVERIFY2(inside(control), qPrintable(control->objectName()));
+    QVERIFY(form->CAgrupado->width() >= form->CAgrupado->sizeHint().width());
+    for (QLabel *label : {form->LTotal, form->LVerificarCadastro, form->LObservacoes})
+        QVERIFY2(inside(label) && label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                 qPrintable(label->text()));
+    QVERIFY(inside(form->LVerificacoes));
+    QCOMPARE(form->LVerificacoes->toolTip().isEmpty() ? form->LVerificacoes->text() : form->LVerificacoes->toolTip(),
+             form->LVerificacoes->text());
+    QVERIFY(form->Grade->height() >= 10 * form->Grade->verticalHeader()->defaultSectionSize());
 }
 
 QTEST_MAIN(TestOrderList)
