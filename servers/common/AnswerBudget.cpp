@@ -43,6 +43,15 @@ bool AnswerBudget::Hold::take(quint64 reserved)
 
 bool AnswerBudget::Hold::resize(quint64 bytes)
 {
+    if (tryResize(bytes))
+        return true;
+    if (budget_.makeRoom_)
+        budget_.makeRoom_(roundedUp(bytes) - reserved_);
+    return tryResize(bytes);
+}
+
+bool AnswerBudget::Hold::tryResize(quint64 bytes)
+{
     if (bytes <= reserved_) {
         bytes_ = bytes;
         if (reserved_ - roundedUp(bytes) >= step) {
@@ -51,13 +60,8 @@ bool AnswerBudget::Hold::resize(quint64 bytes)
         }
         return true;
     }
-    const quint64 wanted = roundedUp(bytes);
-    if (!take(wanted)) {
-        if (budget_.makeRoom_)
-            budget_.makeRoom_(wanted - reserved_);
-        if (!take(wanted))
-            return false;
-    }
+    if (!take(roundedUp(bytes)))
+        return false;
     bytes_ = bytes;
     return true;
 }

@@ -10,10 +10,11 @@ namespace crivex::servers {
 
 // One budget for the answers a service holds in memory, across all its connections: the rows a
 // statement is fetching, the answer made of them and every answer waiting for its client to take
-// it. Each answer holds its share through a Hold, grown as the answer grows and given back when
+// it, and the request bodies being received and handled. Each answer holds its share through a Hold, grown as the answer grows and given back when
 // it has been sent or its connection is gone. When a Hold finds no room the service is asked to
 // make some (it closes the connections whose clients do not take answers larger than their fair
-// share, longest without progress first); what still does not fit is refused, never held.
+// share, or are still sending a body, longest without progress first); what still does not fit
+// is refused, never held.
 class AnswerBudget {
 public:
     class Hold {
@@ -23,8 +24,11 @@ public:
         Hold &operator=(const Hold &) = delete;
 
         // Holds `bytes` in all (more or fewer than before); false, holding what it held, when the
-        // budget has no room for them even after the service made room. One thread at a time.
+        // budget has no room for them even after the service made room. One thread at a time,
+        // never the service's I/O thread.
         bool resize(quint64 bytes);
+        // The same without asking the service to make room.
+        bool tryResize(quint64 bytes);
         // Holds `bytes` whatever the budget says: for what is in memory already.
         void force(quint64 bytes);
         quint64 bytes() const { return bytes_; }

@@ -103,6 +103,7 @@ public:
     {
         const auto &request = parser_->get();
         logAnswer(reply.status, reply.outcome, true);
+        bodyHold_.reset(); // the handler is done with the body
         answerHold_ = std::move(reply.hold);
         send(reply.status, reply.contentType, std::move(reply.body), request.keep_alive() && !context_.stopping(),
              request.version());
@@ -118,6 +119,9 @@ public:
     {
         state_ = State::Closing;
         leaveBooks();
+        // Given back now, for a body being received: what it held goes with the closed socket's
+        // last handlers (an answer's share goes when its write has ended).
+        bodyHold_.reset();
         beast::error_code ignored;
         lowest().socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         lowest().close();
@@ -189,6 +193,7 @@ private:
         state_ = State::Reading;
         method_ = "-";
         path_ = "-";
+        bodyHold_.reset();
         parser_.emplace();
         parser_->header_limit(headLimit);
         parser_->body_limit(std::uint64_t(context_.options.maxRequestBytes));
@@ -224,6 +229,10 @@ private:
             return reject(415, QStringLiteral("Este tipo de corpo de requisição não é aceito."));
         if (!parser_->content_length() && !parser_->chunked() && carriesBody(request.method()))
             return reject(411, QStringLiteral("Requisição sem Content-Length: informe o tamanho do corpo."));
+        if (!holdBody())
+            return reject(503,
+                          QStringLiteral("O servidor está com requisições demais na memória agora; tente de novo em instantes."),
+                          "memoria-cheia");
         // The body keeps the request's own deadline (set again, never moved on).
         lowest().expires_at(requestDeadline());
         if (beast::iequals(request[http::field::expect], "100-continue")) {
@@ -237,6 +246,26 @@ private:
             return;
         }
         readBody();
+    }
+
+    // The body's share of the service's budget, taken before it is read: what its length says
+    // (a chunked body may grow to the size limit). Without room, the connections that hold most
+    // for longest are closed; false when that was not enough.
+    bool holdBody()
+    {
+        const std::uint64_t limit = std::uint64_t(context_.options.maxRequestBytes);
+        const std::uint64_t bytes = parser_->chunked() ? limit : std::min(limit, parser_->content_length().value_or(0));
+        if (bytes == 0)
+            return true;
+        bodyHold_ = context_.budget.hold();
+        bodySince_ = Clock::now();
+        if (bodyHold_->tryResize(bytes))
+            return true;
+        context_.makeRoom(bytes);
+        if (bodyHold_->tryResize(bytes))
+            return true;
+        bodyHold_.reset();
+        return false;
     }
 
     void readBody()
@@ -285,9 +314,10 @@ private:
         close();
     }
 
-    void reject(int status, const QString &message)
+    void reject(int status, const QString &message, const QByteArray &outcome = "recusada")
     {
-        logAnswer(status, "recusada", false);
+        bodyHold_.reset();
+        logAnswer(status, outcome, false);
         const unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
         send(status, plainText, message.toUtf8(), false, version);
     }

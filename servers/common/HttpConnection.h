@@ -45,6 +45,10 @@ struct ConnectionContext {
     std::function<void(const QByteArray &line)> log;
     ConnectionBooks &books;
     AnswerBudget &budget;
+    // Closes what it can to make room for `needed` more bytes in the budget (see AnswerBudget):
+    // a closed connection's share for a body is given back at once, for an answer once its write
+    // has ended.
+    std::function<void(quint64 needed)> makeRoom;
 };
 
 // One client connection, driven by the service's event loop: no thread waits for its bytes.
@@ -87,6 +91,10 @@ public:
     bool writingAnswer() const { return state_ == State::Writing && answerHold_ && answerHold_->bytes() > 0; }
     quint64 answerBytes() const { return answerHold_ ? answerHold_->bytes() : 0; }
     Clock::time_point lastProgress() const { return lastProgress_; }
+    // Receiving a request's body: how much of the budget it holds for it, and since when.
+    bool receivingBody() const { return state_ == State::Reading && bodyBytes() > 0; }
+    quint64 bodyBytes() const { return bodyHold_ ? bodyHold_->bytes() : 0; }
+    Clock::time_point bodySince() const { return bodySince_; }
 
 protected:
     enum class State { Reading, Handling, Writing, Closing };
@@ -105,6 +113,9 @@ protected:
     Clock::time_point handledSince_;
     Clock::time_point lastProgress_;
     std::shared_ptr<AnswerBudget::Hold> answerHold_;
+    // The request body's share of the budget, from its head until its answer.
+    std::shared_ptr<AnswerBudget::Hold> bodyHold_;
+    Clock::time_point bodySince_;
     State state_ = State::Reading;
     bool counted_ = true;
     bool handedOver_ = false; // another object serves the connection now

@@ -100,7 +100,8 @@ struct HttpService::Impl final : ConnectionBooks {
                   [this](std::shared_ptr<HttpConnection> connection, HttpRequest request) {
                       dispatch(std::move(connection), std::move(request));
                   },
-                  [this](const QByteArray &line) { writeLog(line); }, *this, budget},
+                  [this](const QByteArray &line) { writeLog(line); }, *this, budget,
+                  [this](quint64 needed) { makeRoom(needed); }},
           mainLane(settings.threads),
           ownLane(settings.ownThreads ? std::make_unique<Lane>(settings.threads) : nullptr)
     {
@@ -121,22 +122,26 @@ struct HttpService::Impl final : ConnectionBooks {
         closed.wait_for(std::chrono::seconds(2));
     }
 
-    // Answers larger than their fair share whose clients do not take them, the longest without
-    // progress first, are closed until the needed bytes fit.
+    // Answers larger than their fair share whose clients do not take them, and bodies still
+    // being sent, the longest without progress first (a body counts from its head), are closed
+    // until the needed bytes fit.
     void makeRoom(quint64 needed)
     {
         const quint64 share = budget.capacity() / quint64(std::max(1, budget.holders()));
-        std::vector<HttpConnection *> stalled;
-        for (const auto &entry : open)
-            if (entry.first->writingAnswer() && entry.first->answerBytes() > share)
-                stalled.push_back(entry.first);
-        std::sort(stalled.begin(), stalled.end(),
-                  [](const HttpConnection *a, const HttpConnection *b) { return a->lastProgress() < b->lastProgress(); });
+        std::vector<std::pair<HttpConnection::Clock::time_point, HttpConnection *>> stalled;
+        for (const auto &entry : open) {
+            HttpConnection *connection = entry.first;
+            if (connection->writingAnswer() && connection->answerBytes() > share)
+                stalled.emplace_back(connection->lastProgress(), connection);
+            else if (connection->receivingBody())
+                stalled.emplace_back(connection->bodySince(), connection);
+        }
+        std::sort(stalled.begin(), stalled.end());
         quint64 freed = 0;
-        for (HttpConnection *connection : stalled) {
+        for (const auto &[since, connection] : stalled) {
             if (budget.used() + needed <= budget.capacity() + freed)
                 break;
-            freed += connection->answerBytes();
+            freed += connection->answerBytes(); // a body's share is given back at once
             connection->evict();
         }
     }

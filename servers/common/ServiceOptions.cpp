@@ -37,9 +37,11 @@ void addServiceOptions(OptionParser &parser, int defaultPort, qint64 defaultMaxR
                      QStringLiteral("conexões abertas ao mesmo tempo por endereço de cliente, com a mesma regra"),
                      QStringLiteral("64"));
     parser.addOption(QStringLiteral("answer-budget-mb"), QStringLiteral("N"),
-                     QStringLiteral("memória para as respostas, somando todas as conexões, em MiB; quando acaba, as "
-                                    "conexões cujos clientes não leem respostas maiores que a sua parte são fechadas, "
-                                    "e uma resposta que ainda não cabe é recusada com a página de erro"),
+                     QStringLiteral("memória para as respostas e os corpos das requisições, somando todas as "
+                                    "conexões, em MiB; quando acaba, as conexões cujos clientes não leem respostas "
+                                    "maiores que a sua parte ou ainda enviam um corpo são fechadas (as paradas há mais "
+                                    "tempo primeiro), e uma resposta que ainda não cabe é recusada com a página de "
+                                    "erro, um corpo com 503"),
                      QStringLiteral("256"));
     parser.addOption(QStringLiteral("tls-cert"), QStringLiteral("ARQUIVO"),
                      QStringLiteral("certificado do serviço (PEM, com a cadeia); com --tls-key o serviço só fala "

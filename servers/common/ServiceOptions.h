@@ -25,7 +25,7 @@ struct ServiceOptions {
     int ioTimeoutSeconds = 30;      // for the client to take an answer
     int maxConnections = 1000;      // open at once, in all
     int maxConnectionsPerClient = 64; // open at once from one client address
-    qint64 answerBudgetBytes = qint64(256) << 20; // answers held in memory, all connections together
+    qint64 answerBudgetBytes = qint64(256) << 20; // answers and request bodies in memory, all connections together
     QString tlsCertificate; // PEM certificate chain; with tlsKey, the service speaks TLS only
     QString tlsKey;         // PEM private key
     // Requests whose path this accepts run on a pool of --threads threads of their own, so that

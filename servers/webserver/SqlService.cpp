@@ -110,7 +110,7 @@ SqlService::SqlService(const WebServerOptions &options, QHash<QString, QString> 
       watch_(std::chrono::seconds(options.statementSeconds))
 {
     if (!options.usersFile.isEmpty())
-        users_ = std::make_unique<UsersFile>(options.usersFile);
+        users_ = std::make_unique<UsersFile>(options.usersFile, options.passwordChecks);
 }
 
 QString SqlService::target(const QString &database) const

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include <sodium.h>
 
 #include <termios.h>
@@ -111,7 +113,7 @@ QByteArray hashPassword(const QString &password)
     return QByteArray(hash);
 }
 
-UsersFile::UsersFile(QString path) : path_(std::move(path))
+UsersFile::UsersFile(QString path, int checksAtOnce) : path_(std::move(path)), checks_(std::max(1, checksAtOnce))
 {
     initSodium();
     // What an unknown name is checked against: the hash of a password nobody knows.
@@ -152,11 +154,10 @@ std::optional<WebUser> UsersFile::verify(const QString &user, const QString &pas
             found = it->second;
     }
     const QByteArray bytes = password.toUtf8();
-    if (!found) {
-        verifyHash(dummyHash_, bytes);
-        return std::nullopt;
-    }
-    if (!verifyHash(found->hash, bytes))
+    checks_.acquire();
+    const bool right = verifyHash(found ? found->hash : dummyHash_, bytes);
+    checks_.release();
+    if (!found || !right)
         return std::nullopt;
     return found;
 }

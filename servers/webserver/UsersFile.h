@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 
 namespace crivex::servers {
 
@@ -25,7 +26,9 @@ struct WebUser {
 // changes (a damaged new version keeps the old list and says so on stderr).
 class UsersFile {
 public:
-    explicit UsersFile(QString path); // an Error in Portuguese when it cannot be read or is damaged
+    // An Error in Portuguese when it cannot be read or is damaged. At most `checksAtOnce`
+    // verifications run at once (each holds 19 MiB); further calls wait their turn.
+    UsersFile(QString path, int checksAtOnce);
 
     // The user when the password is theirs. Every call costs one Argon2id verification, for an
     // unknown or malformed name too (against a hash of no one's password), so the time of an
@@ -43,6 +46,7 @@ private:
     QDateTime modified_;
     qint64 size_ = -1;
     QByteArray dummyHash_;
+    std::counting_semaphore<> checks_;
 };
 
 // The name Firebird attaches under for a user name sent unquoted (upper case), or empty when it

@@ -99,6 +99,11 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
                                     "grava. SYSDBA, RDB$ADMIN, o dono do banco e quem tem o papel RDB$ADMIN são "
                                     "recusados, salvo marcados como admin no arquivo. Obrigatório para bancos do "
                                     "motor embutido (ou --no-auth); num servidor Firebird vale a autenticação dele"));
+    parser.addOption(QStringLiteral("password-checks"), QStringLiteral("N"),
+                     QStringLiteral("senhas conferidas ao mesmo tempo, no máximo; cada conferência (Argon2id) usa "
+                                    "19 MiB, e as outras esperam a vez: uma enxurrada de logins não passa de N vezes "
+                                    "19 MiB de memória"),
+                     QStringLiteral("4"));
     parser.addOption(QStringLiteral("add-user"), QStringLiteral("NOME"),
                      QStringLiteral("em vez de servir, acrescenta (ou troca) o usuário no arquivo de --users, pedindo a "
                                     "senha duas vezes (duas linhas da entrada quando ela não é um terminal)"));
@@ -146,6 +151,7 @@ WebServerCommandLine parseWebServerCommandLine(const QStringList &arguments)
     options.maxAnswerMb = int(parser.integer(QStringLiteral("max-answer-mb"), 1, 4096));
     options.maxAttachments = int(parser.integer(QStringLiteral("max-attachments"), 1, 100000));
     options.maxUsers = int(parser.integer(QStringLiteral("max-users"), 1, 100000));
+    options.passwordChecks = int(parser.integer(QStringLiteral("password-checks"), 1, 256));
     options.memoStorage = parser.value(QStringLiteral("memo-storage"));
     options.memoLimits = readMemoLimits(parser);
     if (parser.isSet(QStringLiteral("memo-storage")) && options.memoStorage.isEmpty())

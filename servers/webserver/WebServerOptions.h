@@ -22,6 +22,7 @@ struct WebServerOptions {
     QString memoStorage;        // when set, the memo service's paths are served too, from this folder
     MemoLimits memoLimits;      // what that folder takes
     QString usersFile;          // the logins checked by the server itself on the embedded engine
+    int passwordChecks = 4;     // password checks (Argon2id, 19 MiB each) running at once at most
     bool noAuth = false;        // the embedded engine without a users file: any password passes
     QString addUser;            // instead of serving: add this user to the users file and end
     bool addUserAdmin = false;  // the added user may use an administrator's name or rights

@@ -28,6 +28,8 @@ enum class Attack {
     UnreadAnswers,          // 40 large answers asked for and never read
     WideRowsUnderACap,      // 8 answers of wide rows past a small answer cap
     ManyFormFields,         // 8 form bodies of hundreds of thousands of fields
+    ManyLogins,             // 64 logins of unknown names at once on 32 threads
+    UnfinishedBodies,       // 30 bodies of 8 MB, all but their last byte sent
 };
 
 const char *const endlessBlock =
@@ -133,6 +135,11 @@ private slots:
             << int(Attack::WideRowsUnderACap) << QStringList{"--max-answer-mb", "8"} << 160;
         QTest::newRow("8 bodies of 400 000 fields") << int(Attack::ManyFormFields) << QStringList{"--max-request-kb", "4096"}
                                                     << 128;
+        // Each password check holds 19 MiB: 32 at once would hold 608.
+        QTest::newRow("64 logins at once on 32 threads") << int(Attack::ManyLogins) << QStringList{"--threads", "32"} << 128;
+        // 240 MB of bodies asked for under a budget of 64.
+        QTest::newRow("30 unfinished bodies of 8 MB")
+            << int(Attack::UnfinishedBodies) << QStringList{"--max-request-kb", "8192", "--answer-budget-mb", "64"} << 128;
     }
     void attacks()
     {
@@ -217,6 +224,28 @@ private slots:
                 QCOMPARE(log.count(QStringLiteral(" requisicao-invalida\n")), count);
             if (unread)
                 attackers.clear(); // what the server did not close is closed by the attacker now
+            break;
+        }
+        case Attack::ManyLogins: {
+            for (int i = 0; i < 64; ++i) {
+                attackers.push_back(std::make_unique<LoopbackClient>(server->port(), attacker(i % 8).constData()));
+                const FormFields fields{{"db", db->path()}, {"u", QStringLiteral("DESCONHECIDO.%1").arg(i)}, {"p", QStringLiteral("x")}};
+                QVERIFY(attackers.back()->send(post("/vidaveradudar.dll/login", EncodeFormBody(fields))));
+            }
+            // Placed by the server's state: every login has been answered (logged first).
+            QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(server->errorOutput()).count(QStringLiteral(" POST /vidaveradudar.dll/login ")),
+                                      64, 60000);
+            QCOMPARE(QString::fromUtf8(server->errorOutput()).count(QStringLiteral(" login-recusado\n")), 64);
+            break;
+        }
+        case Attack::UnfinishedBodies: {
+            const QByteArray body = EncodeFormBody(sqlFields(QString(8 * 1024 * 1024 - 200, u'x')));
+            const QByteArray request = post("/vidaveradudar.dll/sql", body.left(8 * 1024 * 1024));
+            for (int i = 0; i < 30; ++i) {
+                attackers.push_back(std::make_unique<LoopbackClient>(server->port(), attacker(i % 10).constData()));
+                // Sent whole, unless the server closed the connection to make room.
+                attackers.back()->send(request.chopped(1));
+            }
             break;
         }
         case Attack::OfficeBehindOneAddress: {

@@ -202,6 +202,9 @@ private slots:
         QTest::newRow("help says why the statement limit") << QStringList{"--help"} << 0 << "prende uma linha de atendimento";
         QTest::newRow("no attachments") << QStringList{"--allow", "x", "--no-auth", "--max-attachments", "0"} << 2 << "--max-attachments";
         QTest::newRow("no users") << QStringList{"--allow", "x", "--no-auth", "--max-users", "0"} << 2 << "--max-users";
+        QTest::newRow("help on the password checks at once") << QStringList{"--help"} << 0 << "--password-checks N";
+        QTest::newRow("no password checks") << QStringList{"--allow", "x", "--no-auth", "--password-checks", "0"} << 2
+                                            << "--password-checks";
     }
     void commandLine()
     {
