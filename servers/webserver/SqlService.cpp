@@ -299,6 +299,8 @@ HttpReply SqlService::sql(const FormBody &form, AnswerBudget *budget)
                     if (transaction->active())
                         transaction->commit();
                     const QByteArray packet = rows.saveToBytes();
+                    // The rows counted their memory (two bytes a character); the answer writes
+                    // UTF-8 (up to three), so it can pass the cap the rows kept to.
                     if (quint64(packet.size()) > maxAnswerBytes())
                         throw AnswerTooLarge(QString());
                     // The rows, the packet and its packed copy are in memory together for a moment.

@@ -574,6 +574,11 @@ private slots:
         QTest::newRow("200 binary blobs") << QStringLiteral("execute block returns (b blob sub_type 0) as declare i integer = 0; "
                                                             "begin b = lpad('', 8000, 'x'); while (i < 200) do begin i = i + 1; "
                                                             "suspend; end end");
+        // Under the cap as the rows count in memory (two bytes a character), over it as the
+        // answer (three bytes a character in UTF-8): only the answer's own size tells.
+        QTest::newRow("60 rows of three-byte characters")
+            << QStringLiteral("execute block returns (t varchar(8000) character set utf8) as declare i integer = 0; "
+                              "begin t = lpad('', 8000, '€'); while (i < 60) do begin i = i + 1; suspend; end end");
     }
     void answerSizeLimit()
     {
