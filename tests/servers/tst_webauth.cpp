@@ -165,6 +165,12 @@ private slots:
             << "execute block returns (n integer) as begin execute statement 'select count(*) from segredos' "
                "as user 'SYSDBA' password 'qualquer' into :n; suspend; end"
             << "error: Este servidor não deixa um comando abrir outra conexão";
+        // Rights of a role come only with the role named at the attachment (RDB$ADMIN's too), and
+        // the server names none, whatever the user holds or the form carries.
+        QTest::newRow("attached without a role") << embeddedAnalyst << embeddedAnalystPassword
+                                                 << "select current_role from rdb$database" << "\nNONE | ";
+        QTest::newRow("admin marked in the file, without a role") << manager << "gerente-123"
+                                                                  << "select current_role from rdb$database" << "\nNONE | ";
         QTest::newRow("wrong password") << embeddedAnalyst << "errada" << "select codigo, nome from clientes order by codigo"
                                         << "error: Usuário ou senha inválidos.";
         QTest::newRow("unknown user") << "NINGUEM" << embeddedAnalystPassword << "select 1 from rdb$database"
