@@ -6,13 +6,21 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace crivex {
+
+namespace {
+
+// A text no wider than this many digits is never cut.
+constexpr int WholeDigits = 20;
+
+} // namespace
 
 ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
 }
 
 QString ElidedLabel::oneLine() const
@@ -22,21 +30,55 @@ QString ElidedLabel::oneLine() const
     return line;
 }
 
-QSize ElidedLabel::sizeHint() const
+QSize ElidedLabel::chrome() const
 {
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(oneLine()) + m.left() + m.right() + 2 * margin(),
-            fontMetrics().height() + m.top() + m.bottom() + 2 * margin()};
+    const int frame = 2 * frameWidth() + 2 * margin();
+    return {m.left() + m.right() + frame, m.top() + m.bottom() + frame};
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    // One line: the label's own measure of it, which its painting follows.
+    if (!text().contains(u'\n'))
+        return QLabel::sizeHint();
+    return QSize(fontMetrics().horizontalAdvance(oneLine()), fontMetrics().height()) + chrome();
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, sizeHint().height()};
+    // A short text (a code, a date) stays whole; a longer one may be cut down to that much.
+    const QSize whole = sizeHint();
+    const int least = std::max(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3,
+                               fontMetrics().horizontalAdvance(QString(WholeDigits, u'0')))
+                      + chrome().width();
+    return {std::min(whole.width(), least), whole.height()};
+}
+
+QRect ElidedLabel::textRoom() const
+{
+    // Where a plain label lays its text: inside its margin and, in a frame, its indent.
+    QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int indent = this->indent();
+    if (indent < 0 && frameWidth() > 0)
+        indent = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    if (indent > 0) {
+        const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+        if (align & Qt::AlignLeft)
+            room.setLeft(room.left() + indent);
+        if (align & Qt::AlignRight)
+            room.setRight(room.right() - indent);
+        if (align & Qt::AlignTop)
+            room.setTop(room.top() + indent);
+        if (align & Qt::AlignBottom)
+            room.setBottom(room.bottom() - indent);
+    }
+    return room;
 }
 
 bool ElidedLabel::elided() const
 {
-    return fontMetrics().horizontalAdvance(oneLine()) > contentsRect().width();
+    return fontMetrics().horizontalAdvance(oneLine()) > textRoom().width();
 }
 
 bool ElidedLabel::event(QEvent *event)
@@ -56,9 +98,11 @@ void ElidedLabel::paintEvent(QPaintEvent *event)
         return;
     }
     QPainter painter(this);
-    const QRect room = contentsRect();
+    drawFrame(&painter);
+    const QRect room = textRoom();
     const QString shown = fontMetrics().elidedText(oneLine(), Qt::ElideRight, room.width());
-    style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    style()->drawItemText(&painter, room, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                          isEnabled(), shown, foregroundRole());
 }
 
 } // namespace crivex

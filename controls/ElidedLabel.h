@@ -4,9 +4,12 @@
 
 namespace crivex {
 
-// A one-line label for texts of any length (a service's error, a branch's message) that never
-// asks its window for more width than the window has: where the whole text does not fit, it
-// shows what fits with "…" at the end and the whole text as its tooltip. text() is the whole text.
+// A one-line label for texts of any length (a service's error, a client's name) that never asks
+// its window for more width than the window has: where the whole text does not fit, it shows
+// what fits with "…" at the end and the whole text as its tooltip (unless a tooltip of its own
+// was set). Its size hint is the whole text, so it takes that room where there is some; its
+// minimum is the whole text up to the width of twenty digits (a code or a date is never cut),
+// whatever the text's length. text() is the whole text; line breaks show as spaces.
 class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(QWidget *parent = nullptr);
@@ -22,6 +25,10 @@ protected:
 
 private:
     QString oneLine() const;
+    // The room the frame and margins take around the text.
+    QSize chrome() const;
+    // Where the text is painted.
+    QRect textRoom() const;
 };
 
 } // namespace crivex

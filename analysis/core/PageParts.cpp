@@ -1,5 +1,6 @@
 #include "analysis/core/PageParts.h"
 
+#include "controls/ElidedLabel.h"
 #include "grid/DataGrid.h"
 
 #include <QFrame>
@@ -43,7 +44,8 @@ QLabel *MakePageLabel(QWidget *parent, const QString &text, const char *name)
 
 QLabel *MakeValueLabel(QWidget *parent, const char *name, const QString &text, qreal scale)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new ElidedLabel(parent);
+    label->setText(text);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFrameShape(QFrame::StyledPanel);

@@ -28,7 +28,8 @@ DataGrid *MakePageGrid(QWidget *owner, const char *name, ClientDataSet *dataSet,
 QPushButton *MakePageButton(QWidget *parent, const QString &text, const char *name);
 QLabel *MakePageLabel(QWidget *parent, const QString &text, const char *name);
 // A value the window shows (header, client, totals): bold dark-blue text in a sunken white box,
-// selectable; scale enlarges the font.
+// selectable; scale enlarges the font. A value longer than its box is cut, whole in its tooltip
+// (ElidedLabel), so that no client's name or address widens the window.
 QLabel *MakeValueLabel(QWidget *parent, const char *name, const QString &text = QString(), qreal scale = 1.0);
 // A grid's caption above it: bold.
 QLabel *MakeGridCaption(QWidget *parent, const QString &text);

@@ -8,6 +8,7 @@
 #include "analysis/pages/ItemsPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "analysis/pages/MemoPage.h"
+#include "controls/ElidedLabel.h"
 #include "data/BranchList.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
@@ -525,6 +526,15 @@ void TestAnalysisWindow::fitsTheScreen()
     TFormAnalise form;
     form.SetUp(&c.support, &c.main, &c.order, facts.splitGroup, facts.starDocument, 0, true);
     form.ui().memo->ui().LMsg->setText(QStringLiteral("Memo não carregado: ") + QString(600, u'x'));
+    // Data of any length: the header's people and payment, every value of the client's record.
+    const QString longData = QStringLiteral("9 - ") + QString(120, u'W');
+    for (QLabel *label : {form.ui().LCliente, form.ui().LVendedor, form.ui().LPgtoStr})
+        label->setText(longData);
+    const QList<QLabel *> clientValues = form.ui().dadosPessoais->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^L")));
+    for (QLabel *value : clientValues) {
+        if (value->frameShape() != QFrame::NoFrame)
+            value->setText(longData);
+    }
     form.resize(screen);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -536,6 +546,13 @@ void TestAnalysisWindow::fitsTheScreen()
                                 .arg(form.minimumSizeHint().height())));
     }
     QCOMPARE(form.size(), screen);
+    // The order's code and date stay whole; a long value is cut, whole in its tooltip.
+    for (QLabel *label : {ui.LPedido, ui.LData})
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    const auto *client = dynamic_cast<ElidedLabel *>(ui.LCliente);
+    QVERIFY(client && client->elided());
+    for (QLabel *label : {ui.LCliente, ui.LVendedor, ui.LPgtoStr})
+        QVERIFY2(form.rect().contains(QRect(label->mapTo(&form, QPoint(0, 0)), label->size())), qPrintable(label->objectName()));
     for (QPushButton *button : {ui.BtApto, ui.BtNaoApto, ui.BtFechar}) {
         const QRect place(button->mapTo(&form, QPoint(0, 0)), button->size());
         QVERIFY2(form.rect().contains(place) && button->width() >= button->fontMetrics().horizontalAdvance(button->text()),
