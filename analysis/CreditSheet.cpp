@@ -1,5 +1,7 @@
 #include "analysis/CreditSheet.h"
 
+#include "analysis/SheetCharts.h"
+#include "analysis/SheetPages.h"
 #include "analysis/UAnalisePedido.h"
 #include "analysis/credit/AgeingChart.h"
 #include "analysis/credit/BehaviourPanel.h"
@@ -13,7 +15,6 @@
 #include "platform/system/Errors.h"
 #include "platform/system/PartialFile.h"
 
-#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -37,9 +38,6 @@
 namespace crivex {
 
 namespace {
-
-// The charts' width on the page, in the document's units (about two thirds of an A4 line).
-constexpr int ChartWidth = 620;
 
 QString esc(const QString &text)
 {
@@ -233,10 +231,7 @@ void WriteCreditSheet(const TFormAnalise &window, const QString &path)
     QTextOption wrapping = document.defaultTextOption();
     wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document.setDefaultTextOption(wrapping);
-    const QImage ageing = client.PAtraso->ui().GraficoAtraso->grab().toImage();
-    const QImage trend = behaviour.GraficoComportamento->grab().toImage();
-    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("crivex:ageing")), ageing);
-    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("crivex:behaviour")), trend);
+    SheetCharts charts(*client.PAtraso, *client.PComportamento);
 
     QString html = QStringLiteral("<h2 style=\"color:#2D4B7A\">Ficha de crédito do pedido %1</h2>").arg(labelText(ui.LPedido));
     html += pairs({{QStringLiteral("Pedido"), labelText(ui.LPedido)},
@@ -270,19 +265,17 @@ void WriteCreditSheet(const TFormAnalise &window, const QString &path)
                    {QStringLiteral("Limite"), labelText(exposure.LExpLimite)},
                    {QStringLiteral("Disponível"), labelText(exposure.LExpDisponivel)},
                    {QString(), labelText(exposure.LExpFalhas)}});
+    html += QStringLiteral("<p style=\"margin-top:8px\"><b>%1</b></p>").arg(esc(client.PAtraso->title())) + charts.html(SheetCharts::Ageing);
     html += section(QStringLiteral("Comportamento de pagamento (12 meses)"));
     html += pairs({{QStringLiteral("Atraso médio"), labelText(behaviour.LCompAtraso)},
                    {QStringLiteral("Em dia"), labelText(behaviour.LCompEmDia)},
                    {QStringLiteral("DSO"), labelText(behaviour.LCompDSO)},
                    {QStringLiteral("Último pagamento"), labelText(behaviour.LCompUltimo)}});
-    if (!behaviour.LCompAviso->text().isEmpty())
-        html += QStringLiteral("<p style=\"color:#B00000\">%1</p>").arg(labelText(behaviour.LCompAviso));
-    html += QStringLiteral("<p align=\"center\"><img src=\"crivex:ageing\" width=\"%1\"></p>"
-                           "<p align=\"center\"><img src=\"crivex:behaviour\" width=\"%1\"></p>")
-                .arg(ChartWidth);
+    html += QStringLiteral("<p><b>Atraso médio ponderado, mês a mês (dias)</b></p>") + charts.html(SheetCharts::Behaviour);
     html += section(QStringLiteral("Itens"));
     html += itemsTable(*ui.produtos->ui().Grade1);
     document.setHtml(html);
+    charts.install(document);
     // Without shaping "fi" stays two letters, which a search in the PDF finds (a ligature is one).
     QTextCursor all(&document);
     all.select(QTextCursor::Document);
@@ -298,7 +291,7 @@ void WriteCreditSheet(const TFormAnalise &window, const QString &path)
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
                                          QPageLayout::Millimeter));
         writer.setResolution(150);
-        document.print(&writer);
+        PrintInPages(document, writer, path);
     }
     partial.replaceTarget();
 }

@@ -1,4 +1,7 @@
 #include "analysis/CreditSheet.h"
+#include "analysis/SheetPages.h"
+#include "analysis/credit/AgeingChart.h"
+#include "analysis/credit/BehaviourPanel.h"
 #include "analysis/credit/ChecksPanel.h"
 #include "analysis/credit/ExposurePanel.h"
 #include "analysis/pages/ClientPage.h"
@@ -9,14 +12,25 @@
 #include "tests/analysis/support_analysis.h"
 #include "tests/servers/support_servers.h"
 
+#include <QBarCategoryAxis>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include <map>
+#include <set>
 
 using namespace crivex;
 using namespace crivex::test;
@@ -109,6 +123,38 @@ int pdfPages(const QString &path)
     return 0;
 }
 
+// What each page of an A4 sheet with 12 mm margins shows inside them, in the page's columns. A
+// line drawn where the page is clipped is left out: Qt draws, clipped to nothing, the last line
+// above the page of a paragraph that goes on over it.
+QStringList pdfPageTexts(const QString &path)
+{
+    QStringList texts;
+    const QString margin = QString::number(qRound(12 / 25.4 * 72));
+    for (int page = 1, pages = pdfPages(path); page <= pages; ++page) {
+        QProcess pdftotext;
+        const QString number = QString::number(page);
+        pdftotext.start(QStringLiteral("pdftotext"),
+                        {QStringLiteral("-layout"), QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                         QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-x"), margin, QStringLiteral("-y"),
+                         margin, QStringLiteral("-W"), QString::number(595 - 2 * margin.toInt()), QStringLiteral("-H"),
+                         QString::number(842 - 2 * margin.toInt()), path, QStringLiteral("-")});
+        if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+            return {};
+        texts << QString::fromUtf8(pdftotext.readAllStandardOutput());
+    }
+    return texts;
+}
+
+// The raster images a PDF holds, as pdfimages lists them (one line each under two of titles).
+QStringList pdfImages(const QString &path)
+{
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    if (!list.waitForFinished(30000) || list.exitCode() != 0)
+        return {QStringLiteral("pdfimages failed")};
+    return QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).mid(2);
+}
+
 } // namespace
 
 class TestCreditSheet : public QObject {
@@ -128,6 +174,10 @@ private slots:
     void eachOrderOfTheGroupWithItsOwnDecision_data();
     void eachOrderOfTheGroupWithItsOwnDecision();
     void imprimirAsksWhereAndSaysWhatFailed();
+    void theChartsAreDrawnWholeOnThePage_data();
+    void theChartsAreDrawnWholeOnThePage();
+    void aPageNeverEndsInsideARowOrALine_data();
+    void aPageNeverEndsInsideARowOrALine();
 
 private:
     QTemporaryDir dir_;
@@ -375,6 +425,138 @@ void TestCreditSheet::imprimirAsksWhereAndSaysWhatFailed()
     form.ui().BtImprimir->click();
     QVERIFY(dialogs.texts(ScriptedDialogs::Kind::Information).isEmpty());
     QCOMPARE(dialogs.pendingAnswers(), 0);
+}
+
+void TestCreditSheet::theChartsAreDrawnWholeOnThePage_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    // The window's charts are small here, their labels may be cut: the sheet's are not.
+    QTest::newRow("1024x700") << QSize(1024, 700);
+    QTest::newRow("800x600") << QSize(800, 600);
+}
+
+void TestCreditSheet::theChartsAreDrawnWholeOnThePage()
+{
+    QFETCH(QSize, window);
+    const demo::DemoFacts &facts = Demo().facts;
+    Connections c;
+    TFormAnalise form;
+    form.SetUp(&c.support, &c.main, &c.order, facts.splitGroup, facts.starDocument, 0, true);
+    form.resize(window);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const ClientPage::Ui &client = form.ui().dadosPessoais->ui();
+    const AgeingChart::Ui &ageing = client.PAtraso->ui();
+    const BehaviourPanel::Ui &behaviour = client.PComportamento->ui();
+    QVERIFY(!ageing.GraficoAtraso->isHidden());
+    QVERIFY(!behaviour.GraficoComportamento->isHidden());
+    const QString path = dir_.filePath(QStringLiteral("graficos.pdf"));
+    WriteCreditSheet(form, path);
+
+    // Drawn as lines and text, not as pictures of the window.
+    QVERIFY2(pdfImages(path).isEmpty(), qPrintable(pdfImages(path).join(u'\n')));
+    const QString text = pdfText(path);
+    QVERIFY(!text.contains(QStringLiteral("...")) && !text.contains(QStringLiteral("…")));
+    // Each chart's labels whole and in their order along its axis, and every amount over its bar.
+    auto *bands = qobject_cast<QBarCategoryAxis *>(ageing.GraficoAtraso->chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(bands);
+    QCOMPARE(bands->count(), AgeingBandCount);
+    // The window may break a title over two lines (as rich text) where it lacks room.
+    QStringList titles;
+    for (const QString &title : bands->categories())
+        titles << QTextDocumentFragment::fromHtml(title).toPlainText().simplified();
+    QVERIFY2(text.contains(titles.join(u' ')), qPrintable(titles.join(u' ') + QStringLiteral(" not in: ") + text.left(3000)));
+    for (const QGraphicsSimpleTextItem *amount : ageing.valores)
+        QVERIFY2(!amount->text().isEmpty() && text.contains(amount->text()), qPrintable(amount->text()));
+    const QStringList months = behaviour.Meses->categoriesLabels();
+    QCOMPARE(months.size(), 12);
+    QVERIFY2(text.contains(months.join(u' ')), qPrintable(months.join(u' ') + QStringLiteral(" not in: ") + text.left(3000)));
+}
+
+void TestCreditSheet::aPageNeverEndsInsideARowOrALine_data()
+{
+    // The document's HTML; what it shows as "Gn:k" pieces, each group n to stay on one page.
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<bool>("cut"); // a group taller than a page: cut, nothing lost
+
+    // Each row's caption wraps over two lines, as the behaviour table's "Último pagamento"
+    // does: Qt's own pages would end between them.
+    QString captions = QStringLiteral("<table width=\"100%\" cellpadding=\"2\">");
+    for (int row = 0; row < 120; ++row)
+        captions += QStringLiteral("<tr><td width=\"20%\"><b>G%1:1<br>G%1:2</b></td><td>G%1:3</td></tr>").arg(row);
+    QTest::newRow("legendas de duas linhas") << captions + QStringLiteral("</table>") << 120 << false;
+
+    // Rows of one to four lines in their cells, with backgrounds, after a paragraph.
+    QString mixed = QStringLiteral("<p>G0:1</p><table width=\"100%\" cellpadding=\"1\">");
+    for (int row = 1; row < 90; ++row) {
+        QStringList lines;
+        for (int line = 1; line <= 1 + row % 4; ++line)
+            lines << QStringLiteral("G%1:%2").arg(row).arg(line);
+        mixed += QStringLiteral("<tr style=\"background-color:#E3E3E3\"><td>G%1:9</td><td>%2</td><td>G%1:8</td></tr>")
+                     .arg(row)
+                     .arg(lines.join(QStringLiteral("<br>")));
+    }
+    QTest::newRow("linhas de alturas diferentes") << mixed + QStringLiteral("</table>") << 90 << false;
+
+    // A heading stays with the first line after it; a paragraph may go on over the next page
+    // between its lines.
+    QString sections;
+    for (int n = 0; n < 50; ++n)
+        sections += QStringLiteral("<h3>G%1:1</h3><p>G%1:2<br>G%2:1<br>G%3:1</p>").arg(3 * n).arg(3 * n + 1).arg(3 * n + 2);
+    QTest::newRow("títulos") << sections << 150 << false;
+
+    QString tall = QStringLiteral("<table><tr><td>");
+    for (int line = 1; line <= 150; ++line)
+        tall += QStringLiteral("G0:%1<br>").arg(line);
+    QTest::newRow("linha mais alta que a página") << tall + QStringLiteral("</td><td>G0:999</td></tr></table>") << 1 << true;
+}
+
+void TestCreditSheet::aPageNeverEndsInsideARowOrALine()
+{
+    QFETCH(QString, html);
+    QFETCH(int, groups);
+    QFETCH(bool, cut);
+
+    QTextDocument document;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(8.5);
+    document.setDefaultFont(font);
+    document.setHtml(html);
+    const QString path = dir_.filePath(QStringLiteral("paginas.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
+                                         QPageLayout::Millimeter));
+        writer.setResolution(150);
+        PrintInPages(document, writer, path);
+    }
+    const QStringList pages = pdfPageTexts(path);
+    QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+    // Every piece once (a line cut by a page's end would be on both), on one page with the rest of
+    // its group.
+    const QRegularExpression piece(QStringLiteral("G(\\d+):(\\d+)"));
+    std::map<int, std::set<int>> pagesOfGroup;
+    QStringList seen;
+    for (int page = 0; page < pages.size(); ++page) {
+        QVERIFY2(pages[page].contains(QStringLiteral("Página %1 de %2").arg(page + 1).arg(pages.size())),
+                 qPrintable(pages[page].right(200)));
+        for (const QRegularExpressionMatch &m : piece.globalMatch(pages[page])) {
+            pagesOfGroup[m.captured(1).toInt()].insert(page);
+            seen << m.captured(0);
+        }
+    }
+    QCOMPARE(int(pagesOfGroup.size()), groups);
+    QStringList twice = seen;
+    twice.removeDuplicates();
+    for (const QString &once : twice)
+        seen.removeOne(once);
+    QVERIFY2(seen.isEmpty(), qPrintable(QStringLiteral("more than once: ") + seen.join(u' ')));
+    seen = twice;
+    QCOMPARE(int(seen.size()), int(html.count(piece)));
+    for (const auto &[group, on] : pagesOfGroup)
+        QVERIFY2(cut ? on.size() > 1 : on.size() == 1, qPrintable(QStringLiteral("G%1 on %2 pages").arg(group).arg(on.size())));
 }
 
 QTEST_MAIN(TestCreditSheet)
