@@ -177,6 +177,47 @@ int main(int argc, char **argv)
         report("8 endless statements from one address", target.normal(50), target.peakMb() - before);
     }
     {
+        // 8 statements without end of one user from 8 addresses, on the default 8 threads.
+        Target target(db, {"--statement-timeout", "0"});
+        const qint64 before = target.peakMb();
+        std::vector<std::unique_ptr<LoopbackClient>> clients;
+        const QByteArray request = post("/vidaveradudar.dll/sql", EncodeFormBody(target.sql(QString::fromLatin1(endlessBlock), true)));
+        for (int i = 0; i < 8; ++i) {
+            clients.push_back(std::make_unique<LoopbackClient>(target.server->port(), attacker(i).constData()));
+            clients.back()->send(request);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        report("8 endless statements of one user, 8 addresses", target.normal(50), target.peakMb() - before);
+    }
+    {
+        // 200 logins under unknown names at once from 8 addresses, on 32 threads.
+        Target target(db, {"--threads", "32"});
+        const qint64 before = target.peakMb();
+        std::vector<std::unique_ptr<LoopbackClient>> clients;
+        for (int i = 0; i < 200; ++i) {
+            clients.push_back(std::make_unique<LoopbackClient>(target.server->port(), attacker(i % 8).constData()));
+            clients.back()->send(post("/vidaveradudar.dll/login",
+                                      EncodeFormBody({{"db", db.path()}, {"u", QStringLiteral("DESCONHECIDO.%1").arg(i)}, {"p", "x"}})));
+        }
+        const Normal seen = target.normal(20);
+        for (const auto &client : clients)
+            client->readUntilClosed(60000);
+        report("200 logins at once on 32 threads", seen, target.peakMb() - before);
+    }
+    {
+        // 40 bodies of 16 MB (the size limit), all but their last byte sent, from 10 addresses.
+        Target target(db, {});
+        const qint64 before = target.peakMb();
+        const QByteArray body = EncodeFormBody(target.sql(QString(16 * 1024 * 1024 - 200, u'x'))).left(16 * 1024 * 1024);
+        const QByteArray request = post("/vidaveradudar.dll/sql", body).chopped(1);
+        std::vector<std::unique_ptr<LoopbackClient>> clients;
+        for (int i = 0; i < 40; ++i) {
+            clients.push_back(std::make_unique<LoopbackClient>(target.server->port(), attacker(i % 10).constData()));
+            clients.back()->send(request);
+        }
+        report("40 unfinished bodies of 16 MB", target.normal(20), target.peakMb() - before);
+    }
+    {
         // An office of 64 analysts behind one address, a new connection per request.
         Target target(db, {});
         const qint64 before = target.peakMb();

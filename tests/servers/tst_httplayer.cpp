@@ -224,6 +224,43 @@ private slots:
         QCOMPARE(statusOf(normal.readUntilClosed()), 200);
     }
 
+    // Bodies being received share the service's memory budget with the answers: a body the
+    // budget cannot hold even after closing the connections that send others gets 503; with the
+    // budget full, a connection sending a body is closed to make room for a new one.
+    void bodiesShareTheBudget()
+    {
+        Memo memo({QStringLiteral("--answer-budget-mb"), QStringLiteral("1"), QStringLiteral("--max-request-kb"),
+                   QStringLiteral("4096")});
+        const QByteArray head = "POST " + loadPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              + "Content-Type: application/x-www-form-urlencoded\r\n";
+        LoopbackClient tooLarge(memo.port());
+        QVERIFY(tooLarge.send(head + "Content-Length: 2000000\r\n\r\n" + loadBody));
+        const QByteArray refused = tooLarge.readAnswer();
+        QCOMPARE(statusOf(refused), 503);
+        QVERIFY2(refused.contains("requisições demais na memória"), refused.constData());
+
+        // Two bodies of 700 KB do not fit in 1 MB together.
+        std::vector<std::unique_ptr<LoopbackClient>> senders;
+        for (int i = 0; i < 2; ++i) {
+            senders.push_back(std::make_unique<LoopbackClient>(memo.port()));
+            QVERIFY(senders.back()->send(head + "Content-Length: 700000\r\n\r\n" + loadBody));
+        }
+        const auto closedOnes = [&] {
+            int closed = 0;
+            for (const auto &sender : senders) {
+                if (!sender->closed())
+                    sender->readUntilClosed(50);
+                closed += sender->closed() ? 1 : 0;
+            }
+            return closed;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(closedOnes() > 0, 20000);
+        QCOMPARE(closedOnes(), 1);
+        LoopbackClient normal(memo.port());
+        QVERIFY(normal.send(loadRequest("HTTP/1.0")));
+        QCOMPARE(statusOf(normal.readUntilClosed()), 200);
+    }
+
     // Requests sent one after the other without waiting are each answered, in order; one the
     // client sends after asking to close is not read, and the answers before it still arrive.
     void pipelinedRequests()
