@@ -2,6 +2,7 @@
 
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
+#include "platform/firebird/Firebird.h"
 
 #include <QFile>
 
@@ -31,19 +32,51 @@ void makeOrder(int branch, int order, const QString &status, const QString &hand
             {order, coddh, client, rep, status});
 }
 
-OrderState stateOf(int branch, int order)
+namespace {
+
+OrderState stateFrom(ClientDataSet &palm, ClientDataSet &head)
 {
     OrderState state;
-    auto palm = Rows(branchDb(branch), QStringLiteral("select status, lancado from pedidos_palm where pedido = ?"), {order});
-    state.handheld = palm->fieldByName(QStringLiteral("STATUS")).asString();
-    state.launched = palm->fieldByName(QStringLiteral("LANCADO")).asString();
-    auto head = Rows(branchDb(branch), QStringLiteral("select status, autorizacao from pedidos_mestre where pedido = ?"), {order});
-    state.header = !head->isEmpty();
+    state.handheld = palm.fieldByName(QStringLiteral("STATUS")).asString();
+    state.launched = palm.fieldByName(QStringLiteral("LANCADO")).asString();
+    state.header = !head.isEmpty();
     if (state.header) {
-        state.status = head->fieldByName(QStringLiteral("STATUS")).asString();
-        state.authorisation = head->fieldByName(QStringLiteral("AUTORIZACAO")).asString();
+        state.status = head.fieldByName(QStringLiteral("STATUS")).asString();
+        state.authorisation = head.fieldByName(QStringLiteral("AUTORIZACAO")).asString();
     }
     return state;
+}
+
+const QString HandheldSql = QStringLiteral("select status, lancado from pedidos_palm where pedido = ?");
+const QString HeaderSql = QStringLiteral("select status, autorizacao from pedidos_mestre where pedido = ?");
+
+} // namespace
+
+OrderState stateOf(int branch, int order)
+{
+    return stateFrom(*Rows(branchDb(branch), HandheldSql, {order}), *Rows(branchDb(branch), HeaderSql, {order}));
+}
+
+OrderState stateAt(const QString &database, const QString &password, int order)
+{
+    FbAttachment attachment(database, demoUser, password);
+    FbTransaction tr(attachment);
+    ClientDataSet palm, head;
+    fetchAll(tr, HandheldSql, palm, {order});
+    fetchAll(tr, HeaderSql, head, {order});
+    return stateFrom(palm, head);
+}
+
+bool OthersWriting(FbAttachment &look)
+{
+    FbTransaction tr(look);
+    ClientDataSet now;
+    fetchAll(tr, QStringLiteral("select count(*) from mon$transactions t join mon$record_stats r on r.mon$stat_id = "
+                                "t.mon$stat_id where t.mon$attachment_id <> current_connection and "
+                                "r.mon$record_updates > 0"),
+             now);
+    tr.commit();
+    return now.fields(0).asInteger() > 0;
 }
 
 std::unique_ptr<TFormAnalise> windowOn(Connections &c, const QStringList &keys, const QString &status)

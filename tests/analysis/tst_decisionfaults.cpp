@@ -108,6 +108,16 @@ QString lineFor(const QString &summary, int order, int branch)
     return QStringLiteral("(sem linha para o pedido %1)").arg(order);
 }
 
+// The label of an order of a branch the demo does not have, as the summary names it.
+QString lineForLabel(const QString &summary, const QString &label)
+{
+    const QString start = QStringLiteral("Pedido %1: ").arg(label);
+    for (const QString &line : summary.split(u'\n'))
+        if (line.startsWith(start))
+            return line.mid(start.size());
+    return QStringLiteral("(sem linha para o pedido %1)").arg(label);
+}
+
 // Runs work on a thread of its own while the window's thread is busy in a decision, and joins it.
 class Beside {
 public:
@@ -143,6 +153,8 @@ private slots:
 
     void webAnswersGoWrong_data();
     void webAnswersGoWrong();
+    void branchServerKilled_data();
+    void branchServerKilled();
     void anotherAnalysis_data();
     void anotherAnalysis();
     void memoFails_data();
@@ -261,6 +273,105 @@ void TestDecisionFaults::webAnswersGoWrong()
     form->ui().memo->ui().R1->clear();
     form->BtAbrirClick();
     QCOMPARE(notesIn(memoLines(*form), order), 2);
+}
+
+enum class KillPoint { BlockRunNotCommitted, Committed };
+Q_DECLARE_METATYPE(KillPoint)
+
+void TestDecisionFaults::branchServerKilled_data()
+{
+    QTest::addColumn<KillPoint>("point");
+    QTest::addColumn<bool>("written"); // what the branch holds after the kill
+    QTest::addColumn<QString>("retry"); // the remote order's line after the retry
+    QTest::newRow("killed with the block run, before its commit")
+        << KillPoint::BlockRunNotCommitted << false << "gravado.";
+    QTest::newRow("killed after the commit, before its answer")
+        << KillPoint::Committed << true
+        << "já estava gravado com esta decisão por SYSDBA (a resposta da gravação anterior não chegou); contado como "
+           "gravado.";
+}
+
+// A branch on a real Firebird server, reached directly through a link, dies in the middle of a
+// key's write: its answers go through one piece at a time and the server is killed once it holds
+// the block's writes uncommitted, or once it has committed them, before the client hears of it.
+// The analyst is told the answer was lost (never that nothing was written), the other branch's
+// key is written, the window stays open; after the server is back, the retry writes what the
+// branch lacks or finds the write it made, and nothing is written twice.
+void TestDecisionFaults::branchServerKilled()
+{
+    QFETCH(KillPoint, point);
+    QFETCH(bool, written);
+    QFETCH(QString, retry);
+    const int order = nextOrder(), other = nextOrder();
+    makeOrder(0, order, QStringLiteral("ANALISE"));
+    makeOrder(1, other, QStringLiteral("ANALISE"));
+    FirebirdServer server;
+    const QString file = QStringLiteral("remoto-%1.fdb").arg(order);
+    const QString serverSide = server.adoptDatabase(branchDb(0), file);
+    TcpRelay relay("127.0.0.1", server.port());
+    const QString remote = server.connectionString(file, relay.port());
+    const QString remoteKey = QString::number(order) + u'|' + remote;
+    const QString remoteLabel = QStringLiteral("%1 (CD %2)").arg(order).arg(remote);
+
+    Connections c;
+    c.main.setParams({QStringLiteral("user_name=") + demoUser, QStringLiteral("password=") + server.sysdbaPassword()});
+    auto form = windowOn(c, {remoteKey, keyOf(other, 1)}, QStringLiteral("ANALISE"));
+    ScriptedDialogs dialogs;
+
+    relay.hold();
+    std::atomic<bool> killed{false};
+    QString watchError;
+    {
+        Beside watch([&](const std::atomic<bool> &stop) {
+            try {
+                FbAttachment look(serverSide, demoUser, server.sysdbaPassword());
+                while (!stop && !killed) {
+                    if (!relay.holding()) {
+                        std::this_thread::yield();
+                        continue;
+                    }
+                    // The server has answered the client's last request: what it holds now.
+                    const bool there = point == KillPoint::Committed
+                                           ? stateAt(serverSide, server.sysdbaPassword(), order).status == QLatin1String("APTO")
+                                           : OthersWriting(look);
+                    if (there) {
+                        ::kill(pid_t(server.pid()), SIGKILL);
+                        killed = true;
+                    } else {
+                        relay.step();
+                    }
+                }
+            } catch (const std::exception &e) {
+                watchError = QString::fromUtf8(e.what());
+            }
+        });
+        QVERIFY(!form->Decide(Decision::Apto, QStringLiteral("liberado"), false));
+    }
+    relay.open();
+    QVERIFY2(watchError.isEmpty(), qPrintable(watchError));
+    QVERIFY(killed);
+    server.kill(); // reaps it
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY2(lineForLabel(dialogs.lastText(), remoteLabel)
+                 .startsWith(QStringLiteral("sem resposta da filial depois de enviada a gravação: pode ter sido gravado "
+                                            "ou não")),
+             qPrintable(dialogs.lastText()));
+    QCOMPARE(lineFor(dialogs.lastText(), other, 1), QStringLiteral("gravado."));
+    server.start();
+    const OrderState after = stateAt(serverSide, server.sysdbaPassword(), order);
+    QCOMPARE(after.status, written ? QStringLiteral("APTO") : QStringLiteral("ANALISE"));
+    QCOMPARE(after.handheld, after.status);
+
+    dialogs.clearShown();
+    QVERIFY(form->Decide(Decision::Apto, QStringLiteral("liberado"), false));
+    QCOMPARE(dialogs.texts().size(), 1);
+    QCOMPARE(lineForLabel(dialogs.lastText(), remoteLabel), retry);
+    QCOMPARE(lineFor(dialogs.lastText(), other, 1), QStringLiteral("já gravado por esta análise."));
+    for (const OrderState &state : {stateAt(serverSide, server.sysdbaPassword(), order), stateOf(1, other)}) {
+        QCOMPARE(state.status, QStringLiteral("APTO"));
+        QCOMPARE(state.handheld, QStringLiteral("APTO"));
+        QCOMPARE(state.authorisation, QStringLiteral("AUTORIZADO POR: SYSDBA |M| liberado"));
+    }
 }
 
 void TestDecisionFaults::anotherAnalysis_data()

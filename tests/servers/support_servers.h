@@ -162,6 +162,8 @@ public:
     FirebirdServer &operator=(const FirebirdServer &) = delete;
 
     int port() const { return port_.port(); }
+    // The server process, for a test that kills it from another thread (kill() reaps it later).
+    qint64 pid() const { return process_.processId(); }
     const QString &sysdbaPassword() const { return password_; }
     // "127.0.0.1/PORT:<folder>/<file>"; another port (a relay's) in place of the server's own.
     QString connectionString(const QString &file, int throughPort = 0) const;
