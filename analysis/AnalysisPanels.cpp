@@ -44,8 +44,9 @@ QPushButton *bottomButton(QWidget *parent, const QString &text, const char *name
     QFont font = button->font();
     font.setBold(true);
     button->setFont(font);
-    // Its caption whole, and no wider than that needs, so that the panel fits 1024 pixels.
-    button->setMinimumWidth(std::max(80, button->fontMetrics().horizontalAdvance(text) + 20));
+    // Its caption whole, and no wider than that needs, so that the panel fits 1024 pixels with
+    // room to spare; where there is room it takes its usual width.
+    button->setMinimumWidth(std::max(64, button->fontMetrics().horizontalAdvance(text) + 20));
     return button;
 }
 
@@ -126,8 +127,13 @@ QWidget *BuildTotalsPanel(QWidget *owner, TFormAnalise::Ui &ui)
     for (const Total &t : totals) {
         QLabel *value = MakeValueLabel(panel, t.name, zero, 1.0);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        // Room for the largest usual total and no more, so that the panel fits 1024 pixels.
-        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("000.000,00")) + 2);
+        // Room for a usual total whole and no more, so that the panel fits 1024 pixels with room
+        // to spare: a larger one is cut there, whole in its tooltip, and whole where there is room.
+        value->setIndent(0);
+        value->setContentsMargins(2, 1, 2, 1);
+        value->setText(QStringLiteral("00.000,00"));
+        value->setMinimumWidth(value->sizeHint().width());
+        value->setText(zero);
         ui.*(t.member) = value;
         grid->addWidget(captionLabel(panel, QString::fromLatin1(t.caption)), 0, column);
         grid->addWidget(value, 1, column);
@@ -137,7 +143,6 @@ QWidget *BuildTotalsPanel(QWidget *owner, TFormAnalise::Ui &ui)
     ui.BtApto = bottomButton(panel, QStringLiteral("Apto"), "BtApto");
     ui.BtNaoApto = bottomButton(panel, QStringLiteral("Não Apto"), "BtNaoApto");
     ui.BtImprimir = bottomButton(panel, QStringLiteral("Imprimir"), "BtImprimir");
-    ui.BtImprimir->setMinimumWidth(90);
     ui.BtFechar = bottomButton(panel, QStringLiteral("Fechar"), "BtFechar");
     grid->setColumnMinimumWidth(column++, 6);
     grid->addWidget(ui.BtApto, 0, column++, 2, 1);

@@ -541,7 +541,8 @@ void TestAnalysisWindow::fitsTheScreen()
     const TFormAnalise::Ui &ui = form.ui();
     for (int page : {int(TFormAnalise::PageDadosPessoais), int(TFormAnalise::PageProdutosPedido), 1, 3, 4, 6, 7}) {
         ui.AdvOfficePager1->setCurrentIndex(page);
-        QVERIFY2(form.minimumSizeHint().width() <= screen.width() && form.minimumSizeHint().height() <= screen.height(),
+        // With room to spare: a font or style a little wider than this one still fits.
+        QVERIFY2(form.minimumSizeHint().width() <= screen.width() - 40 && form.minimumSizeHint().height() <= screen.height(),
                  qPrintable(QStringLiteral("page %1 needs %2x%3").arg(page).arg(form.minimumSizeHint().width())
                                 .arg(form.minimumSizeHint().height())));
     }
@@ -553,6 +554,8 @@ void TestAnalysisWindow::fitsTheScreen()
     QVERIFY(client && client->elided());
     for (QLabel *label : {ui.LCliente, ui.LVendedor, ui.LPgtoStr})
         QVERIFY2(form.rect().contains(QRect(label->mapTo(&form, QPoint(0, 0)), label->size())), qPrintable(label->objectName()));
+    for (QLabel *total : {ui.LNormal, ui.L50, ui.L60, ui.L70, ui.L80, ui.L90, ui.LTotalPedidoOriginal, ui.LTotalPedidoUnitario})
+        QVERIFY2(!dynamic_cast<ElidedLabel *>(total)->elided(), qPrintable(total->objectName() + u' ' + total->text()));
     for (QPushButton *button : {ui.BtApto, ui.BtNaoApto, ui.BtFechar}) {
         const QRect place(button->mapTo(&form, QPoint(0, 0)), button->size());
         QVERIFY2(form.rect().contains(place) && button->width() >= button->fontMetrics().horizontalAdvance(button->text()),

@@ -4,8 +4,10 @@
 // reloaded once when the analyst is back.
 
 #include "analysis/decision/UMotivo.h"
+#include "analysis/UAnalisePedido.h"
 #include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
+#include "orders/ReviewQueue.h"
 #include "orders/UCrivex.h"
 #include "platform/system/Dialogs.h"
 #include "tests/orders/support_orders.h"
@@ -20,6 +22,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -207,6 +212,8 @@ private slots:
     void decisionByKeyOpensTheNextOrder();
     void incompleteFirstRowOpensNothing();
     void movingAsksAboutAnUnsavedMemo();
+    void queueFitsTheScreen_data();
+    void queueFitsTheScreen();
 
 private:
     // The started list, sorted by client name, without the rows whose client has no document
@@ -417,6 +424,64 @@ void TestReviewQueue::movingAsksAboutAnUnsavedMemo()
     QCOMPARE(script.stayedOpen, QList<bool>{true});
     const QString question = QStringLiteral("O memo não foi salvo. Continuar?");
     QCOMPARE(dialogs.texts(), (QStringList{question, question}));
+}
+
+void TestReviewQueue::queueFitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1024x700") << QSize(1024, 700);
+}
+
+// With the queue's buttons beside the page tabs the window still takes the screen's size, with
+// room to spare, and the queue's buttons and position, every page's tab and the decision
+// buttons are whole and in sight.
+void TestReviewQueue::queueFitsTheScreen()
+{
+    QFETCH(QSize, screen);
+    auto list = sortedForm();
+    list->DB1.setDatabaseName(Demo().branches[0].database);
+    list->DB1.setParams(list->AIBZEL.Params());
+    list->DB1.setConnected(true);
+    list->CS_Pedidos.setRecNo(list->CS_Pedidos.recordCount());
+    ReviewQueue queue(list->CS_Pedidos, [](OrderQueue &) { return false; }, list.get());
+    TFormAnalise analysis;
+    analysis.UseOrderQueue(queue);
+    analysis.SetUp(&list->DBSuporte, &list->AIBZEL, &list->DB1, Demo().facts.splitGroup, Demo().facts.starDocument, 0, true);
+    analysis.resize(screen);
+    analysis.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&analysis));
+
+    // Room to spare: a font or style a little wider than this one still fits.
+    QVERIFY2(analysis.minimumSizeHint().width() <= screen.width() - 40,
+             qPrintable(QString::number(analysis.minimumSizeHint().width())));
+    QCOMPARE(analysis.size(), screen);
+    const auto whole = [&analysis](QWidget *widget, int textWidth) {
+        return widget->isVisible() && widget->width() >= textWidth
+            && analysis.rect().contains(QRect(widget->mapTo(&analysis, QPoint(0, 0)), widget->size()));
+    };
+    for (const char *name : {"BtAnterior", "BtProximo", "BtApto", "BtNaoApto", "BtFechar"}) {
+        auto *button = analysis.findChild<QPushButton *>(QString::fromLatin1(name));
+        QVERIFY2(button && whole(button, button->fontMetrics().horizontalAdvance(button->text())), name);
+    }
+    // The order's totals whole (the demo's are below 100.000,00).
+    for (const char *name : {"LNormal", "L50", "L60", "L70", "L80", "L90", "LTotalPedidoOriginal", "LTotalPedidoUnitario"}) {
+        auto *total = analysis.findChild<QLabel *>(QString::fromLatin1(name));
+        QVERIFY2(total && whole(total, total->sizeHint().width()), qPrintable(total->text()));
+    }
+    auto *position = analysis.findChild<QLabel *>(QStringLiteral("LPosicao"));
+    QVERIFY(position && whole(position, position->fontMetrics().horizontalAdvance(position->text())));
+
+    auto *pages = analysis.findChild<QTabWidget *>(QStringLiteral("AdvOfficePager1"));
+    QTabBar *tabs = pages->tabBar();
+    for (QToolButton *arrow : tabs->findChildren<QToolButton *>())
+        QVERIFY(!arrow->isVisible());
+    const int barLeft = pages->cornerWidget(Qt::TopRightCorner)->mapTo(&analysis, QPoint(0, 0)).x();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        const QRect place = tabs->tabRect(tab).translated(tabs->mapTo(&analysis, QPoint(0, 0)));
+        QVERIFY2(tabs->rect().contains(tabs->tabRect(tab)) && place.right() < barLeft, qPrintable(tabs->tabText(tab)));
+        QVERIFY2(tabs->tabRect(tab).width() >= 5 * tabs->fontMetrics().averageCharWidth(), qPrintable(tabs->tabText(tab)));
+    }
 }
 
 QTEST_MAIN(TestReviewQueue)
