@@ -200,10 +200,11 @@ QString itemsTable(const DataGrid &grid)
             columns.push_back(column);
     }
     QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"1\" "
-                                  "style=\"font-size:8pt\"><tr style=\"background-color:#567DB0; color:white\">");
+                                  "style=\"font-size:8pt\"><thead><tr style=\"background-color:#567DB0; color:white\">");
     for (int column : columns)
         html += QStringLiteral("<th align=\"left\">%1</th>").arg(esc(model.headerData(column, Qt::Horizontal).toString()));
-    html += QStringLiteral("</tr>");
+    // The title row again on the next page when the items go on to it.
+    html += QStringLiteral("</tr></thead>");
     for (int row = 0; row < model.rowCount(); ++row) {
         html += row % 2 ? QStringLiteral("<tr>") : QStringLiteral("<tr style=\"background-color:#E3E3E3\">");
         for (int column : columns)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 namespace crivex {
 
@@ -26,12 +27,35 @@ struct Span {
     double bottom;
 };
 
-std::vector<Span> unbreakable(QTextDocument &document)
+// A table's title rows, drawn again at the top of each page its other rows go on to.
+struct Head {
+    Span region; // the title rows with their padding
+    double bodyTop;
+    double bottom;
+};
+
+struct Flow {
+    std::vector<Span> spans;
+    std::vector<Head> heads;
+    double bottom = 0; // of the last line, with the document's margin
+};
+
+// Far more than a sheet's pages, well inside the layout's fixed-point range.
+constexpr double TallPage = 4e6;
+
+struct Page {
+    double start;
+    double end;
+    const Head *head; // drawn above, or none
+};
+
+Flow unbreakable(QTextDocument &document)
 {
     const QAbstractTextDocumentLayout &layout = *document.documentLayout();
     // Laid out whole first: a block not yet laid out has no lines.
     document.size();
-    std::vector<Span> spans;
+    Flow flow;
+    std::vector<Span> &spans = flow.spans;
     std::map<std::pair<const QTextTable *, int>, Span> rows;
     // A heading's span grows over the first line after it.
     constexpr size_t None = SIZE_MAX;
@@ -69,21 +93,50 @@ std::vector<Span> unbreakable(QTextDocument &document)
     }
     for (const auto &row : rows)
         spans.push_back(row.second);
-    return spans;
+    for (const Span &span : spans)
+        flow.bottom = std::max(flow.bottom, span.bottom + document.documentMargin());
+    // The rows come by table, in order: a table's title rows and the row after them stay on one
+    // page, and are drawn again on the pages the table goes on to.
+    for (auto at = rows.begin(); at != rows.end();) {
+        const QTextTable *table = at->first.first;
+        const int titles = table->format().headerRowCount();
+        Span head = at->second;
+        std::optional<Span> body;
+        double bottom = head.bottom;
+        for (; at != rows.end() && at->first.first == table; ++at) {
+            if (at->first.second < titles)
+                head = {std::min(head.top, at->second.top), std::max(head.bottom, at->second.bottom)};
+            else if (!body)
+                body = at->second;
+            bottom = std::max(bottom, at->second.bottom);
+        }
+        if (titles <= 0 || !body)
+            continue;
+        spans.push_back({head.top, body->bottom});
+        const double padding = std::max(0.0, body->top - head.bottom) / 2;
+        flow.heads.push_back({{head.top - padding, head.bottom + padding}, body->top - padding, bottom});
+    }
+    return flow;
 }
 
-} // namespace
-
-std::vector<double> PageEnds(QTextDocument &document, double pageHeight)
+double height(const Span &span)
 {
-    const std::vector<Span> spans = unbreakable(document);
-    const double height = document.size().height();
-    std::vector<double> ends;
+    return span.bottom - span.top;
+}
+
+std::vector<Page> pages(const Flow &flow, double documentHeight, double pageHeight)
+{
+    std::vector<Page> pages;
     double start = 0;
-    while (start < height) {
-        double end = start + pageHeight;
-        if (end >= height) {
-            ends.push_back(height);
+    while (start < documentHeight) {
+        const Head *head = nullptr;
+        for (const Head &h : flow.heads)
+            if (start >= h.bodyTop && start < h.bottom)
+                head = &h;
+        const double room = pageHeight - (head ? height(head->region) : 0);
+        double end = start + room;
+        if (end >= documentHeight) {
+            pages.push_back({start, documentHeight, head});
             break;
         }
         // Up to the top of whatever the foot would cut, until nothing is cut; what no page can
@@ -91,8 +144,8 @@ std::vector<double> PageEnds(QTextDocument &document, double pageHeight)
         bool moved = false;
         for (bool again = true; again;) {
             again = false;
-            for (const Span &span : spans) {
-                if (span.top < end && span.bottom > end && span.top > start && span.bottom - span.top <= pageHeight) {
+            for (const Span &span : flow.spans) {
+                if (span.top < end && span.bottom > end && span.top > start && height(span) <= room) {
                     end = span.top;
                     again = moved = true;
                 }
@@ -102,17 +155,31 @@ std::vector<double> PageEnds(QTextDocument &document, double pageHeight)
         // row's padding and background).
         if (moved) {
             double above = start;
-            for (const Span &span : spans)
+            for (const Span &span : flow.spans)
                 if (span.bottom <= end)
                     above = std::max(above, span.bottom);
             if (above > start)
                 end = (above + end) / 2;
         }
-        ends.push_back(end);
+        pages.push_back({start, end, head});
         start = end;
     }
-    return ends;
+    return pages;
 }
+
+// The document's stretch from top to bottom drawn from the painter's origin down.
+void drawStretch(QTextDocument &document, QPainter &painter, double top, double bottom)
+{
+    // A line is drawn wherever its block meets the clip, clipped to nothing outside it: the clip
+    // stays clear of the lines at the stretch's ends.
+    constexpr double clear = 0.5;
+    painter.save();
+    painter.translate(0, -top);
+    document.drawContents(&painter, QRectF(0, top + clear, document.pageSize().width(), bottom - top - 2 * clear));
+    painter.restore();
+}
+
+} // namespace
 
 void PrintInPages(QTextDocument &document, QPagedPaintDevice &device, const QString &path)
 {
@@ -120,29 +187,32 @@ void PrintInPages(QTextDocument &document, QPagedPaintDevice &device, const QStr
     if (!painter.begin(&device))
         throw FileWriteError(path, QStringLiteral("o PDF não pôde ser iniciado"));
     document.documentLayout()->setPaintDevice(&device);
-    document.setTextWidth(device.width());
+    // Laid out as one page as wide as the device's and taller than any sheet, which this breaks
+    // into the device's pages. (Without a page height, Qt draws a table with title rows as if
+    // broken into pages of no height.)
+    document.setPageSize(QSizeF(device.width(), TallPage));
     QFont footFont = document.defaultFont();
     footFont.setPointSizeF(footFont.pointSizeF() * 0.85);
     const QFontMetricsF foot(footFont, &device);
     const double footHeight = foot.height() * 2;
-    const std::vector<double> ends = PageEnds(document, device.height() - footHeight);
-    // A line is drawn on every page whose clip it touches, clipped to nothing where it does not
-    // show but its text still in the page's: the clip stays clear of the lines at a page's ends.
-    constexpr double clear = 0.5;
-    double start = 0;
-    for (size_t page = 0; page < ends.size(); ++page) {
+    const Flow flow = unbreakable(document);
+    const std::vector<Page> sheet = pages(flow, flow.bottom, device.height() - footHeight);
+    for (size_t page = 0; page < sheet.size(); ++page) {
         if (page > 0 && !device.newPage())
             throw FileWriteError(path, QStringLiteral("a página %1 não pôde ser começada").arg(page + 1));
+        const Page &p = sheet[page];
         painter.save();
-        painter.translate(0, -start);
-        document.drawContents(&painter, QRectF(0, start + clear, device.width(), ends[page] - start - 2 * clear));
+        if (p.head) {
+            drawStretch(document, painter, p.head->region.top, p.head->region.bottom);
+            painter.translate(0, height(p.head->region));
+        }
+        drawStretch(document, painter, p.start, p.end);
         painter.restore();
         painter.setFont(footFont);
         painter.setPen(Qt::darkGray);
         painter.drawText(QRectF(0, device.height() - footHeight, device.width(), footHeight),
                          Qt::AlignRight | Qt::AlignBottom,
-                         QStringLiteral("Página %1 de %2").arg(page + 1).arg(ends.size()));
-        start = ends[page];
+                         QStringLiteral("Página %1 de %2").arg(page + 1).arg(sheet.size()));
     }
     if (!painter.end())
         throw FileWriteError(path, QStringLiteral("o PDF não pôde ser terminado"));

@@ -480,13 +480,14 @@ void TestCreditSheet::aPageNeverEndsInsideARowOrALine_data()
     QTest::addColumn<QString>("html");
     QTest::addColumn<int>("groups");
     QTest::addColumn<bool>("cut"); // a group taller than a page: cut, nothing lost
+    QTest::addColumn<QString>("title"); // a table's title row, at the top of every page it goes on to
 
     // Each row's caption wraps over two lines, as the behaviour table's "Último pagamento"
     // does: Qt's own pages would end between them.
     QString captions = QStringLiteral("<table width=\"100%\" cellpadding=\"2\">");
     for (int row = 0; row < 120; ++row)
         captions += QStringLiteral("<tr><td width=\"20%\"><b>G%1:1<br>G%1:2</b></td><td>G%1:3</td></tr>").arg(row);
-    QTest::newRow("legendas de duas linhas") << captions + QStringLiteral("</table>") << 120 << false;
+    QTest::newRow("legendas de duas linhas") << captions + QStringLiteral("</table>") << 120 << false << QString();
 
     // Rows of one to four lines in their cells, with backgrounds, after a paragraph.
     QString mixed = QStringLiteral("<p>G0:1</p><table width=\"100%\" cellpadding=\"1\">");
@@ -498,19 +499,30 @@ void TestCreditSheet::aPageNeverEndsInsideARowOrALine_data()
                      .arg(row)
                      .arg(lines.join(QStringLiteral("<br>")));
     }
-    QTest::newRow("linhas de alturas diferentes") << mixed + QStringLiteral("</table>") << 90 << false;
+    QTest::newRow("linhas de alturas diferentes") << mixed + QStringLiteral("</table>") << 90 << false << QString();
 
     // A heading stays with the first line after it; a paragraph may go on over the next page
     // between its lines.
     QString sections;
     for (int n = 0; n < 50; ++n)
         sections += QStringLiteral("<h3>G%1:1</h3><p>G%1:2<br>G%2:1<br>G%3:1</p>").arg(3 * n).arg(3 * n + 1).arg(3 * n + 2);
-    QTest::newRow("títulos") << sections << 150 << false;
+    QTest::newRow("títulos") << sections << 150 << false << QString();
+
+    // The items' title row: never alone at a page's foot, and again over the rows on the next.
+    QString items = QStringLiteral("<p>G0:1</p><table width=\"100%\"><thead><tr style=\"background-color:#567DB0\">"
+                                   "<th>Pedido</th><th>Nome</th><th>Total</th></tr></thead>");
+    for (int row = 1; row < 160; ++row)
+        items += QStringLiteral("<tr><td>G%1:1</td><td>G%1:2%2</td><td>G%1:3</td></tr>")
+                     .arg(row)
+                     .arg(row % 7 ? QString() : QStringLiteral("<br>G%1:4").arg(row));
+    QTest::newRow("título da tabela") << items + QStringLiteral("</table>") << 160 << false
+                                      << QStringLiteral("Pedido Nome Total");
 
     QString tall = QStringLiteral("<table><tr><td>");
     for (int line = 1; line <= 150; ++line)
         tall += QStringLiteral("G0:%1<br>").arg(line);
-    QTest::newRow("linha mais alta que a página") << tall + QStringLiteral("</td><td>G0:999</td></tr></table>") << 1 << true;
+    QTest::newRow("linha mais alta que a página") << tall + QStringLiteral("</td><td>G0:999</td></tr></table>") << 1 << true
+                                                  << QString();
 }
 
 void TestCreditSheet::aPageNeverEndsInsideARowOrALine()
@@ -518,6 +530,7 @@ void TestCreditSheet::aPageNeverEndsInsideARowOrALine()
     QFETCH(QString, html);
     QFETCH(int, groups);
     QFETCH(bool, cut);
+    QFETCH(QString, title);
 
     QTextDocument document;
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -542,6 +555,12 @@ void TestCreditSheet::aPageNeverEndsInsideARowOrALine()
     for (int page = 0; page < pages.size(); ++page) {
         QVERIFY2(pages[page].contains(QStringLiteral("Página %1 de %2").arg(page + 1).arg(pages.size())),
                  qPrintable(pages[page].right(200)));
+        if (!title.isEmpty()) {
+            const QString shown = pages[page].simplified();
+            QCOMPARE(shown.count(title), 1);
+            QVERIFY2(shown.indexOf(title) < shown.indexOf(piece, page == 0 ? shown.indexOf(QStringLiteral("G0:1")) + 4 : 0),
+                     qPrintable(shown.left(300)));
+        }
         for (const QRegularExpressionMatch &m : piece.globalMatch(pages[page])) {
             pagesOfGroup[m.captured(1).toInt()].insert(page);
             seen << m.captured(0);
