@@ -159,21 +159,30 @@ void TKovaIBQuery::Open(const std::function<void()> &rowsIn)
         return;
     }
 
-    close();
-    runDirect([&] {
-        TIBTransaction &transaction = directTransaction();
-        const BoundSql bound = directStatement();
-        {
-            FbStatement statement(*transaction.handle(), bound.sql);
-            statement.bindAll(bound.values);
-            statement.fetchAll(*this);
-        }
-        first();
-        if (rowsIn)
-            rowsIn();
-        // All rows are here: no cursor stays open while the user looks at them.
-        transaction.TIBTransaction::Commit();
-    });
+    // The rows of this statement opened again take the room the last ones took.
+    closeKeepingRoom();
+    try {
+        runDirect([&] {
+            TIBTransaction &transaction = directTransaction();
+            const BoundSql bound = directStatement();
+            {
+                FbStatement statement(*transaction.handle(), bound.sql);
+                statement.bindAll(bound.values);
+                statement.fetchAll(*this);
+            }
+            first();
+            if (rowsIn)
+                rowsIn();
+            // All rows are here: no cursor stays open while the user looks at them.
+            transaction.TIBTransaction::Commit();
+        });
+    } catch (...) {
+        // Failed before its rows came: nothing kept for them. Rows already in stay (a commit
+        // that fails after the fetch leaves them, as before).
+        if (!active())
+            close();
+        throw;
+    }
 }
 
 void TKovaIBQuery::ExecSQL()

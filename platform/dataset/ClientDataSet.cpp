@@ -376,9 +376,18 @@ void ClientDataSet::requireFieldsEditable() const {
 }
 
 void ClientDataSet::resetStorage() {
-    storage_ = std::make_unique<Storage>();
-    for (const auto &f : fields_)
-        storage_->columns.push_back(Column{f->dataType(), {}, {}, {}, {}});
+    const bool sameTypes = room_ && std::equal(room_->columns.begin(), room_->columns.end(), fields_.begin(),
+                                               fields_.end(), [](const Column &c, const auto &f) {
+                                                   return c.type == f->dataType();
+                                               });
+    if (sameTypes) {
+        storage_ = std::move(room_);
+    } else {
+        room_.reset();
+        storage_ = std::make_unique<Storage>();
+        for (const auto &f : fields_)
+            storage_->columns.push_back(Column{f->dataType(), {}, {}, {}, {}});
+    }
     forgetRows();
 }
 
@@ -405,23 +414,29 @@ void ClientDataSet::createDataSet() {
 
 void ClientDataSet::close() {
     state_ = DataSetState::Inactive;
+    room_.reset();
     resetStorage();
     editRow_ = -1;
     cursor_ = 0;
     eof_ = bof_ = true;
 }
 
+void ClientDataSet::closeKeepingRoom() {
+    if (state_ == DataSetState::Inactive)
+        return; // closed already: its room, if it kept any, stays
+    std::unique_ptr<Storage> room = std::move(storage_);
+    close();
+    if (!room)
+        return;
+    room->empty();
+    room_ = std::move(room);
+}
+
 void ClientDataSet::emptyDataSet() {
     requireActive();
     // The columns keep their room: a list loaded again fills it without growing or faulting in
     // fresh pages.
-    for (Column &c : storage_->columns) {
-        c.cells.clear();
-        c.nulls.clear();
-        c.text.clear();
-        c.blobs.clear();
-    }
-    storage_->rows = 0;
+    storage_->empty();
     forgetRows();
     state_ = DataSetState::Browse;
     editRow_ = -1;
@@ -997,7 +1012,11 @@ ClientDataSet::Column &ClientDataSet::bulkColumn(int field, std::initializer_lis
     if (storage_->rows == 0 || field < 0 || field >= int(storage_->columns.size()))
         throw DataSetError(QStringLiteral("Carga do conjunto de dados fora de ordem"));
     Column &c = storage_->columns[size_t(field)];
-    if (std::find(types.begin(), types.end(), c.type) == types.end())
+    // Once per cell of a large fetch: the allowed types as bits, not a search.
+    unsigned allowed = 0;
+    for (const FieldType t : types)
+        allowed |= 1u << unsigned(t);
+    if (!(allowed & (1u << unsigned(c.type))))
         throw DataSetError(QStringLiteral("Tipo de valor incompatível com o campo '%1'").arg(fields_[size_t(field)]->fieldName()));
     c.setNull(storage_->rows - 1, false);
     return c;

@@ -147,6 +147,10 @@ public:
     // --- life cycle ----------------------------------------------------------------------
     void createDataSet(); // opens an empty data set with the defined fields
     void close();         // keeps the field definitions, drops the rows
+    // Closes as close() does, but the columns keep their room for the next createDataSet when its
+    // fields have the same types: a statement fetched again fills it without growing or faulting
+    // in fresh pages. Any other close, or other field types, lets the room go.
+    void closeKeepingRoom();
     bool active() const { return state_ != DataSetState::Inactive; }
     DataSetState state() const { return state_; }
     void emptyDataSet(); // drops every row, keeps fields, indexes, filter and the room the rows took
@@ -283,6 +287,7 @@ private:
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldIndex_; // exact names; other letter cases fall back to a scan
     std::unique_ptr<Storage> storage_;
+    std::unique_ptr<Storage> room_; // emptied columns kept by closeKeepingRoom
     std::vector<quint32> view_;    // physical rows in current order, after filter
     std::vector<quint32> viewPos_; // physical row -> position in view_, or npos
     int cursor_ = 0;               // 0-based position in view_

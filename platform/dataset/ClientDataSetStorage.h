@@ -73,6 +73,18 @@ inline qsizetype decodeUtf8(const unsigned char *in, qsizetype length, char16_t 
     char16_t *const start = out;
     qsizetype i = 0;
     while (i < length) {
+        // Eight plain ASCII bytes at a time: most texts of a fetch are.
+        if (i + 8 <= length) {
+            quint64 word;
+            std::memcpy(&word, in + i, sizeof word);
+            if (!(word & 0x8080808080808080ull)) {
+                for (int k = 0; k < 8; ++k)
+                    out[k] = char16_t(in[i + k]);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
         const unsigned c = in[i];
         if (c < 0x80) {
             *out++ = char16_t(c);
@@ -178,6 +190,17 @@ struct ClientDataSet::Column {
 struct ClientDataSet::Storage {
     std::vector<Column> columns;
     quint32 rows = 0;
+
+    // No rows, and the columns keep their room.
+    void empty() {
+        for (Column &c : columns) {
+            c.cells.clear();
+            c.nulls.clear();
+            c.text.clear();
+            c.blobs.clear();
+        }
+        rows = 0;
+    }
 };
 
 // Hash of the key values of every row for one list of fields, kept up to date on post.

@@ -1142,7 +1142,8 @@ void FbStatement::fetchAll(ClientDataSet &dataSet, const std::function<void()> &
     d->requireReady();
     if (d->type == StatementType::Other)
         fail(QStringLiteral("A instrução não retorna registros"), d->sql);
-    dataSet.close();
+    // Fetched again into the same data set, the rows take the room the last fetch's took.
+    dataSet.closeKeepingRoom();
     dataSet.clearFields();
     try {
         guarded(d->sql, [&] {

@@ -51,6 +51,23 @@ QStringList column(ClientDataSet &rows, const QString &field)
     return values;
 }
 
+// Every field of every row, nulls marked, with the field names and types first.
+QStringList everything(ClientDataSet &rows)
+{
+    QStringList lines;
+    QString names;
+    for (int f = 0; f < rows.fieldCount(); ++f)
+        names += rows.fields(f).fieldName() + u':' + fieldTypeName(rows.fields(f).dataType()) + u' ';
+    lines << names;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        QString line;
+        for (int f = 0; f < rows.fieldCount(); ++f)
+            line += (rows.fields(f).isNull() ? QStringLiteral("<null>") : rows.fields(f).asString()) + u'|';
+        lines << line;
+    }
+    return lines;
+}
+
 // Counts the wait windows shown while it lives (show events arrive on this thread).
 struct ShowRecorder : QObject {
     int waitWindowsShown = 0;
@@ -253,6 +270,40 @@ private slots:
             d.query.Open();
             QCOMPARE(column(d.query, QStringLiteral("CODIGO")), QStringList{QStringLiteral("15")});
         }
+    }
+
+    // A query opened again over the room its last rows took holds its own rows only: fewer rows,
+    // nulls where there were values and the other way round, other field types, after a failure.
+    void openedAgainHoldsItsOwnRowsOnly_data()
+    {
+        QTest::addColumn<QStringList>("statements"); // opened in turn; the last one is compared
+        const QString all = QStringLiteral("select codigo, nome, obs from clientes order by codigo");
+        QTest::newRow("fewer rows") << QStringList{all, QStringLiteral("select codigo, nome, obs from clientes where codigo >= 2 order by codigo")};
+        QTest::newRow("more rows") << QStringList{QStringLiteral("select codigo, nome, obs from clientes where codigo = 3"), all};
+        QTest::newRow("nulls swapped")
+            << QStringList{QStringLiteral("select codigo, case when codigo = 1 then null else nome end as nome from clientes order by codigo"),
+                           QStringLiteral("select codigo, case when codigo = 1 then nome end as nome from clientes order by codigo")};
+        QTest::newRow("other field types") << QStringList{all, QStringLiteral("select nome, codigo, cadastro from clientes order by codigo")};
+        QTest::newRow("after a failure") << QStringList{all, QStringLiteral("select nada from lugar_nenhum"),
+                                                        QStringLiteral("select nome from clientes where codigo <= 2 order by codigo")};
+    }
+    void openedAgainHoldsItsOwnRowsOnly()
+    {
+        QFETCH(QStringList, statements);
+        TestHost host;
+        Direct d(*db);
+        for (const QString &statement : statements) {
+            d.query.SQL().setText(statement);
+            try {
+                d.query.Open();
+            } catch (const DatabaseError &) {
+                QVERIFY(!d.query.active());
+            }
+        }
+        Direct fresh(*db);
+        fresh.query.SQL().setText(statements.last());
+        fresh.query.Open();
+        QCOMPARE(everything(d.query), everything(fresh.query));
     }
 
     void directErrorsPropagate()
