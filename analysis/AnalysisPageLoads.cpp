@@ -59,7 +59,9 @@ void TFormAnalise::startBackgroundLoads()
     if (!setUp_ || backgroundStarted_)
         return;
     backgroundStarted_ = true;
-    const auto source = std::make_shared<const LoadSource>(context());
+    AnalysisContext first = context();
+    first.clientCodes = firstCodes_;
+    const auto source = std::make_shared<const LoadSource>(first);
     FanOutOptions fanOut;
     fanOut.stop = background_.stopFlag();
     background_.start(PageContasReceber, ui_.contasReceber->backgroundLoad(source, fanOut));

@@ -5,6 +5,7 @@
 #include "analysis/CreditSheet.h"
 #include "analysis/core/AnalysisSql.h"
 #include "analysis/core/OrderHeader.h"
+#include "analysis/core/PageLoad.h"
 #include "analysis/decision/DecisionFlow.h"
 #include "analysis/decision/ItemEditFlow.h"
 #include "analysis/pages/ClientPage.h"
@@ -251,7 +252,12 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
                            ui_.cancelamentos->ui().Grade6, ui_.produtos->ui().GradeTroca,
                            ui_.decisoes->ui().GradeDecisoes})
         StyleGridTitles(*grid);
-    ui_.dadosPessoais->loadExposure(context());
+    // The client's code in each branch, found by the credit picture's load, serves the pages' first
+    // loads too.
+    firstCodes_ = std::make_shared<ClientCodes>();
+    AnalysisContext first = context();
+    first.clientCodes = firstCodes_;
+    ui_.dadosPessoais->loadExposure(first);
     setUp_ = true;
 }
 

@@ -24,6 +24,7 @@ class QTabWidget;
 
 namespace crivex {
 
+class ClientCodes;
 class ClientPage;
 class HistoryPage;
 class ItemsPage;
@@ -196,6 +197,8 @@ private:
 
     BackgroundLoads background_;
     bool closing_ = false;
+    // The set-up's credit load and the pages' first loads share what they find of the client.
+    std::shared_ptr<ClientCodes> firstCodes_;
     bool setUp_ = false;
     bool backgroundStarted_ = false;
     // The page the wait panel shows for while its background load runs; -1 when none.

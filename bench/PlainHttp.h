@@ -23,16 +23,11 @@ inline size_t appendBody(char *data, size_t size, size_t count, void *body)
 
 } // namespace detail
 
-// The answer's body; a transport failure or a status other than 200 throws.
-inline std::string PlainPost(const std::string &url, const std::vector<std::pair<std::string, std::string>> &fields)
+// The answer's body to a form already encoded; a transport failure or a status other than 200
+// throws.
+inline std::string PlainPostBody(const std::string &url, const std::string &form)
 {
     CURL *curl = curl_easy_init();
-    std::string form;
-    for (const auto &[name, value] : fields) {
-        char *text = curl_easy_escape(curl, value.c_str(), int(value.size()));
-        form += (form.empty() ? "" : "&") + name + '=' + text;
-        curl_free(text);
-    }
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
@@ -47,6 +42,20 @@ inline std::string PlainPost(const std::string &url, const std::vector<std::pair
         throw std::runtime_error("the plain POST failed: " + std::string(curl_easy_strerror(result)) + ", status " +
                                  std::to_string(status));
     return body;
+}
+
+// The same with the fields form-encoded.
+inline std::string PlainPost(const std::string &url, const std::vector<std::pair<std::string, std::string>> &fields)
+{
+    CURL *curl = curl_easy_init();
+    std::string form;
+    for (const auto &[name, value] : fields) {
+        char *text = curl_easy_escape(curl, value.c_str(), int(value.size()));
+        form += (form.empty() ? "" : "&") + name + '=' + text;
+        curl_free(text);
+    }
+    curl_easy_cleanup(curl);
+    return PlainPostBody(url, form);
 }
 
 } // namespace crivex::bench

@@ -130,7 +130,11 @@ private:
 };
 
 // A positional parameter: an integer or a text.
-using Parameter = std::variant<std::int64_t, std::string>;
+// A DATE parameter's value.
+struct Date {
+    unsigned year, month, day;
+};
+using Parameter = std::variant<std::int64_t, std::string, Date>;
 
 // What a fetch read: the rows, and a sum over every value so that no read can be left out.
 struct Fetched {
@@ -156,6 +160,9 @@ inline void bind(ThrowStatusWrapper *status, IMessageMetadata *input, unsigned c
             } else {
                 std::memcpy(at, number, sizeof *number);
             }
+        } else if (const auto *date = std::get_if<Date>(&parameters[i])) {
+            const ISC_DATE v = master()->getUtilInterface()->encodeDate(date->year, date->month, date->day);
+            std::memcpy(at, &v, sizeof v);
         } else {
             // A VARCHAR: its length, then its bytes.
             const std::string &text = std::get<std::string>(parameters[i]);

@@ -5,9 +5,15 @@
 //
 // - The window ready: TFormAnalise built, SetUp run (header, client, balance, lot, memo, lost
 //   documents, items, exchanges, exposure, checks), shown, and every page's background load
-//   ended, against the floor: every branch at once, each on one raw fbclient attachment running
-//   the statements the window sends that branch one after another (the order's branch also the
-//   header, balance, lot, lost documents and items), the time until the slowest has ended.
+//   ended, against the floor: every statement the window needs, each once, the plain way with
+//   nothing of ours — the order's branch (header, lot, balance, lost documents, exchanges, the
+//   payment-form totals) and the support database (sales limit, returned cheques' centres, the
+//   branch register) on raw attachments open beforehand, as the order list's connections the
+//   window borrows are; each branch on a raw attachment of its own made in the time (the items,
+//   the client's code, the credit picture's statements, receivables, history, cancellations,
+//   returns, past decisions); the memo by a plain libcurl POST; all of them at once, the time
+//   until the last has ended. Once with one transaction per attachment, once with a transaction
+//   per statement as the window's loaders restart theirs.
 // - The history page with both options ticked ("Consultar"), against every branch at once on one
 //   raw attachment each (the client's code, the history with its lots and payment texts), then
 //   the four payment-form totals on one raw attachment of the main database.
@@ -17,6 +23,13 @@
 // Needs firebird3.0-server (scripts/install-deps.sh) and root or the firebird user.
 
 #include "analysis/core/AnalysisSql.h"
+#include "analysis/core/OrderItems.h"
+#include "analysis/credit/CreditPicture.h"
+#include "analysis/credit/CreditSql.h"
+#include "analysis/credit/Exposure.h"
+#include "analysis/credit/ExposureSql.h"
+#include "analysis/credit/PastDecisionsSql.h"
+#include "analysis/pages/ClientMemo.h"
 #include "analysis/pages/HistoryPage.h"
 #include "analysis/pages/PageSql.h"
 #include "analysis/pages/ReceivablesPage.h"
@@ -24,6 +37,7 @@
 #include "bench/BenchApplication.h"
 #include "bench/BenchOrderListData.h"
 #include "bench/BenchReport.h"
+#include "bench/PlainHttp.h"
 #include "bench/RawFirebird.h"
 #include "data/HostFiles.h"
 #include "data/KeptAttachments.h"
@@ -45,8 +59,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace crivex;
@@ -205,13 +222,6 @@ long long fetch(const raw::Attachment &attachment, const QString &sql, const std
     return rows;
 }
 
-QString positional(QString sql)
-{
-    for (const char *name : {":xcoddh", ":xCODDH"})
-        sql.replace(QLatin1String(name), QStringLiteral("?"));
-    return sql;
-}
-
 // The client's code in the branch, as the window finds it (FindClientSql).
 int findClient(const std::string &branch)
 {
@@ -224,33 +234,218 @@ int findClient(const std::string &branch)
     return rows.isEmpty() ? 0 : rows.fields(0).asInteger();
 }
 
-long long floorWindow(const std::vector<int> &codes)
+// ---- the window's statements, as the floor sends them --------------------------------------------
+
+// One statement with its parameters in the order of its placeholders.
+struct Statement {
+    std::string sql;
+    std::vector<raw::Parameter> parameters;
+};
+
+raw::Date rawDate(const QDate &date)
 {
+    return raw::Date{unsigned(date.year()), unsigned(date.month()), unsigned(date.day())};
+}
+
+// The statement with its :names as placeholders, each taking the value named so.
+Statement named(const QString &sql, const std::map<QString, raw::Parameter> &values = {})
+{
+    const PositionalSql positional = rewriteNamedParameters(sql);
+    Statement statement{positional.sql.toStdString(), {}};
+    for (const QString &name : positional.names)
+        statement.parameters.push_back(values.at(name.toLower()));
+    return statement;
+}
+
+void addOrders(std::map<QString, raw::Parameter> &values, const std::vector<int> &orders)
+{
+    for (size_t i = 0; i < orders.size(); ++i)
+        values[QStringLiteral("xpedido%1").arg(i)] = std::int64_t(orders[i]);
+}
+
+void addDates(std::map<QString, raw::Parameter> &values, const CreditStatement &statement, const CreditDates &dates,
+              const QStringList &centres)
+{
+    for (const auto &[names, date] : {std::pair{&statement.references, dates.reference},
+                                      std::pair{&statement.overdueSince, dates.overdueSince},
+                                      std::pair{&statement.windowStarts, dates.windowStart}})
+        for (const QString &name : *names)
+            values[name.toLower()] = rawDate(date);
+    for (qsizetype i = 0; i < statement.chequeCentres.size(); ++i)
+        values[statement.chequeCentres[i].toLower()] = centres.value(i).toStdString();
+}
+
+// Everything the window sends each database to be ready, each statement once: what the raw floor
+// runs. The order's branch and the support database on the connections the window borrows (open
+// already), each branch on an attachment of its own.
+struct WindowStatements {
+    std::vector<Statement> orderBranch;            // the header, lot, balance, lost documents, exchanges
+    std::vector<Statement> support;                // the sales limit, returned cheques' centres, the register
+    std::vector<std::vector<Statement>> branches;  // items, the client, the credit picture, every page
+    std::string memoUrl, memoBody;
+};
+
+WindowStatements windowStatements(const TFormAnalise &window, const std::vector<int> &codes, const QStringList &centres,
+                                  const std::vector<bool> &lastPayments)
+{
+    WindowStatements w;
     const PatternMatch group = MatchPattern(s.facts.splitGroup + u'%');
     const std::string pattern = group.operand.toStdString();
+    const int orderClient = codes[0];
+    w.orderBranch = {named(HandheldHeaderSql(group), {{QStringLiteral("xcoddh"), pattern}}),
+                     named(LotByGroupSql(s.facts.splitGroup)), named(BalanceSql(orderClient)),
+                     named(LostDocumentsSql(orderClient)), named(ExchangesSql(group), {{QStringLiteral("xcoddh"), pattern}})};
+    w.support = {named(SalesLimitSql(), {{QStringLiteral("xcpf_cnpj"), DigitsOnly(s.facts.starDocument).toStdString()}}),
+                 named(ReturnedChequeCentresSql()), named(ActiveBranchesSql())};
+
+    const QDate reference = window.ReferenceDate.date();
+    const CreditThresholds thresholds = LoadCreditThresholds();
+    const CreditDates dates{reference, OverdueSince(reference, thresholds), PaymentBehaviour::windowStart(reference)};
+    const std::array<QDate, 3> bands = AgeingBandStarts(reference);
+    QString lastFilter;
+    for (size_t b = 0; b < s.branches.size(); ++b) {
+        std::vector<Statement> &mine = w.branches.emplace_back();
+        mine.push_back(named(OrderItemsSql(group), {{QStringLiteral("xcoddh"), pattern}}));
+        mine.push_back(named(FindClientSql(s.facts.starDocument)));
+        const int code = codes[b];
+        if (code <= 0)
+            continue;
+        const std::vector<int> own = OrderNumbersIn(window.OrderKeys, s.branches[b]);
+        std::map<QString, raw::Parameter> exposure{{QStringLiteral("xcliente"), std::int64_t(code)}};
+        for (const char *name : {"xreferencia", "xreferencia2", "xreferencia3", "xreferencia4"})
+            exposure[QString::fromLatin1(name)] = rawDate(reference);
+        const char *const starts[][2] = {{"xfaixa1", "xfaixa1b"}, {"xfaixa2", "xfaixa2b"}, {"xfaixa3", "xfaixa3b"}};
+        for (size_t i = 0; i < bands.size(); ++i)
+            for (const char *name : starts[i])
+                exposure[QString::fromLatin1(name)] = rawDate(bands[i]);
+        mine.push_back(named(ExposureReceivablesSql(), exposure));
+        std::map<QString, raw::Parameter> approved{{QStringLiteral("xcliente"), std::int64_t(code)}};
+        addOrders(approved, own);
+        mine.push_back(named(ApprovedOrdersSql(int(own.size())), approved));
+        if (!own.empty()) {
+            std::map<QString, raw::Parameter> total;
+            addOrders(total, own);
+            mine.push_back(named(OrdersTotalSql(int(own.size())), total));
+        }
+        for (const CreditStatement &credit : {ClientReceivableFiguresSql(int(centres.size())), BehaviourMonthsSql()}) {
+            std::map<QString, raw::Parameter> values{{QStringLiteral("xcliente"), std::int64_t(code)}};
+            addDates(values, credit, dates, centres);
+            mine.push_back(named(credit.sql, values));
+        }
+        if (lastPayments[b])
+            mine.push_back(named(LastPaymentSql(), {{QStringLiteral("xcliente"), std::int64_t(code)},
+                                                    {QStringLiteral("xcliente2"), std::int64_t(code)}}));
+        mine.push_back(named(ReceivablesSql(QStringLiteral("NÃO"), code)));
+        lastFilter = HistoryFilterSql(360, code);
+        mine.push_back(named(HistoryWithLookupsSql(lastFilter, false, false).join(u'\n')));
+        mine.push_back(named(CancellationsSql(code).join(u'\n')));
+        mine.push_back(named(ReturnsSql(code)));
+        std::map<QString, raw::Parameter> decisions{{QStringLiteral("xcliente"), std::int64_t(code)},
+                                                    {QStringLiteral("xaprovado"), std::string("APTO")},
+                                                    {QStringLiteral("xrecusado"), std::string("CANCELADO")}};
+        addOrders(decisions, own);
+        mine.push_back(named(PastDecisionsSql(int(own.size())), decisions));
+    }
+    w.orderBranch.push_back(named(PaymentFormTotalsSql(lastFilter)));
+
+    const MemoRequest memo = MemoLoadRequest(window.SupportDb, s.facts.starDocument);
+    w.memoUrl = memo.url.toStdString();
+    w.memoBody = memo.body.toStdString();
+    return w;
+}
+
+// What the floor needs to know beforehand, read the window's way outside its time: the order
+// keys, the returned cheques' centres, and in which branches the client has a last payment.
+WindowStatements floorStatements(Connections &c, const std::vector<int> &codes)
+{
+    const std::unique_ptr<TFormAnalise> window = setUp(c);
+    FbAttachment support(s.support, QStringLiteral("SYSDBA"), s.password);
+    QStringList centres;
+    {
+        FbTransaction tr(support);
+        ClientDataSet rows;
+        fetchAll(tr, ReturnedChequeCentresSql(), rows);
+        tr.commit();
+        rows.first();
+        if (!rows.isEmpty())
+            centres = rows.fields(0).asString().split(u'|', Qt::SkipEmptyParts);
+    }
+    std::vector<bool> lastPayments(s.branches.size(), true);
+    const WindowStatements first = windowStatements(*window, codes, centres, lastPayments);
+    const CreditStatement figures = ClientReceivableFiguresSql(int(centres.size()));
+    const std::string figuresSql = rewriteNamedParameters(figures.sql).sql.toStdString();
+    for (size_t b = 0; b < s.branches.size(); ++b) {
+        const auto it = std::find_if(first.branches[b].begin(), first.branches[b].end(),
+                                     [&](const Statement &st) { return st.sql == figuresSql; });
+        if (it == first.branches[b].end()) {
+            lastPayments[b] = false;
+            continue;
+        }
+        QVariantList values;
+        for (const raw::Parameter &p : it->parameters) {
+            if (const auto *n = std::get_if<std::int64_t>(&p))
+                values << qint64(*n);
+            else if (const auto *d = std::get_if<raw::Date>(&p))
+                values << QDate(int(d->year), int(d->month), int(d->day));
+            else
+                values << QString::fromStdString(std::get<std::string>(p));
+        }
+        FbAttachment branch(s.serverFiles[b], QStringLiteral("SYSDBA"), s.password);
+        FbTransaction tr(branch);
+        ClientDataSet rows;
+        fetchAll(tr, QString::fromStdString(it->sql), rows, values);
+        tr.commit();
+        rows.first();
+        lastPayments[b] = !rows.isEmpty() && !rows.fields(4).isNull();
+    }
+    return windowStatements(*window, codes, centres, lastPayments);
+}
+
+// The connections the window borrows, open before the floor's time starts as the order list's are.
+struct OpenConnections {
+    raw::Attachment orderBranch{s.branches[0].toStdString(), s.password.toStdString()};
+    raw::Attachment support{s.support.toStdString(), s.password.toStdString()};
+};
+
+// The statements on one attachment, the plain way: in one transaction, or (as the window's
+// loaders restart theirs) each in a transaction of its own.
+long long runAll(const raw::Attachment &attachment, const std::vector<Statement> &statements, bool transactionEach)
+{
+    long long rows = 0;
+    std::optional<raw::Transaction> transaction;
+    for (const Statement &statement : statements) {
+        if (!transaction)
+            transaction.emplace(attachment);
+        rows += raw::FetchAll(attachment, *transaction, statement.sql, statement.parameters).rows;
+        if (transactionEach) {
+            transaction->commit();
+            transaction.reset();
+        }
+    }
+    if (transaction)
+        transaction->commit();
+    return rows;
+}
+
+// Every database at once, each running what the window sends it one statement after another;
+// the memo fetched meanwhile with a plain POST.
+long long floorWindow(const WindowStatements &w, const OpenConnections &open, bool transactionEach)
+{
     std::vector<std::string> branches;
     for (const QString &b : s.branches)
         branches.push_back(b.toStdString());
-    long long count = fetch(raw::Attachment(s.support.toStdString(), s.password.toStdString()), ActiveBranchesSql());
+    long long count = 0;
+    std::thread orderBranch([&] { count += runAll(open.orderBranch, w.orderBranch, transactionEach); });
+    std::thread support([&] { runAll(open.support, w.support, transactionEach); });
+    std::thread memo([&] { PlainPostBody(w.memoUrl, w.memoBody); });
     count += raw::AtOnce(branches, [&](const std::string &branch) {
         const size_t b = size_t(&branch - branches.data());
         const raw::Attachment attachment(branch, s.password.toStdString());
-        long long rows = 0;
-        if (b == 0) {
-            rows += fetch(attachment, positional(HandheldHeaderSql(group)), {pattern});
-            rows += fetch(attachment, LotByGroupSql(s.facts.splitGroup));
-        }
-        rows += fetch(attachment, positional(OrderItemsSql(group)), {pattern});
-        rows += fetch(attachment, FindClientSql(s.facts.starDocument));
-        const int code = codes[b];
-        if (code > 0) {
-            rows += fetch(attachment, ReceivablesSql(QStringLiteral("NÃO"), code));
-            rows += fetch(attachment, HistorySql(HistoryFilterSql(360, code)).join(u'\n'));
-            rows += fetch(attachment, CancellationsSql(code).join(u'\n'));
-            rows += fetch(attachment, ReturnsSql(code));
-        }
-        return rows;
+        return runAll(attachment, w.branches[b], transactionEach);
     });
+    orderBranch.join();
+    support.join();
+    memo.join();
     return count;
 }
 
@@ -289,6 +484,7 @@ double milliseconds(const std::function<void()> &work)
 int main(int argc, char **argv)
 {
     const WindowBenchmarkApp app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     try {
         prepare();
         std::vector<int> codes;
@@ -298,10 +494,18 @@ int main(int argc, char **argv)
         std::printf("order group %s, %zu branches, 20 ms each way, 10 Mbit/s each way\n", qPrintable(s.facts.splitGroup),
                     s.branches.size());
         Connections c;
+        const WindowStatements statements = floorStatements(c, codes);
+        const OpenConnections open;
         AlternateAndPrint("the analysis window ready (direct)", repetitions,
-                          {"raw fbclient, every branch at once", [&] { return floorWindow(codes); }},
+                          {"raw fbclient, every database at once, one transaction each",
+                           [&] { return floorWindow(statements, open, false); }},
                           {"SetUp + show + background loads", [&] { return windowReady(c); }}, 1.3);
         std::printf("  of the last: SetUp %.1f ms, then the background loads %.1f ms\n", setUpMs, backgroundMs);
+        AlternateAndPrint("the analysis window ready (direct), the floor restarting its transaction per statement "
+                          "as the window's loaders do", repetitions,
+                          {"raw fbclient, every database at once, a transaction per statement",
+                           [&] { return floorWindow(statements, open, true); }},
+                          {"SetUp + show + background loads", [&] { return windowReady(c); }}, 1.3);
 
         auto form = setUp(c);
         form->ui().historico->ui().CLotes->setChecked(true);

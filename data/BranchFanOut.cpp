@@ -144,8 +144,11 @@ void BranchSession::handOver()
 TKovaIBQuery &BranchSession::prepare(const QStringList &lines)
 {
     query_.Close();
-    transaction_.setActive(false);
-    transaction_.setActive(true);
+    // The session only reads, read committed: each statement sees what was committed when it
+    // began whether or not the transaction restarts, so it starts once and saves the commit's and
+    // the start's round trips for every statement after the first.
+    if (!transaction_.Active())
+        transaction_.setActive(true);
     query_.SQL().clear();
     for (const QString &line : lines)
         query_.SQL().add(line);

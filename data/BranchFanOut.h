@@ -50,9 +50,10 @@ public:
     TKovaIBTransaction &transaction() { return transaction_; }
     TKovaIBQuery &query() { return query_; }
 
-    // What every branch loop does with its query: restart the transaction (Active false, then
-    // true) and set the statement line by line; the caller gives the parameters their values
-    // and opens it. open does both for a statement without parameters.
+    // What every branch loop does with its query: the transaction active (started by the first
+    // statement of the session and kept for the next ones, which only read in read committed) and
+    // the statement set line by line; the caller gives the parameters their values and opens it.
+    // open does both for a statement without parameters.
     TKovaIBQuery &prepare(const QStringList &lines);
     void open(const QStringList &lines) { prepare(lines).Open(); }
 

@@ -12,6 +12,7 @@
 namespace crivex {
 
 class ClientDataSet;
+class ClientCodes;
 class SharedAttachments;
 
 // The window's own branch connection with the general-purpose queries on it: what a page
@@ -49,6 +50,8 @@ struct AnalysisContext {
     QStringList &OrderKeys;
     // The attachments the window's loads share, one per database; MainDb has them too.
     std::shared_ptr<SharedAttachments> attachments{};
+    // For the window's first loads: the client's code in each branch, found once for all of them.
+    std::shared_ptr<ClientCodes> clientCodes{};
 
     // The process-wide branch list (NOME, DB, analisar_pedido) the window loaded at set-up, held
     // so that it outlives a replacement while a load lets events in.

@@ -70,9 +70,25 @@ std::vector<BranchTarget> ActiveBranches(const AnalysisContext &context)
     return BranchTargets(OpenOnSupport(context, {ActiveBranchesSql()}), QStringLiteral("NOME"), QStringLiteral("DB"));
 }
 
+std::optional<int> ClientCodes::find(const QString &branchDb) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = codes_.find(branchDb);
+    if (it == codes_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void ClientCodes::remember(const QString &branchDb, int code)
+{
+    std::lock_guard lock(mutex_);
+    codes_[branchDb] = code;
+}
+
 LoadSource::LoadSource(const AnalysisContext &context)
     : document(context.CpfCnpj), referenceDate(context.ReferenceDate.date()),
-      listed(BranchTargets(*AnalysisContext::branches(), ZELConsts::BranchNameField, ZELConsts::BranchDbField))
+      listed(BranchTargets(*AnalysisContext::branches(), ZELConsts::BranchNameField, ZELConsts::BranchDbField)),
+      codes(context.clientCodes)
 {
     for (auto [copy, from] : {std::pair{&support, context.SupportDb}, std::pair{&main, context.MainDb}}) {
         copy->setLoginPrompt(false);
@@ -94,20 +110,26 @@ std::vector<BranchTarget> ActiveBranches(const LoadSource &source)
 std::vector<ClientBranch> RunOnClientBranches(const std::vector<BranchTarget> &branches,
                                               const TIBDatabase &mainDatabase, const QString &document,
                                               const std::function<void(BranchSession &, int clientCode)> &work,
-                                              const FanOutOptions &options)
+                                              const FanOutOptions &options, ClientCodes *known)
 {
     // Each worker writes its own branch's slot only.
     std::vector<int> codes(branches.size(), 0);
     const QString findClient = FindClientSql(document);
     auto sessions = RunOnBranches(branches, mainDatabase, [&](BranchSession &session) {
-        session.open({findClient});
-        TKovaIBQuery &found = session.query();
-        const int code = found.isEmpty() ? 0 : found.fields(0).asInteger();
-        found.Close();
-        if (code <= 0)
+        const QString &branchDb = session.branch().database;
+        std::optional<int> code = known ? known->find(branchDb) : std::nullopt;
+        if (!code) {
+            session.open({findClient});
+            TKovaIBQuery &found = session.query();
+            code = found.isEmpty() ? 0 : found.fields(0).asInteger();
+            found.Close();
+            if (known)
+                known->remember(branchDb, *code);
+        }
+        if (*code <= 0)
             return;
-        codes[size_t(session.index())] = code;
-        work(session, code);
+        codes[size_t(session.index())] = *code;
+        work(session, *code);
     }, options);
 
     std::vector<ClientBranch> answered;

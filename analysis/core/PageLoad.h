@@ -10,7 +10,10 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 class QProgressBar;
@@ -42,6 +45,19 @@ private:
 // A page's progress bar: hidden until a load shows it.
 QProgressBar *MakePageProgress(QWidget *parent, const char *name);
 
+// The client's code in each branch, found once for the loads that share it (the window's first
+// loads, which all start within moments): a branch whose code is known is not asked again. Any
+// thread.
+class ClientCodes {
+public:
+    std::optional<int> find(const QString &branchDb) const;
+    void remember(const QString &branchDb, int code);
+
+private:
+    mutable std::mutex mutex_;
+    std::map<QString, int> codes_;
+};
+
 // What a page's load reads of the window, copied on the window's thread so that the load's fetch
 // can run on any thread: the support and main databases' connection strings and parameter lists
 // (in components of their own that are never connected themselves), the digits of the client's
@@ -56,6 +72,8 @@ struct LoadSource {
     QString document;
     QDate referenceDate;
     std::vector<BranchTarget> listed;
+    // The codes the window's first loads share; none for a load of its own.
+    std::shared_ptr<ClientCodes> codes;
 };
 
 // The branches of the branch register that are in use, read on a private connection of the
@@ -76,12 +94,12 @@ struct ClientBranch {
 };
 
 // The load of every branch at once (RunOnBranches) for the client with the document's digits:
-// each branch first finds the client (FindClientInBranch, on the branch's own connection), and
-// work runs only where it is, with its code. The branches come back in list order; failures
-// are RunOnBranches' own.
+// each branch first finds the client (FindClientInBranch, on the branch's own connection; or in
+// known, which then learns it), and work runs only where it is, with its code. The branches come
+// back in list order; failures are RunOnBranches' own.
 std::vector<ClientBranch> RunOnClientBranches(const std::vector<BranchTarget> &branches,
                                               const TIBDatabase &mainDatabase, const QString &document,
                                               const std::function<void(BranchSession &, int clientCode)> &work,
-                                              const FanOutOptions &options);
+                                              const FanOutOptions &options, ClientCodes *known = nullptr);
 
 } // namespace crivex

@@ -117,7 +117,7 @@ CreditPicture LoadCreditPicture(const AnalysisContext &context, const CreditThre
             SumExposureInBranch(session, clientCode, own[i], picture.reference, parts[i].exposure);
             loadBranch(session, clientCode, dates, centres, parts[i]);
         },
-        options);
+        options, context.clientCodes.get());
 
     ClientCreditFigures &f = picture.figures;
     PaymentBehaviour &b = picture.behaviour;

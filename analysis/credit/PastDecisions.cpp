@@ -95,7 +95,7 @@ std::vector<ClientBranch> FetchPastDecisions(const LoadSource &source, const QSt
             BindOrderNumbers(query, orders);
             query.Open();
         },
-        keepGoing);
+        keepGoing, source.codes.get());
 }
 
 QStringList ShowPastDecisions(const std::vector<ClientBranch> &answered, ClientDataSet &rows)

@@ -163,7 +163,7 @@ std::shared_ptr<HistoryPage::Fetched> HistoryPage::fetch(const LoadSource &sourc
         [&asked](BranchSession &session, int clientCode) {
             session.open(HistoryWithLookupsSql(HistoryFilterSql(asked.periodDays, clientCode), asked.lots, asked.payments));
         },
-        fanOut);
+        fanOut, source.codes.get());
 
     // The payment-form totals cover the client code of the last branch that has the client;
     // they are asked before the grid fills, so that a failure leaves grid and totals empty alike.

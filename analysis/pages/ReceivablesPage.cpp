@@ -212,7 +212,7 @@ std::shared_ptr<ReceivablesPage::Fetched> ReceivablesPage::fetch(const LoadSourc
         [baixado = asked.baixado](BranchSession &session, int clientCode) {
             session.open({ReceivablesSql(baixado, clientCode)});
         },
-        fanOut);
+        fanOut, source.codes.get());
     return fetched;
 }
 

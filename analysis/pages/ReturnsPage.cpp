@@ -149,13 +149,15 @@ BackgroundLoads::Fetch ReturnsPage::backgroundLoad(std::shared_ptr<const LoadSou
 std::vector<ClientBranch> ReturnsPage::fetchCancellations(const LoadSource &source, const FanOutOptions &options)
 {
     return RunOnClientBranches(source.listed, source.main, source.document,
-        [](BranchSession &session, int clientCode) { session.open(CancellationsSql(clientCode)); }, options);
+        [](BranchSession &session, int clientCode) { session.open(CancellationsSql(clientCode)); }, options,
+        source.codes.get());
 }
 
 std::vector<ClientBranch> ReturnsPage::fetchReturns(const LoadSource &source, const FanOutOptions &options)
 {
     return RunOnClientBranches(source.listed, source.main, source.document,
-        [](BranchSession &session, int clientCode) { session.open({ReturnsSql(clientCode)}); }, options);
+        [](BranchSession &session, int clientCode) { session.open({ReturnsSql(clientCode)}); }, options,
+        source.codes.get());
 }
 
 void ReturnsPage::showCancellations(const std::vector<ClientBranch> &answered)
