@@ -18,6 +18,7 @@
 #include "analysis/QueueBar.h"
 #include "analysis/SetupWaitWindow.h"
 #include "app/ExceptionGuard.h"
+#include "controls/PageTabs.h"
 #include "data/BranchList.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
@@ -75,7 +76,7 @@ void TFormAnalise::buildControls()
 {
     QWidget *header = BuildHeaderPanel(*this, ui_);
 
-    ui_.AdvOfficePager1 = new QTabWidget(this);
+    ui_.AdvOfficePager1 = new PageTabs(this);
     ui_.AdvOfficePager1->setObjectName(QStringLiteral("AdvOfficePager1"));
     ui_.dadosPessoais = new ClientPage(this);
     ui_.memo = new MemoPage(this);
@@ -88,10 +89,7 @@ void TFormAnalise::buildControls()
     ui_.cancelamentos = new ReturnsPage(this);
     ui_.decisoes = new PastDecisionsPage(this);
     // A page narrower or lower than its controls need scrolls on a small screen rather than
-    // widen the window past the screen. The tabs shrink (their whole names in their tooltips)
-    // rather than hide a page behind arrows.
-    ui_.AdvOfficePager1->setElideMode(Qt::ElideRight);
-    ui_.AdvOfficePager1->setUsesScrollButtons(false);
+    // widen the window past the screen; the tabs shrink rather than hide a page (PageTabs).
     const std::pair<QWidget *, QString> pages[] = {
         {ui_.dadosPessoais, QStringLiteral("Dados Pessoais")},
         {ui_.memo, QStringLiteral("Memo")},

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -480,7 +481,12 @@ void TestReviewQueue::queueFitsTheScreen()
     for (int tab = 0; tab < tabs->count(); ++tab) {
         const QRect place = tabs->tabRect(tab).translated(tabs->mapTo(&analysis, QPoint(0, 0)));
         QVERIFY2(tabs->rect().contains(tabs->tabRect(tab)) && place.right() < barLeft, qPrintable(tabs->tabText(tab)));
-        QVERIFY2(tabs->tabRect(tab).width() >= 5 * tabs->fontMetrics().averageCharWidth(), qPrintable(tabs->tabText(tab)));
+        // A short title whole ("Memo", "Obs. Pedido"), a long one cut to no less than a word.
+        const QString title = tabs->tabText(tab);
+        const int least = (title.size() <= 12 ? tabs->fontMetrics().horizontalAdvance(title)
+                                              : 6 * tabs->fontMetrics().averageCharWidth())
+                          + tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+        QVERIFY2(tabs->tabRect(tab).width() >= least, qPrintable(title));
     }
 }
 
