@@ -79,21 +79,6 @@ bool refusalRemovesOrder()
     return remove && remove->toString() == ZELConsts::Yes;
 }
 
-// The block may have run: the connection went down, or the web exchange failed, after the
-// request was on its way.
-bool answerLost(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DatabaseError &e) {
-        return e.connectionLost();
-    } catch (const HttpError &e) {
-        return e.requestSent();
-    } catch (...) {
-        return false;
-    }
-}
-
 KeyOutcome outcomeOf(TKovaIBQuery &row)
 {
     KeyOutcome outcome;
@@ -199,7 +184,7 @@ KeyOutcome WriteDecision(const BranchAccess &access, const TIBDatabase &credenti
         outcome.user = user;
     } catch (...) {
         outcome = KeyOutcome{};
-        outcome.result = sent && answerLost(std::current_exception()) ? KeyResult::Unanswered : KeyResult::Failed;
+        outcome.result = sent && AnswerLost(std::current_exception()) ? KeyResult::Unanswered : KeyResult::Failed;
         outcome.failure = ErrorText(std::current_exception());
     }
     return outcome;

@@ -62,11 +62,21 @@ QList<BlockInput> itemInputs(const EditedItem &item, qint32 quantity, qint32 rel
     };
 }
 
+// wanted: the quantity the edit asks for, nothing for a deletion.
 ItemEditOutcome runEdit(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item,
-                        const QList<BlockInput> &inputs, const QString &itemStatement)
+                        const QList<BlockInput> &inputs, const QString &itemStatement, std::optional<qint32> wanted)
 {
     access.connectBranch(item.branchDb, credentials);
-    OpenWriteBlock(access, inputs, ItemReturns, itemBody(itemStatement));
+    try {
+        OpenWriteBlock(access, inputs, ItemReturns, itemBody(itemStatement));
+    } catch (...) {
+        if (!AnswerLost(std::current_exception()))
+            throw;
+        ItemEditOutcome lost;
+        lost.result = ItemEditResult::Unanswered;
+        lost.failure = ErrorText(std::current_exception());
+        return lost;
+    }
     TKovaIBQuery &row = access.Qry_Geral;
     const QString result = row.fieldByName(QStringLiteral("RESULTADO")).asString();
     const Field &now = row.fieldByName(QStringLiteral("QUANTIDADE_ATUAL"));
@@ -81,6 +91,8 @@ ItemEditOutcome runEdit(const BranchAccess &access, const TIBDatabase &credentia
         throw DataSetError(QStringLiteral("O banco da filial respondeu um resultado desconhecido: \"%1\".").arg(result));
     if (!now.isNull())
         outcome.quantityNow = now.asInteger();
+    if (outcome.result == ItemEditResult::Changed && outcome.quantityNow == wanted)
+        outcome.result = ItemEditResult::AlreadyThat;
     return outcome;
 }
 
@@ -116,19 +128,26 @@ ItemEditOutcome ChangeItemQuantity(const BranchAccess &access, const TIBDatabase
                                    qint32 quantity)
 {
     return runEdit(access, credentials, item, itemInputs(item, quantity, item.quantity - quantity, item.reference),
-                   QStringLiteral("UPDATE PEDIDOS_PRODUTOS SET QUANTIDADE = :XQUANTIDADE"));
+                   QStringLiteral("UPDATE PEDIDOS_PRODUTOS SET QUANTIDADE = :XQUANTIDADE"), quantity);
 }
 
 ItemEditOutcome DeleteItem(const BranchAccess &access, const TIBDatabase &credentials, const EditedItem &item)
 {
     return runEdit(access, credentials, item, itemInputs(item, 0, item.quantity, item.code),
-                   QStringLiteral("DELETE FROM PEDIDOS_PRODUTOS"));
+                   QStringLiteral("DELETE FROM PEDIDOS_PRODUTOS"), std::nullopt);
 }
 
 QString ItemChangedMessage(const ItemEditOutcome &outcome)
 {
+    if (outcome.result == ItemEditResult::Unanswered)
+        return QStringLiteral("A filial não respondeu depois de receber a alteração do item: ela pode ter sido gravada "
+                              "ou não. Os itens serão carregados de novo para conferir.\n\n%1")
+            .arg(outcome.failure);
     QString what;
-    if (outcome.result == ItemEditResult::Busy)
+    if (outcome.result == ItemEditResult::AlreadyThat)
+        what = outcome.quantityNow ? QStringLiteral("O item já está com a quantidade %1.").arg(*outcome.quantityNow)
+                                   : QStringLiteral("O item já não está no pedido.");
+    else if (outcome.result == ItemEditResult::Busy)
         what = QStringLiteral("Outra análise está alterando esse item neste momento.");
     else if (outcome.quantityNow)
         what = QStringLiteral("O item foi alterado por outra análise desde que a lista foi carregada: a quantidade agora é %1.")

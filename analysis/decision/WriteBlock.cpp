@@ -83,4 +83,17 @@ void OpenWriteBlock(const BranchAccess &access, const QList<BlockInput> &inputs,
         throw DataSetError(QStringLiteral("O banco da filial não respondeu o resultado da gravação."));
 }
 
+bool AnswerLost(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &e) {
+        return e.connectionLost();
+    } catch (const HttpError &e) {
+        return e.requestSent();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace crivex

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
+
 namespace crivex {
 
 struct BranchAccess;
@@ -38,5 +40,9 @@ WriteBlockText BuildWriteBlock(bool webWay, const QList<BlockInput> &inputs, con
 // answers no row is a DataSetError too.
 void OpenWriteBlock(const BranchAccess &access, const QList<BlockInput> &inputs, const QString &returns,
                     const QString &body);
+
+// For an error OpenWriteBlock raised: the block may have run all the same, since the connection
+// went down or the web exchange failed after the request was on its way (its answer was lost).
+bool AnswerLost(const std::exception_ptr &error);
 
 } // namespace crivex

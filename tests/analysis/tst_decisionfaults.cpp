@@ -11,6 +11,7 @@
 #include "platform/firebird/Firebird.h"
 #include "platform/system/Dialogs.h"
 #include "tests/analysis/support_decision.h"
+#include "tests/analysis/support_webside.h"
 #include "tests/servers/support_servers.h"
 #include "tests/support/TcpRelay.h"
 
@@ -32,27 +33,6 @@ namespace {
 enum class Way { Direct, Web };
 
 const std::string portalPage = "<html><head><title>Wi-Fi</title></head><body>Entre para navegar.</body></html>";
-
-// zel-webserver for the demo's databases, reached through a relay; started again on demand.
-struct WebSide {
-    std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<TcpRelay> relay;
-
-    WebSide() { start(); }
-    void start()
-    {
-        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
-        for (const QString &database : {Demo().mainDatabase, Demo().supportDatabase})
-            arguments << QStringLiteral("--allow") << database;
-        for (const auto &branch : Demo().branches)
-            arguments << QStringLiteral("--allow") << branch.database;
-        relay.reset();
-        server = startWebServer(arguments, QProcessEnvironment::systemEnvironment(), {{demoUser, demoPassword, true}});
-        relay = std::make_unique<TcpRelay>("127.0.0.1", server->port());
-        WriteHostIniValues(Demo().iniPath, {{QStringLiteral("WebServerActive"), QStringLiteral("1")},
-                                            {QStringLiteral("URLBase"), QStringLiteral("http://127.0.0.1:%1").arg(relay->port())}});
-    }
-};
 
 // Another analysis in the middle of writing an order: its header locked by an open transaction.
 struct HeldOrder {

@@ -12,8 +12,10 @@
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "grid/DataGrid.h"
+#include "platform/firebird/Firebird.h"
 #include "platform/system/Dialogs.h"
 #include "tests/analysis/support_analysis.h"
+#include "tests/analysis/support_webside.h"
 #include "tests/support/demo/DemoDatabases.h"
 #include "tests/support/ModalDialog.h"
 
@@ -23,7 +25,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <atomic>
+#include <csignal>
 #include <optional>
+#include <thread>
 
 using namespace crivex;
 using namespace crivex::test;
@@ -83,26 +88,40 @@ struct OrderState {
     QVariant commission;
 };
 
-OrderState orderState()
+// The edit order's state in the branch, or in its copy on a real server (with that server's password).
+OrderState orderState(const QString &database = branchDb(), const QString &password = demoPassword)
 {
+    FbAttachment attachment(database, demoUser, password);
+    FbTransaction tr(attachment);
+    const auto rows = [&](const QString &sql, const QVariantList &params) {
+        auto data = std::make_unique<ClientDataSet>();
+        fetchAll(tr, sql, *data, params);
+        return data;
+    };
     OrderState state;
-    auto qty = Rows(branchDb(), QStringLiteral("select quantidade from pedidos_produtos where cod_pedido = ? and codigo = ?"),
+    auto qty = rows(QStringLiteral("select quantidade from pedidos_produtos where cod_pedido = ? and codigo = ?"),
                     {EditOrder, ItemProduct});
     if (!qty->isEmpty())
         state.quantity = qty->fields(0).asInteger();
-    state.itemStock = scalarInt(QStringLiteral("select estoque_atual from produtos where codigo = ?"), {ItemProduct});
-    state.referenceStock = scalarInt(QStringLiteral("select estoque_atual from produtos where codigo = ?"), {ItemReference});
-    auto header = Rows(branchDb(), QStringLiteral("select total, comissao from pedidos_mestre where pedido = ?"), {EditOrder});
+    const QString stock = QStringLiteral("select estoque_atual from produtos where codigo = ?");
+    state.itemStock = rows(stock, {ItemProduct})->fields(0).asInteger();
+    state.referenceStock = rows(stock, {ItemReference})->fields(0).asInteger();
+    auto header = rows(QStringLiteral("select total, comissao from pedidos_mestre where pedido = ?"), {EditOrder});
     state.total = header->fields(0).value();
     state.commission = header->fields(1).value();
     return state;
 }
 
-// The window with the group's items, the edited item current.
-std::unique_ptr<TFormAnalise> windowOnItem(Connections &c, bool allowEditing = true)
+// The window with the group's items, the edited item current; the branches those of the host's
+// branch list, or the ones given.
+std::unique_ptr<TFormAnalise> windowOnItem(Connections &c, bool allowEditing = true,
+                                           const std::optional<QList<DemoBranch>> &branches = std::nullopt)
 {
     auto form = std::make_unique<TFormAnalise>();
-    ReplaceBranchList(LoadCacheFile(ZELConsts::BranchesFile));
+    if (branches)
+        UseBranchList(*branches);
+    else
+        ReplaceBranchList(LoadCacheFile(ZELConsts::BranchesFile));
     form->SupportDb = &c.support;
     form->MainDb = &c.main;
     form->OrderDb = &c.order;
@@ -165,6 +184,13 @@ double money(const QVariant &value)
 
 Q_DECLARE_METATYPE(ToOk)
 
+enum class Way { Direct, Web };
+Q_DECLARE_METATYPE(Way)
+// Where the branch's server dies: before the edit reaches it, or once it has committed the edit
+// and before its answer is out.
+enum class EditKill { BeforeTheEdit, AfterTheCommit };
+Q_DECLARE_METATYPE(EditKill)
+
 class TestItemEditing : public QObject {
     Q_OBJECT
 
@@ -184,6 +210,8 @@ private slots:
     void aFailingStatementLeavesNothingHalfDone();
     void twoWindowsOnOneItem_data();
     void twoWindowsOnOneItem();
+    void editKilled_data();
+    void editKilled();
 };
 
 void TestItemEditing::initTestCase()
@@ -424,7 +452,10 @@ void TestItemEditing::twoWindowsOnOneItem_data()
     QTest::newRow("both reduce") << false << false << changed;
     QTest::newRow("reduced, then deleted") << false << true << changed;
     QTest::newRow("deleted, then reduced") << true << false << gone;
-    QTest::newRow("both delete") << true << true << gone;
+    // What the second deletion asked for is done already, whoever did it.
+    QTest::newRow("both delete") << true << true
+                                 << QStringLiteral("O item já não está no pedido. Nada foi gravado; os itens foram "
+                                                   "carregados de novo.");
 }
 
 // Two windows show the item with quantity 5; the first edit is written, the second finds the row
@@ -464,6 +495,162 @@ void TestItemEditing::twoWindowsOnOneItem()
     QCOMPARE(items.locate(QStringLiteral("CODIGO"), QVariantList{ItemProduct}), !firstDeletes);
     if (!firstDeletes)
         QCOMPARE(items.fieldByName(QStringLiteral("QUANTIDADE")).asInteger(), 3);
+}
+
+void TestItemEditing::editKilled_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<EditKill>("kill");
+    QTest::addColumn<bool>("deletes");
+    for (const Way way : {Way::Direct, Way::Web})
+        for (const EditKill kill : {EditKill::BeforeTheEdit, EditKill::AfterTheCommit})
+            for (const bool deletes : {false, true})
+                QTest::addRow("%s, %s, %s", way == Way::Direct ? "direct" : "web",
+                              kill == EditKill::BeforeTheEdit ? "server down before the edit"
+                                                              : "server killed after the commit",
+                              deletes ? "deletion" : "reduction to 3")
+                    << way << kill << deletes;
+}
+
+// The branch's server dies during an edit of the item (5): a real Firebird server reached
+// directly through a link whose answers go through one piece at a time (killed once it holds the
+// edit committed), or zel-webserver killed as its answer starts. The analyst is told the edit may
+// or may not be written only where it went out; once the server is back, the same edit from the
+// same grid writes it if it is missing and, if it was written, says the item already holds it:
+// the stock goes back once, the totals follow the item.
+void TestItemEditing::editKilled()
+{
+    QFETCH(Way, way);
+    QFETCH(EditKill, kill);
+    QFETCH(bool, deletes);
+    resetEditOrder(5);
+    std::unique_ptr<FirebirdServer> server;
+    std::unique_ptr<TcpRelay> link;
+    std::unique_ptr<WebSide> web;
+    QString stateDb = branchDb(), password = demoPassword;
+    std::optional<QList<DemoBranch>> branches;
+    if (way == Way::Direct) {
+        static int copies = 0;
+        const QString file = QStringLiteral("itens-%1.fdb").arg(++copies);
+        server = std::make_unique<FirebirdServer>();
+        stateDb = server->adoptDatabase(branchDb(), file);
+        link = std::make_unique<TcpRelay>("127.0.0.1", server->port());
+        password = server->sysdbaPassword();
+        branches = QList<DemoBranch>{{Demo().branches[0].name, Demo().branches[0].database},
+                                     {Demo().branches[1].name, server->connectionString(file, link->port())}};
+    } else {
+        web = std::make_unique<WebSide>();
+    }
+    Connections c, c2;
+    for (Connections *each : {&c, &c2})
+        each->main.setParams({QStringLiteral("user_name=") + demoUser, QStringLiteral("password=") + password});
+    auto form = windowOnItem(c, true, branches);
+    // The same analyst's second window on the order, opened before: its grid keeps showing 5.
+    auto stale = windowOnItem(c2, true, branches);
+    QCOMPARE(orderState(stateDb, password).quantity, std::optional<int>(5));
+    ScriptedDialogs dialogs;
+    const auto edit = [&](TFormAnalise &on) {
+        QString error;
+        try {
+            if (deletes) {
+                dialogs.queueConfirm(true);
+                on.ExcluirProduto1Click();
+            } else {
+                answerQuantity(QStringLiteral("3"));
+                on.AlterarQuantidade1Click();
+            }
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        return error;
+    };
+
+    std::atomic<bool> stop{false}, killed{false};
+    std::thread watch;
+    if (kill == EditKill::BeforeTheEdit) {
+        if (server)
+            server->kill();
+        else
+            web->server->kill();
+    } else if (server) {
+        link->hold();
+        watch = std::thread([&] {
+            while (!stop && !killed) {
+                if (!link->holding()) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                if (orderState(stateDb, password).quantity != std::optional<int>(5)) {
+                    ::kill(pid_t(server->pid()), SIGKILL);
+                    killed = true;
+                } else {
+                    link->step();
+                }
+            }
+        });
+    } else {
+        const qint64 pid = web->server->pid();
+        web->relay->setDamage(RelayDamage::cut(8, [pid, &killed] {
+            ::kill(pid_t(pid), SIGKILL);
+            killed = true;
+        }));
+    }
+    const QString error = edit(*form);
+    stop = true;
+    if (watch.joinable())
+        watch.join();
+    if (link)
+        link->open();
+    QCOMPARE(bool(killed), kill == EditKill::AfterTheCommit);
+    // Reaped before anything reads the databases (a killed process not reaped yet still counts
+    // for Firebird as the live owner of its locks).
+    if (server)
+        server->kill();
+    else
+        web->server->kill();
+    // The edit's branch is down: the edit failed, or the items could not be loaded again after it.
+    QVERIFY(!error.isEmpty());
+    const bool wentOut = kill == EditKill::AfterTheCommit || way == Way::Web; // the web link took the request
+    const QString unanswered = QStringLiteral("A filial não respondeu depois de receber a alteração do item: ela pode "
+                                              "ter sido gravada ou não. Os itens serão carregados de novo para conferir.");
+    const QStringList told = dialogs.texts(ScriptedDialogs::Kind::Information);
+    QCOMPARE(told.size(), wentOut ? 1 : 0);
+    if (wentOut)
+        QVERIFY2(told.first().startsWith(unanswered), qPrintable(told.first()));
+
+    if (server)
+        server->start();
+    else
+        web->start();
+    const std::optional<int> edited = deletes ? std::optional<int>() : std::optional<int>(3);
+    OrderState state = orderState(stateDb, password);
+    QCOMPARE(state.quantity, kill == EditKill::AfterTheCommit ? edited : std::optional<int>(5));
+    // Loaded again, the window shows what the branch holds.
+    form->LoadOrderItems(c.main, EditGroup);
+    ClientDataSet &shown = form->ui().produtos->CS_Pedidos_Produtos;
+    QCOMPARE(shown.locate(QStringLiteral("CODIGO"), QVariantList{ItemProduct}), state.quantity.has_value());
+    if (state.quantity)
+        QCOMPARE(shown.fieldByName(QStringLiteral("QUANTIDADE")).asInteger(), *state.quantity);
+
+    // The same edit again, from the window that still shows 5.
+    dialogs.clearShown();
+    QCOMPARE(edit(*stale), QString());
+    if (kill == EditKill::AfterTheCommit)
+        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Information),
+                 QStringList{(deletes ? QStringLiteral("O item já não está no pedido.")
+                                      : QStringLiteral("O item já está com a quantidade 3.")) +
+                             QStringLiteral(" Nada foi gravado; os itens foram carregados de novo.")});
+    else
+        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Information), QStringList());
+    state = orderState(stateDb, password);
+    QCOMPARE(state.quantity, edited);
+    // The stock got back the released units once: under the reference code for a reduction, the
+    // item's own code for a deletion.
+    QCOMPARE(state.referenceStock, StartStock + (deletes ? 0 : 2));
+    QCOMPARE(state.itemStock, StartStock + (deletes ? 5 : 0));
+    QCOMPARE(money(state.total), (deletes ? 0 : 3 * 10.00) + 2 * 7.50);
+    ClientDataSet &items = stale->ui().produtos->CS_Pedidos_Produtos;
+    QCOMPARE(items.locate(QStringLiteral("CODIGO"), QVariantList{ItemProduct}), !deletes);
 }
 
 QTEST_MAIN(TestItemEditing)
