@@ -87,7 +87,9 @@ void prepare()
     s.statement = OrderListStatement(OrderStatusFilter::Novos, std::nullopt).join(u'\n').toStdString();
 }
 
-enum class Way { Direct, Web };
+// The web way with plain answers, or packed ones (what the window asks a server on another machine
+// for; the link's far end is 127.0.0.1 here, so the ini says so).
+enum class Way { Direct, Web, WebPacked };
 
 // A branch's connection string: through its own link (direct) or as the web server reaches it.
 QString branchDatabase(Way way, int i)
@@ -111,9 +113,10 @@ void useWay(Way way, int count)
     ReplaceBranchList(std::move(list));
 
     QByteArray ini = "[General]\r\n";
-    if (way == Way::Web)
+    if (way != Way::Direct)
         ini += QByteArray(TierKeys::WebServerActive) + "=1\r\n" + TierKeys::URLBase + "=http://127.0.0.1:" +
-               QByteArray::number(setup().webLink->port(0)) + "\r\n";
+               QByteArray::number(setup().webLink->port(0)) + "\r\n" + TierKeys::WebServerCompressed + "=" +
+               (way == Way::WebPacked ? "1" : "0") + "\r\n";
     // No ParallelBranches: every branch at once, as the window asks them by default.
     QFile file(setup().iniPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ini) != ini.size())
@@ -122,13 +125,13 @@ void useWay(Way way, int count)
 
 // ---- the plain ways --------------------------------------------------------------------------
 
-// The order list's request for a branch, as a plain libcurl POST on a connection of its own; the
-// bytes of the answer.
-long long plainPost(int i)
+// The order list's request for a branch, as a plain libcurl POST on a connection of its own, plain
+// or packed as the window asks; the bytes of the answer (not unpacked).
+long long plainPost(int i, bool packed)
 {
     Setup &s = setup();
     const std::string url = "http://127.0.0.1:" + std::to_string(s.webLink->port(0)) + "/vidaveradudar.dll/sql";
-    return (long long)bench::PlainPost(url, {{"z", "false"},
+    return (long long)bench::PlainPost(url, {{"z", packed ? "true" : "false"},
                                              {"db", branchDatabase(Way::Web, i).toStdString()},
                                              {"u", "SYSDBA"},
                                              {"p", s.password.toStdString()},
@@ -145,12 +148,12 @@ long long rawFetch(int i)
 
 long long plainOne(Way way, int i)
 {
-    return way == Way::Direct ? rawFetch(i) : plainPost(i);
+    return way == Way::Direct ? rawFetch(i) : plainPost(i, way == Way::WebPacked);
 }
 
 const char *plainName(Way way)
 {
-    return way == Way::Direct ? "raw fbclient" : "libcurl POST";
+    return way == Way::Direct ? "raw fbclient" : way == Way::Web ? "libcurl POST" : "libcurl POST, packed";
 }
 
 // Each branch alone, one after another; a run takes as long as the slowest of them.
@@ -236,12 +239,15 @@ int main(int argc, char **argv)
         Window window;
         std::printf("%d ms each way, %.0f Mbit/s each way; about 5 000 listed orders per branch\n", bench::LinkDelayMs,
                     bench::LinkMbit);
-        // "direct" or "web" runs only that way.
         const std::string only = argc > 1 ? argv[1] : "";
-        for (const Way way : {Way::Direct, Way::Web}) {
-            if ((only == "direct" && way != Way::Direct) || (only == "web" && way != Way::Web))
+        // "direct", "web" or "web-packed" runs only that way.
+        for (const Way way : {Way::Direct, Way::Web, Way::WebPacked}) {
+            if ((only == "direct" && way != Way::Direct) || (only == "web" && way != Way::Web) ||
+                (only == "web-packed" && way != Way::WebPacked))
                 continue;
-            const char *name = way == Way::Direct ? "direct, a link per branch" : "web, one link to zel-webserver";
+            const char *name = way == Way::Direct ? "direct, a link per branch"
+                               : way == Way::Web  ? "web, one link to zel-webserver, plain answers"
+                                                  : "web, one link to zel-webserver, packed answers";
             for (const int count : {5, 20}) {
                 const std::string title = std::string(name) + ", " + std::to_string(count) + " branches";
                 bench::AlternateAndPrint(title + ": against the slowest branch alone", repetitions,

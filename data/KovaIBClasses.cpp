@@ -4,8 +4,23 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace crivex {
+
+namespace {
+
+// The server is this machine (or no server is named).
+bool OnThisMachine(const QString &url)
+{
+    const QString host = QUrl(url.trimmed()).host();
+    static const QRegularExpression loopback(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host == QLatin1String("::1") || loopback.match(host).hasMatch();
+}
+
+} // namespace
 
 void LoadTierSettings(TKovaMultiTierProps &props, const IniFile &ini)
 {
@@ -19,6 +34,7 @@ void LoadTierSettings(TKovaMultiTierProps &props, const IniFile &ini)
     props.ProxyPort = ini.readInteger(section, key(TierKeys::ProxyPorta), 0);
     props.ProxyUser = ini.readString(section, key(TierKeys::ProxyUsuario), QString());
     props.ProxyPass = ini.readString(section, key(TierKeys::ProxySenha), QString());
+    props.Compressed = ini.readBool(section, key(TierKeys::WebServerCompressed), !OnThisMachine(props.URL));
     props.CAFile = ini.readString(section, key(TierKeys::WebServerCAFile), QString());
     if (!props.CAFile.isEmpty())
         props.CAFile = QFileInfo(ini.fileName()).dir().absoluteFilePath(props.CAFile);

@@ -18,6 +18,7 @@ inline constexpr char ProxyPorta[] = "ProxyPorta";
 inline constexpr char ProxyUsuario[] = "ProxyUsuario";
 inline constexpr char ProxySenha[] = "ProxySenha";
 inline constexpr char WebServerCAFile[] = "WebServerCAFile";
+inline constexpr char WebServerCompressed[] = "WebServerCompressed";
 } // namespace TierKeys
 
 // The web-server settings each connection owns. Active switches the connection to the web way:
@@ -43,9 +44,12 @@ struct TKovaMultiTierProps {
 };
 
 // Overwrites every setting the ini file holds (Active, ShowWait, URL, UseProxy, ProxyHost,
-// ProxyPort, ProxyUser, ProxyPass, CAFile) with the file's value (CAFile relative to the file's
-// folder), or with its default when the key or the
-// whole file is missing. WebServer, AltWebServer and Compressed are not in the file and stay.
+// ProxyPort, ProxyUser, ProxyPass, CAFile, Compressed) with the file's value (CAFile relative to
+// the file's folder), or with its default when the key or the whole file is missing. Compressed
+// (WebServerCompressed) defaults to on unless URL names this machine (localhost, 127.x.x.x, ::1)
+// or nothing: packed answers are several times smaller, which pays on any link, while on this
+// machine packing and unpacking only cost time. WebServer and AltWebServer are not in the file and
+// stay.
 void LoadTierSettings(TKovaMultiTierProps &props, const IniFile &ini);
 
 } // namespace crivex

@@ -53,7 +53,6 @@ private slots:
         TKovaIBDatabase connection;
         pointAt(connection);
         connection.KovaMultiTierProps().WebServer = QStringLiteral("outro.dll");
-        connection.KovaMultiTierProps().Compressed = true;
 
         host.writeIni({{"WebServerActive", "1"}, {"WebServerShowWait", "1"}, {"URLBase", "http://10.1.1.1/zel"},
                        {"ProxyEnabled", "7"}, {"ProxyHost", "proxy.lan"}, {"ProxyPorta", "3128"},
@@ -69,7 +68,7 @@ private slots:
         expected.ProxyUser = QStringLiteral("ana");
         expected.ProxyPass = QStringLiteral("p w");
         expected.WebServer = QStringLiteral("outro.dll");
-        expected.Compressed = true;
+        expected.Compressed = true; // packed answers: the server is another machine
         QCOMPARE(connection.KovaMultiTierProps(), expected);
         QVERIFY(connection.Connected()); // web mode without login
         connection.setConnected(false);
@@ -120,6 +119,41 @@ private slots:
         QCOMPARE(connection.webMode(), webMode);
         QCOMPARE(connection.KovaMultiTierProps().ProxyPort, proxyPort);
         QVERIFY(connection.Connected());
+    }
+
+    // Packed answers where they pay: asked for from a server on another machine unless the ini
+    // says otherwise; from this machine only when the ini asks.
+    void packingWhereItPays_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key"); // WebServerCompressed; "-" leaves it out
+        QTest::addColumn<bool>("packed");
+        QTest::newRow("another machine") << "http://10.1.1.1/zel" << "-" << true;
+        QTest::newRow("a name, https") << "https://zel.example:8443" << "-" << true;
+        QTest::newRow("a name starting with 127") << "http://127.example.com" << "-" << true;
+        QTest::newRow("127.0.0.1") << "http://127.0.0.1:8080" << "-" << false;
+        QTest::newRow("127.1.2.3") << "http://127.1.2.3" << "-" << false;
+        QTest::newRow("localhost") << "http://LocalHost:8080/zel" << "-" << false;
+        QTest::newRow("::1") << "http://[::1]:8080" << "-" << false;
+        QTest::newRow("no server") << "" << "-" << false;
+        QTest::newRow("turned off") << "http://10.1.1.1/zel" << "0" << false;
+        QTest::newRow("turned on here") << "http://127.0.0.1:8080" << "1" << true;
+        QTest::newRow("a word counts as absent") << "http://10.1.1.1/zel" << "não" << true;
+    }
+    void packingWhereItPays()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        QFETCH(bool, packed);
+        TestHost host;
+        QMap<QString, QString> values{{"WebServerActive", "1"}, {"URLBase", url}};
+        if (key != QStringLiteral("-"))
+            values.insert(QStringLiteral("WebServerCompressed"), key);
+        host.writeIni(values);
+        TKovaIBDatabase connection;
+        pointAt(connection);
+        connection.setConnected(true);
+        QCOMPARE(connection.KovaMultiTierProps().Compressed, packed);
     }
 
     void storedSettingsWithoutUseRegProps()

@@ -185,6 +185,23 @@ private slots:
         db->execute(QStringLiteral("update clientes set obs = null where codigo = 2"));
     }
 
+    // Packed answers asked for by the ini (its default for a server on another machine): the rows
+    // are those of the direct way.
+    void packedAnswersThroughTheIni()
+    {
+        HostIni ini(QStringLiteral("[General]\nWebServerActive=1\nURLBase=%1\nWebServerCompressed=1\n").arg(server->url()));
+        ScriptedDialogs dialogs;
+        const QString sql = QStringLiteral("select * from clientes order by codigo");
+        Components direct(db->path(), embeddedUser, embeddedPassword);
+        direct.direct();
+        const QStringList expected = direct.open(sql, {});
+        Components web(db->path(), embeddedUser, embeddedPassword);
+        QCOMPARE(web.open(sql, {}), expected);
+        QVERIFY(web.connection.webMode());
+        QVERIFY(web.connection.KovaMultiTierProps().Compressed);
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+
     // The server's error page: its message reaches the analyst in the message box, and then the
     // call fails, so that a caller with several statements stops at the failure.
     void errorPageReachesTheCaller_data()
