@@ -31,13 +31,15 @@ constexpr qsizetype AuthorisationVarcharLength = 8191;
 const QString AuthorisationVarchar = QStringLiteral("VARCHAR(8191) CHARACTER SET UTF8");
 
 const QString DecisionReturns =
-    QStringLiteral("RESULTADO VARCHAR(12), SITUACAO VARCHAR(15), AUTORIZACAO BLOB SUB_TYPE TEXT");
+    QStringLiteral("RESULTADO VARCHAR(12), SITUACAO VARCHAR(15), AUTORIZACAO BLOB SUB_TYPE TEXT, "
+                   "SITUACAO_PALM VARCHAR(15)");
 
 // The decision of one order as one block. The header is locked by SELECT ... WITH LOCK, which
 // fires no trigger; while another transaction holds that lock (or the handheld header's), the
 // block answers EM_USO and everything it did is undone. Nothing is written unless the header
 // still has the status the order had when it joined the analysis. The handheld and header updates
-// and the procedure are the decision's own statements.
+// and the procedure are the decision's own statements. A header that is gone answers the
+// handheld header's status: a refusal whose procedure removed the header leaves that one marked.
 QString decisionBody(const QString &handheldUpdate, const QString &procedure)
 {
     return QStringList{
@@ -46,7 +48,10 @@ QString decisionBody(const QString &handheldUpdate, const QString &procedure)
         QStringLiteral("  SELECT STATUS, AUTORIZACAO FROM PEDIDOS_MESTRE WHERE PEDIDO = :XPEDIDO WITH LOCK"),
         QStringLiteral("    INTO :SITUACAO, :AUTORIZACAO;"),
         QStringLiteral("  IF (ROW_COUNT = 0) THEN"),
+        QStringLiteral("  BEGIN"),
         QStringLiteral("    RESULTADO = 'INEXISTENTE';"),
+        QStringLiteral("    SELECT STATUS FROM PEDIDOS_PALM WHERE PEDIDO = :XPEDIDO INTO :SITUACAO_PALM;"),
+        QStringLiteral("  END"),
         QStringLiteral("  ELSE IF (COALESCE(SITUACAO, '') = XESPERADO) THEN"),
         QStringLiteral("  BEGIN"),
         QStringLiteral("    ") + handheldUpdate,
@@ -85,6 +90,7 @@ KeyOutcome outcomeOf(TKovaIBQuery &row)
     const QString result = row.fieldByName(QStringLiteral("RESULTADO")).asString();
     outcome.status = row.fieldByName(QStringLiteral("SITUACAO")).asString();
     outcome.authorisation = row.fieldByName(QStringLiteral("AUTORIZACAO")).asString();
+    outcome.handheldStatus = row.fieldByName(QStringLiteral("SITUACAO_PALM")).asString();
     if (result == QLatin1String("GRAVADO"))
         outcome.result = KeyResult::Written;
     else if (result == QLatin1String("JA_GRAVADO"))
@@ -155,7 +161,7 @@ DecisionBlock DecisionWriteBlock(qint32 order, Decision decision, const QString 
     block.inputs = {
         {OrderVar, QStringLiteral("INTEGER"), order},
         {ExpectedVar, QStringLiteral("VARCHAR(15)"), keyStatus},
-        {HandheldVar, QStringLiteral("VARCHAR(15)"), apto ? Approved : QStringLiteral("EXCLUIR")},
+        {HandheldVar, QStringLiteral("VARCHAR(15)"), apto ? Approved : RefusedHandheldStatus},
         {StatusVar, QStringLiteral("VARCHAR(15)"), DecidedStatus(decision)},
         {AuthorisationVar, authorisation.size() <= AuthorisationVarcharLength ? AuthorisationVarchar : QStringLiteral("BLOB SUB_TYPE TEXT"),
          authorisation},

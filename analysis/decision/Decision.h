@@ -22,6 +22,9 @@ struct OrderKeyParts {
 // A DataSetError when the text before "|" is no order number.
 OrderKeyParts SplitOrderKey(const QString &key);
 
+// The status a refusal gives the handheld header PEDIDOS_PALM.
+inline const QString RefusedHandheldStatus = QStringLiteral("EXCLUIR");
+
 // The status PEDIDOS_MESTRE gets.
 QString DecidedStatus(Decision decision);
 // The text PEDIDOS_MESTRE.AUTORIZACAO gets. keyStatus is the status the order had when it joined
@@ -51,6 +54,8 @@ struct KeyOutcome {
     // Changed, AlreadyWritten: the order's status and authorisation text as the branch holds them.
     QString status;
     QString authorisation;
+    // Gone: the handheld header's status (empty when it is gone too).
+    QString handheldStatus;
     // Failed, Unanswered: why, as the analyst reads it.
     QString failure;
     // The user the decision was written as.

@@ -105,10 +105,18 @@ DecisionRun DecideOrderKeys(const BranchAccess &access, const TIBDatabase &crede
                 report.outcome.failure = QStringLiteral("a situação do pedido não foi lida quando ele entrou na análise.");
             } else {
                 const auto before = state.written.constFind(entry);
-                if (before != state.written.constEnd() && before->decision == decision && before->text == text)
+                const bool sentBefore = before != state.written.constEnd() && before->same(decision, text);
+                if (sentBefore && before->confirmed) {
                     report.outcome.result = KeyResult::WrittenBefore;
-                else
+                } else {
                     report.outcome = WriteDecision(access, credentials, key, report.branch, decision, *known, text);
+                    // A refusal whose procedure removed the order leaves no header to find: when this
+                    // window's refusal went out and its answer was lost, the handheld header marked
+                    // refused tells it was written.
+                    if (sentBefore && decision == Decision::NaoApto && report.outcome.result == KeyResult::Gone &&
+                        report.outcome.handheldStatus == RefusedHandheldStatus)
+                        report.outcome.result = KeyResult::AlreadyWritten;
+                }
             }
         } catch (const Error &error) {
             report.outcome.failure = error.message();
@@ -116,6 +124,8 @@ DecisionRun DecideOrderKeys(const BranchAccess &access, const TIBDatabase &crede
         if (report.outcome.result == KeyResult::Written || report.outcome.result == KeyResult::AlreadyWritten) {
             state.status[entry] = DecidedStatus(decision);
             state.written[entry] = WrittenDecision{decision, text};
+        } else if (report.outcome.result == KeyResult::Unanswered) {
+            state.written[entry] = WrittenDecision{decision, text, false};
         }
         run.keys.push_back(report);
     }

@@ -28,10 +28,13 @@ struct DecisionReason {
 // nothing when the analyst cancelled.
 std::optional<DecisionReason> AskDecisionReason(QWidget *parent, Decision decision);
 
-// A decision this window wrote to a key.
+// A decision this window wrote to a key; not confirmed: sent, and its answer was lost.
 struct WrittenDecision {
     Decision decision;
     QString text;
+    bool confirmed = true;
+
+    bool same(Decision other, const QString &otherText) const { return decision == other && text == otherText; }
 };
 
 // What a window knows of the order keys a decision writes: the status each order header had when

@@ -98,6 +98,15 @@ QString lineForLabel(const QString &summary, const QString &label)
     return QStringLiteral("(sem linha para o pedido %1)").arg(label);
 }
 
+// The selected branch's settings for as long as it lives; then those of the second branch again
+// (a refusal keeps the order), as the other cases expect.
+struct SelectedBranch {
+    explicit SelectedBranch(int branch) { selectBranchSettings(branch); }
+    ~SelectedBranch() { selectBranchSettings(1); }
+    SelectedBranch(const SelectedBranch &) = delete;
+    SelectedBranch &operator=(const SelectedBranch &) = delete;
+};
+
 // Runs work on a thread of its own while the window's thread is busy in a decision, and joins it.
 class Beside {
 public:
@@ -261,14 +270,21 @@ Q_DECLARE_METATYPE(KillPoint)
 void TestDecisionFaults::branchServerKilled_data()
 {
     QTest::addColumn<KillPoint>("point");
+    // Apto, or Não Apto with the selected branch's excluir_cancelado_analise "SIM": the refusal's
+    // procedure removes the order header.
+    QTest::addColumn<bool>("refusalRemoves");
     QTest::addColumn<bool>("written"); // what the branch holds after the kill
     QTest::addColumn<QString>("retry"); // the remote order's line after the retry
-    QTest::newRow("killed with the block run, before its commit")
-        << KillPoint::BlockRunNotCommitted << false << "gravado.";
-    QTest::newRow("killed after the commit, before its answer")
-        << KillPoint::Committed << true
-        << "já estava gravado com esta decisão por SYSDBA (a resposta da gravação anterior não chegou); contado como "
-           "gravado.";
+    const QString found = QStringLiteral("já estava gravado com esta decisão por SYSDBA (a resposta da gravação anterior "
+                                         "não chegou); contado como gravado.");
+    QTest::newRow("Apto, killed with the block run, before its commit")
+        << KillPoint::BlockRunNotCommitted << false << false << "gravado.";
+    QTest::newRow("Apto, killed after the commit, before its answer") << KillPoint::Committed << false << true << found;
+    QTest::newRow("a refusal that removes the order, killed before its commit")
+        << KillPoint::BlockRunNotCommitted << true << false << "gravado.";
+    // No header is left to find: the handheld header marked refused tells the retry.
+    QTest::newRow("a refusal that removes the order, killed after its commit")
+        << KillPoint::Committed << true << true << found;
 }
 
 // A branch on a real Firebird server, reached directly through a link, dies in the middle of a
@@ -280,8 +296,19 @@ void TestDecisionFaults::branchServerKilled_data()
 void TestDecisionFaults::branchServerKilled()
 {
     QFETCH(KillPoint, point);
+    QFETCH(bool, refusalRemoves);
     QFETCH(bool, written);
     QFETCH(QString, retry);
+    const Decision decision = refusalRemoves ? Decision::NaoApto : Decision::Apto;
+    const QString text = refusalRemoves ? QStringLiteral("sem limite") : QStringLiteral("liberado");
+    const SelectedBranch settings(refusalRemoves ? 0 : 1);
+    // The order as the decision leaves it.
+    const auto decided = [&](const OrderState &state) {
+        if (refusalRemoves)
+            return !state.header && state.handheld == QLatin1String("EXCLUIR");
+        return state.status == QLatin1String("APTO") && state.handheld == QLatin1String("APTO") &&
+               state.authorisation == QLatin1String("AUTORIZADO POR: SYSDBA |M| liberado");
+    };
     const int order = nextOrder(), other = nextOrder();
     makeOrder(0, order, QStringLiteral("ANALISE"));
     makeOrder(1, other, QStringLiteral("ANALISE"));
@@ -312,7 +339,7 @@ void TestDecisionFaults::branchServerKilled()
                     }
                     // The server has answered the client's last request: what it holds now.
                     const bool there = point == KillPoint::Committed
-                                           ? stateAt(serverSide, server.sysdbaPassword(), order).status == QLatin1String("APTO")
+                                           ? decided(stateAt(serverSide, server.sysdbaPassword(), order))
                                            : OthersWriting(look);
                     if (there) {
                         ::kill(pid_t(server.pid()), SIGKILL);
@@ -325,7 +352,7 @@ void TestDecisionFaults::branchServerKilled()
                 watchError = QString::fromUtf8(e.what());
             }
         });
-        QVERIFY(!form->Decide(Decision::Apto, QStringLiteral("liberado"), false));
+        QVERIFY(!form->Decide(decision, text, false));
     }
     relay.open();
     QVERIFY2(watchError.isEmpty(), qPrintable(watchError));
@@ -339,19 +366,21 @@ void TestDecisionFaults::branchServerKilled()
     QCOMPARE(lineFor(dialogs.lastText(), other, 1), QStringLiteral("gravado."));
     server.start();
     const OrderState after = stateAt(serverSide, server.sysdbaPassword(), order);
-    QCOMPARE(after.status, written ? QStringLiteral("APTO") : QStringLiteral("ANALISE"));
-    QCOMPARE(after.handheld, after.status);
+    if (written) {
+        QVERIFY(decided(after));
+    } else {
+        QCOMPARE(after.status, QStringLiteral("ANALISE"));
+        QCOMPARE(after.handheld, QStringLiteral("ANALISE"));
+    }
+    QVERIFY(decided(stateOf(1, other)));
 
     dialogs.clearShown();
-    QVERIFY(form->Decide(Decision::Apto, QStringLiteral("liberado"), false));
+    QVERIFY(form->Decide(decision, text, false));
     QCOMPARE(dialogs.texts().size(), 1);
     QCOMPARE(lineForLabel(dialogs.lastText(), remoteLabel), retry);
     QCOMPARE(lineFor(dialogs.lastText(), other, 1), QStringLiteral("já gravado por esta análise."));
-    for (const OrderState &state : {stateAt(serverSide, server.sysdbaPassword(), order), stateOf(1, other)}) {
-        QCOMPARE(state.status, QStringLiteral("APTO"));
-        QCOMPARE(state.handheld, QStringLiteral("APTO"));
-        QCOMPARE(state.authorisation, QStringLiteral("AUTORIZADO POR: SYSDBA |M| liberado"));
-    }
+    QVERIFY(decided(stateAt(serverSide, server.sysdbaPassword(), order)));
+    QVERIFY(decided(stateOf(1, other)));
 }
 
 void TestDecisionFaults::anotherAnalysis_data()
