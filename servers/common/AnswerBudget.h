@@ -13,8 +13,8 @@ namespace crivex::servers {
 // it, and the request bodies being received and handled. Each answer holds its share through a Hold, grown as the answer grows and given back when
 // it has been sent or its connection is gone. When a Hold finds no room the service is asked to
 // make some (it closes the connections whose clients do not take answers larger than their fair
-// share, or are still sending a body, longest without progress first); what still does not fit
-// is refused, never held.
+// share, or hold at least that share with a body still coming or waiting for a handler thread,
+// longest without progress first); what still does not fit is refused, never held.
 class AnswerBudget {
 public:
     class Hold {

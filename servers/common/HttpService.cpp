@@ -122,28 +122,39 @@ struct HttpService::Impl final : ConnectionBooks {
         closed.wait_for(std::chrono::seconds(2));
     }
 
-    // Answers larger than their fair share whose clients do not take them, and bodies still
-    // being sent, the longest without progress first (a body counts from its head), are closed
-    // until the needed bytes fit.
+    // Answers larger than their fair share whose clients do not take them, and bodies of at least
+    // that share still being sent or waiting for a handler thread of their client's, the longest
+    // without progress first (a body counts from its head), are closed until the needed bytes fit.
     void makeRoom(quint64 needed)
     {
         const quint64 share = budget.capacity() / quint64(std::max(1, budget.holders()));
+        std::set<HttpConnection *> queued;
+        for (Lane *lane : {&mainLane, ownLane.get()})
+            if (lane)
+                for (const Lane::Waiting &waiting : lane->waiting)
+                    queued.insert(waiting.connection.get());
         std::vector<std::pair<HttpConnection::Clock::time_point, HttpConnection *>> stalled;
         for (const auto &entry : open) {
             HttpConnection *connection = entry.first;
             if (connection->writingAnswer() && connection->answerBytes() > share)
                 stalled.emplace_back(connection->lastProgress(), connection);
-            else if (connection->receivingBody())
+            else if ((connection->receivingBody() || queued.count(connection)) && connection->bodyBytes() >= share)
                 stalled.emplace_back(connection->bodySince(), connection);
         }
         std::sort(stalled.begin(), stalled.end());
         quint64 freed = 0;
+        std::set<HttpConnection *> closed;
         for (const auto &[since, connection] : stalled) {
             if (budget.used() + needed <= budget.capacity() + freed)
                 break;
             freed += connection->answerBytes(); // a body's share is given back at once
             connection->evict();
+            closed.insert(connection);
         }
+        // A closed connection's waiting request goes, and its body with it.
+        for (Lane *lane : {&mainLane, ownLane.get()})
+            if (lane)
+                std::erase_if(lane->waiting, [&](const Lane::Waiting &waiting) { return closed.count(waiting.connection.get()) != 0; });
     }
 
     void writeLog(const QByteArray &line)

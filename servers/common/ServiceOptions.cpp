@@ -39,9 +39,10 @@ void addServiceOptions(OptionParser &parser, int defaultPort, qint64 defaultMaxR
     parser.addOption(QStringLiteral("answer-budget-mb"), QStringLiteral("N"),
                      QStringLiteral("memória para as respostas e os corpos das requisições, somando todas as "
                                     "conexões, em MiB; quando acaba, as conexões cujos clientes não leem respostas "
-                                    "maiores que a sua parte ou ainda enviam um corpo são fechadas (as paradas há mais "
-                                    "tempo primeiro), e uma resposta que ainda não cabe é recusada com a página de "
-                                    "erro, um corpo com 503"),
+                                    "maiores que a sua parte, ou ocupam ao menos a sua parte com um corpo que ainda "
+                                    "chega ou espera a vez do cliente, são fechadas (as paradas há mais tempo "
+                                    "primeiro), e uma resposta que ainda não cabe é recusada com a página de erro, um "
+                                    "corpo com 503"),
                      QStringLiteral("256"));
     parser.addOption(QStringLiteral("tls-cert"), QStringLiteral("ARQUIVO"),
                      QStringLiteral("certificado do serviço (PEM, com a cadeia); com --tls-key o serviço só fala "

@@ -30,6 +30,7 @@ enum class Attack {
     ManyFormFields,         // 8 form bodies of hundreds of thousands of fields
     ManyLogins,             // 64 logins of unknown names at once on 32 threads
     UnfinishedBodies,       // 30 bodies of 8 MB, all but their last byte sent
+    QueuedBodies,           // 16 endless statements of one user with 4 MB bodies filling the budget
 };
 
 const char *const endlessBlock =
@@ -138,6 +139,12 @@ private slots:
         // Each password check holds 19 MiB: 32 at once would hold 608.
         QTest::newRow("64 logins at once on 32 threads") << int(Attack::ManyLogins) << QStringList{"--threads", "32"} << 128;
         // 240 MB of bodies asked for under a budget of 64.
+        // One statement runs (a quarter of 4 threads), the others wait for the user's turn with
+        // their bodies, which fill the budget exactly.
+        QTest::newRow("16 waiting statements of one user filling the budget")
+            << int(Attack::QueuedBodies)
+            << QStringList{"--threads", "4", "--statement-timeout", "0", "--answer-budget-mb", "64", "--max-request-kb", "8192"}
+            << 128;
         QTest::newRow("30 unfinished bodies of 8 MB")
             << int(Attack::UnfinishedBodies) << QStringList{"--max-request-kb", "8192", "--answer-budget-mb", "64"} << 128;
     }
@@ -248,6 +255,18 @@ private slots:
             }
             break;
         }
+        case Attack::QueuedBodies: {
+            // 4 MiB less a little: the budget holds bodies in steps of 64 KiB, so 16 fill its 64 MiB.
+            QByteArray body = EncodeFormBody(sqlFields(QString::fromLatin1(endlessBlock), embeddedAnalyst, embeddedAnalystPassword));
+            body += "x=" + QByteArray(4 * 1024 * 1024 - 1000 - body.size(), 'x');
+            for (int i = 0; i < 16; ++i) {
+                attackers.push_back(std::make_unique<LoopbackClient>(server->port(), attacker(i).constData()));
+                QVERIFY(attackers.back()->send(post("/vidaveradudar.dll/sql", body)));
+            }
+            // Placed by the server's state: the first statement runs.
+            QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 1, 20000);
+            break;
+        }
         case Attack::OfficeBehindOneAddress: {
             std::atomic<int> refused{0};
             std::vector<std::thread> analysts;
@@ -273,7 +292,8 @@ private slots:
             QVERIFY(client->connected());
         if (QTest::currentTestFailed())
             return;
-        if (Attack(attack) == Attack::LongStatements || Attack(attack) == Attack::LongStatementsOneUser)
+        if (Attack(attack) == Attack::LongStatements || Attack(attack) == Attack::LongStatementsOneUser
+            || Attack(attack) == Attack::QueuedBodies)
             QCOMPARE(runningStatements(), 1); // one address or user holds a quarter of the threads at most
         if (Attack(attack) == Attack::LongStatementOneThread)
             QCOMPARE(runningStatements(), 1); // still running: the memos did not wait for it
