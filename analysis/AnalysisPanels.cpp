@@ -63,7 +63,9 @@ QWidget *BuildHeaderPanel(TFormAnalise &form, TFormAnalise::Ui &ui)
     grid->setVerticalSpacing(1);
 
     constexpr qreal scale = 1.15;
-    ui.LPedido = MakeValueLabel(panel, "LPedido", QString(), scale);
+    ElidedLabel *code = MakeValueLabel(panel, "LPedido", QString(), scale);
+    code->setWholeDigits(20); // the order's handheld code is never cut
+    ui.LPedido = code;
     ui.LData = MakeValueLabel(panel, "LData", QString(), scale);
     ui.LVendedor = MakeValueLabel(panel, "LVendedor", QString(), scale);
     ui.LCliente = MakeValueLabel(panel, "LCliente", QString(), scale);

@@ -10,12 +10,6 @@
 
 namespace crivex {
 
-namespace {
-
-// A text no wider than this many digits is never cut.
-constexpr int WholeDigits = 20;
-
-} // namespace
 
 ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
 {
@@ -50,7 +44,7 @@ QSize ElidedLabel::minimumSizeHint() const
     // A short text (a code, a date) stays whole; a longer one may be cut down to that much.
     const QSize whole = sizeHint();
     const int least = std::max(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3,
-                               fontMetrics().horizontalAdvance(QString(WholeDigits, u'0')))
+                               fontMetrics().horizontalAdvance(QString(wholeDigits_, u'0')))
                       + chrome().width();
     return {std::min(whole.width(), least), whole.height()};
 }
@@ -74,6 +68,12 @@ QRect ElidedLabel::textRoom() const
             room.setBottom(room.bottom() - indent);
     }
     return room;
+}
+
+void ElidedLabel::setWholeDigits(int digits)
+{
+    wholeDigits_ = digits;
+    updateGeometry();
 }
 
 bool ElidedLabel::elided() const

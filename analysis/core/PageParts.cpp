@@ -1,6 +1,5 @@
 #include "analysis/core/PageParts.h"
 
-#include "controls/ElidedLabel.h"
 #include "grid/DataGrid.h"
 
 #include <QFrame>
@@ -42,7 +41,7 @@ QLabel *MakePageLabel(QWidget *parent, const QString &text, const char *name)
     return label;
 }
 
-QLabel *MakeValueLabel(QWidget *parent, const char *name, const QString &text, qreal scale)
+ElidedLabel *MakeValueLabel(QWidget *parent, const char *name, const QString &text, qreal scale)
 {
     auto *label = new ElidedLabel(parent);
     label->setText(text);

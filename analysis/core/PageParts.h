@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ElidedLabel.h"
 #include "grid/GridModel.h"
 
 #include <QStringList>
@@ -30,7 +31,7 @@ QLabel *MakePageLabel(QWidget *parent, const QString &text, const char *name);
 // A value the window shows (header, client, totals): bold dark-blue text in a sunken white box,
 // selectable; scale enlarges the font. A value longer than its box is cut, whole in its tooltip
 // (ElidedLabel), so that no client's name or address widens the window.
-QLabel *MakeValueLabel(QWidget *parent, const char *name, const QString &text = QString(), qreal scale = 1.0);
+ElidedLabel *MakeValueLabel(QWidget *parent, const char *name, const QString &text = QString(), qreal scale = 1.0);
 // A grid's caption above it: bold.
 QLabel *MakeGridCaption(QWidget *parent, const QString &text);
 

@@ -110,6 +110,9 @@ HistoryPage::HistoryPage(QWidget *owner) : QWidget(owner)
     totals->addWidget(ui_.LV3, 0, 2);
     totals->addWidget(ui_.LV4, 1, 2);
     totals->setColumnStretch(3, 1);
+    // The item button beside the totals rather than after the options, so that the panel fits
+    // a 1024-pixel window without scrolling sideways.
+    totals->addWidget(ui_.BtProdutosPedido, 1, 4);
 
     auto *options = new QHBoxLayout;
     options->addWidget(anosCaption);
@@ -120,7 +123,6 @@ HistoryPage::HistoryPage(QWidget *owner) : QWidget(owner)
     options->addStretch(1);
     options->addWidget(ui_.PProgresso);
     options->addWidget(ui_.BtHistorico);
-    options->addWidget(ui_.BtProdutosPedido);
 
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(4, 4, 4, 4);

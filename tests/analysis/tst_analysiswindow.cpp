@@ -33,6 +33,7 @@
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -547,6 +548,16 @@ void TestAnalysisWindow::fitsTheScreen()
                                 .arg(form.minimumSizeHint().height())));
     }
     QCOMPARE(form.size(), screen);
+    // No page scrolls sideways: what it holds fits the window's width (page 0 may scroll down).
+    for (int page = 0; page < ui.AdvOfficePager1->count(); ++page) {
+        ui.AdvOfficePager1->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        auto *scroll = qobject_cast<QScrollArea *>(ui.AdvOfficePager1->widget(page));
+        QVERIFY(scroll);
+        QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0,
+                 qPrintable(QStringLiteral("%1 scrolls %2 px sideways").arg(ui.AdvOfficePager1->tabText(page))
+                                .arg(scroll->horizontalScrollBar()->maximum())));
+    }
     // The order's code and date stay whole; a long value is cut, whole in its tooltip.
     for (QLabel *label : {ui.LPedido, ui.LData})
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));

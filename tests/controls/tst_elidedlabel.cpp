@@ -49,7 +49,7 @@ void TestElidedLabel::cutToItsRoom_data()
     QTest::addColumn<bool>("cut");
     const QString error = QStringLiteral("Memo não carregado: ") + QString(600, u'x');
     QTest::newRow("a short message") << QStringLiteral("Memo salvo.") << false << false;
-    QTest::newRow("an order code in a box") << QStringLiteral("000720261231000001") << true << false;
+    QTest::newRow("a CNPJ in a box") << QStringLiteral("65803328000191") << true << false;
     QTest::newRow("a long error") << error << false << true;
     QTest::newRow("a long client in a box") << QStringLiteral("9 - ") + QString(80, u'W') << true << true;
     QTest::newRow("an error on two lines")
@@ -74,9 +74,9 @@ void TestElidedLabel::cutToItsRoom()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // However long the text, the window needs no more than twenty digits' room for it.
+    // However long the text, the window needs no more than fourteen digits' room for it.
     const int atMost = [&] {
-        label->setText(QString(20, u'0'));
+        label->setText(QString(14, u'0'));
         return window.minimumSizeHint().width();
     }();
     label->setText(text + text + text);
