@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -83,8 +84,8 @@ QString branchOf(Mode way, int i)
     return way == Mode::Direct ? s.linked[size_t(i)] : s.serverSide[size_t(i)];
 }
 
-// The branch list and the ini of a way.
-void useWay(Mode way)
+// The branch list and the ini of a way; keep: KeepBranchAttachments, in minutes.
+void useWay(Mode way, int keep = 0)
 {
     auto list = std::make_unique<ClientDataSet>();
     list->addField(ZELConsts::BranchNameField, FieldType::String, 40);
@@ -99,7 +100,8 @@ void useWay(Mode way)
     ReplaceBranchList(std::move(list));
     QFile::remove(s.iniPath);
     WriteHostIniValues(s.iniPath, {{QStringLiteral("WebServerActive"), way == Mode::Web ? QStringLiteral("1") : QStringLiteral("0")},
-                                   {QStringLiteral("URLBase"), QStringLiteral("http://127.0.0.1:%1").arg(s.webLink->port())}});
+                                   {QStringLiteral("URLBase"), QStringLiteral("http://127.0.0.1:%1").arg(s.webLink->port())},
+                                   {ZELConsts::KeepBranchAttachmentsKey, QString::number(keep)}});
 }
 
 void prepare()
@@ -211,7 +213,10 @@ DecisionBlock floorBlock()
                               false);
 }
 
-long long rawDecision()
+// The floor's attachments when they are made before (as kept ones are): made at the first use.
+std::vector<std::unique_ptr<raw::Attachment>> madeBefore;
+
+long long rawDecision(bool attached)
 {
     const DecisionBlock block = floorBlock();
     const WriteBlockText text = BuildWriteBlock(false, block.inputs, block.returns, block.body);
@@ -224,7 +229,12 @@ long long rawDecision()
     }
     long long rows = 0;
     for (int i = 0; i < branchCount; ++i) {
-        raw::Attachment attachment(s.linked[size_t(i)].toStdString(), s.password.toStdString());
+        std::unique_ptr<raw::Attachment> own;
+        if (attached && madeBefore.size() < size_t(branchCount))
+            madeBefore.push_back(std::make_unique<raw::Attachment>(s.linked[size_t(i)].toStdString(), s.password.toStdString()));
+        if (!attached)
+            own = std::make_unique<raw::Attachment>(s.linked[size_t(i)].toStdString(), s.password.toStdString());
+        const raw::Attachment &attachment = attached ? *madeBefore[size_t(i)] : *own;
         raw::Transaction transaction(attachment);
         rows += raw::FetchAll(attachment, transaction, text.sql.toStdString(), parameters).rows;
         transaction.commit();
@@ -260,17 +270,25 @@ int main(int argc, char **argv)
                     "way and 10 Mbit/s\n",
                     branchCount, branchCount);
         Subject subject;
-        for (const Mode way : {Mode::Direct, Mode::Web}) {
-            useWay(way);
+        // Direct, then direct with the branches' attachments kept open (KeepBranchAttachments: the
+        // window's loads leave them, here the previous run), then web.
+        for (const int pass : {0, 1, 2}) {
+            const Mode way = pass == 2 ? Mode::Web : Mode::Direct;
+            const bool kept = pass == 1;
+            useWay(way, kept ? 5 : 0);
             const bool direct = way == Mode::Direct;
-            const bench::Way floor{direct ? "raw fbclient, the same block per key" : "plain libcurl POSTs of the blocks",
-                                   direct ? rawDecision : plainPosts, reopenOrders};
+            const bench::Way floor{direct ? (kept ? "raw fbclient, attached before, the same block" : "raw fbclient, the same block per key")
+                                          : "plain libcurl POSTs of the blocks",
+                                   direct ? std::function<long long()>([kept] { return rawDecision(kept); })
+                                          : std::function<long long()>(plainPosts),
+                                   reopenOrders};
             const bench::Way ours{"Decide (Apto)", [&] { return subject.decide(); }, [&] {
                                       reopenOrders();
                                       subject.prepareWindow(way);
                                   }};
-            const Comparison c = AlternateAndPrint(direct ? "the decision, direct" : "the decision, web", repetitions,
-                                                   floor, ours);
+            const Comparison c = AlternateAndPrint(
+                direct ? (kept ? "the decision, direct, attachments kept" : "the decision, direct") : "the decision, web",
+                repetitions, floor, ours);
             std::printf("  per key: floor %.1f ms, subject %.1f ms\n", c.floor.median() / branchCount,
                         c.subject.median() / branchCount);
             for (const bench::Way *side : {&floor, &ours}) {

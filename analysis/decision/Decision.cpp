@@ -2,6 +2,7 @@
 
 #include "analysis/core/AnalysisContext.h"
 #include "analysis/decision/WriteBlock.h"
+#include "data/KeptAttachments.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "platform/system/Errors.h"
@@ -180,6 +181,9 @@ KeyOutcome WriteDecision(const BranchAccess &access, const TIBDatabase &credenti
     KeyOutcome outcome;
     bool sent = false;
     try {
+        // With KeepBranchAttachments, the branch's attachment the window's loads left open serves
+        // the write (its attach saved), and this one is kept in turn.
+        access.DB1.setKeepAttachment(KeptAttachments::KeepSetting());
         access.connectBranch(key.branchDb, credentials, branchName);
         const QString user = ParamListValue(access.DB1.Params(), QStringLiteral("user_name"));
         const DecisionBlock block = DecisionWriteBlock(key.order, decision, keyStatus, user, text,

@@ -8,6 +8,8 @@
 #include "analysis/pages/MemoPage.h"
 #include "analysis/UAnalisePedido.h"
 #include "data/HostFiles.h"
+#include "data/KeptAttachments.h"
+#include "data/ZELConsts.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/system/Dialogs.h"
 #include "tests/analysis/support_decision.h"
@@ -144,6 +146,7 @@ private slots:
     void webAnswersGoWrong();
     void branchServerKilled_data();
     void branchServerKilled();
+    void keptAttachmentOfARestartedServer();
     void anotherAnalysis_data();
     void anotherAnalysis();
     void memoFails_data();
@@ -381,6 +384,50 @@ void TestDecisionFaults::branchServerKilled()
     QCOMPARE(lineFor(dialogs.lastText(), other, 1), QStringLiteral("já gravado por esta análise."));
     QVERIFY(decided(stateAt(serverSide, server.sysdbaPassword(), order)));
     QVERIFY(decided(stateOf(1, other)));
+}
+
+// With KeepBranchAttachments, a decision writes on the branch attachment an earlier one left open;
+// when the branch's server was restarted meanwhile, that attachment is dead, and the decision
+// attaches anew instead of failing on it.
+void TestDecisionFaults::keptAttachmentOfARestartedServer()
+{
+    WriteHostIniValues(Demo().iniPath, {{ZELConsts::KeepBranchAttachmentsKey, QStringLiteral("5")}});
+    const int first = nextOrder(), second = nextOrder(), other = nextOrder();
+    makeOrder(0, first, QStringLiteral("ANALISE"));
+    makeOrder(0, second, QStringLiteral("ANALISE"));
+    makeOrder(1, other, QStringLiteral("ANALISE"));
+    FirebirdServer server;
+    const QString file = QStringLiteral("mantido-%1.fdb").arg(first);
+    const QString serverSide = server.adoptDatabase(branchDb(0), file);
+    const QString remote = server.connectionString(file);
+    Connections c;
+    c.main.setParams({QStringLiteral("user_name=") + demoUser, QStringLiteral("password=") + server.sysdbaPassword()});
+    ScriptedDialogs dialogs;
+    {
+        // Its remote attachment is kept once the window's connection moves on to the other branch.
+        auto form = windowOn(c, {QString::number(first) + u'|' + remote, keyOf(other, 1)}, QStringLiteral("ANALISE"));
+        QVERIFY(form->Decide(Decision::Apto, QStringLiteral("primeiro"), false));
+    }
+    {
+        FbAttachment look(serverSide, demoUser, server.sysdbaPassword());
+        FbTransaction tr(look);
+        ClientDataSet kept;
+        fetchAll(tr, QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0 and "
+                                    "mon$attachment_id <> current_connection"),
+                 kept);
+        QCOMPARE(kept.fields(0).asInteger(), 1);
+    }
+    server.restart();
+    auto form = windowOn(c, {QString::number(second) + u'|' + remote}, QStringLiteral("ANALISE"));
+    QVERIFY(form->Decide(Decision::Apto, QStringLiteral("segundo"), false));
+    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(stateAt(serverSide, server.sysdbaPassword(), first).authorisation,
+             QStringLiteral("AUTORIZADO POR: SYSDBA |M| primeiro"));
+    QCOMPARE(stateAt(serverSide, server.sysdbaPassword(), second).authorisation,
+             QStringLiteral("AUTORIZADO POR: SYSDBA |M| segundo"));
+    QCOMPARE(stateOf(1, other).status, QStringLiteral("APTO"));
+    form.reset();
+    KeptAttachments::closeAll();
 }
 
 void TestDecisionFaults::anotherAnalysis_data()
