@@ -6,6 +6,7 @@
 #include "analysis/core/AnalysisSql.h"
 #include "analysis/core/OrderHeader.h"
 #include "analysis/core/PageLoad.h"
+#include "analysis/credit/CreditPicture.h"
 #include "analysis/decision/DecisionFlow.h"
 #include "analysis/decision/ItemEditFlow.h"
 #include "analysis/pages/ClientPage.h"
@@ -212,8 +213,8 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
     ui_.dadosPessoais->showSerasa(Qry_Geral.fieldByName(QStringLiteral("SERASA")).asString() == ZELConsts::Yes);
 
     // The steps below need nothing of each other: the two sums on the order branch's shared
-    // attachment, on threads of their own, while this thread reads the lot (on OrderDb), the memo,
-    // the items and the exchanges. A failure is the one the steps one after another would meet
+    // attachment and the credit picture's support reads, on threads of their own, while this
+    // thread reads the lot (on OrderDb), the memo, the items and the exchanges. A failure is the one the steps one after another would meet
     // first. On the web way every step is an exchange of this thread's, one after another.
     QString balance, lost;
     StepsAtOnce steps;
@@ -226,6 +227,18 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
     const TKovaIBDatabase &sums = direct ? sharedOrder_ : *OrderDb;
     step(1, [&sums, clientCode, &balance] { balance = BalanceText(sums, clientCode); });
     step(4, [&sums, clientCode, &lost] { lost = LostDocumentsText(sums, clientCode); });
+    // The credit picture's reads of the support database, on its shared attachment meanwhile; a
+    // failure of theirs fails only the picture, as its own load's does.
+    std::optional<CreditSupport> creditSupport;
+    std::exception_ptr creditFailure;
+    if (direct)
+        steps.start(7, [this, &creditSupport, &creditFailure, document = DigitsOnly(ui_.dadosPessoais->ui().LCnpj->text())] {
+            try {
+                creditSupport = ReadCreditSupport(sharedSupport_, document);
+            } catch (...) {
+                creditFailure = std::current_exception();
+            }
+        });
     steps.runHere(2, [&] {
         if (direct)
             showLot(codDH);
@@ -255,7 +268,14 @@ void TFormAnalise::SetUp(TKovaIBDatabase *supportDb, TKovaIBDatabase *mainDb, TK
     firstCodes_ = std::make_shared<ClientCodes>();
     AnalysisContext first = context();
     first.clientCodes = firstCodes_;
-    ui_.dadosPessoais->loadExposure(first);
+    if (direct)
+        ui_.dadosPessoais->loadExposure(first, [&]() -> CreditSupport {
+            if (creditFailure)
+                std::rethrow_exception(creditFailure);
+            return *creditSupport;
+        });
+    else
+        ui_.dadosPessoais->loadExposure(first);
     setUp_ = true;
 }
 
@@ -264,7 +284,8 @@ void TFormAnalise::shareAttachments()
     if (!attachments_)
         attachments_ = std::make_shared<SharedAttachments>();
     // Again for every load: whoever set the borrowed connections last decides.
-    for (auto [copy, from] : {std::pair{&sharedMain_, MainDb}, std::pair{&sharedOrder_, OrderDb}}) {
+    for (auto [copy, from] : {std::pair{&sharedMain_, MainDb}, std::pair{&sharedOrder_, OrderDb},
+                              std::pair{&sharedSupport_, SupportDb}}) {
         if (!from)
             continue;
         copy->setLoginPrompt(false);

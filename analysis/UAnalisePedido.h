@@ -189,11 +189,12 @@ private:
 
     Ui ui_{};
     std::shared_ptr<SharedAttachments> attachments_;
-    // MainDb's and OrderDb's connection strings and credentials with the window's shared
+    // MainDb's, OrderDb's and SupportDb's connection strings and credentials with the window's shared
     // attachments (one per database for the window's life): the credentials of the loads, never
     // connected themselves.
     TKovaIBDatabase sharedMain_;
     TKovaIBDatabase sharedOrder_;
+    TKovaIBDatabase sharedSupport_;
 
     BackgroundLoads background_;
     bool closing_ = false;

@@ -195,20 +195,32 @@ bool pagesLoading(const TFormAnalise &form)
 // The set-up's and the background loads' shares of the last windowReady.
 double setUpMs = 0;
 double backgroundMs = 0;
+// When each page's background load of the last windowReady ended, after the show: receivables,
+// history, cancellations and returns, past decisions.
+double pageEndedMs[4] = {};
 
 long long windowReady(Connections &c)
 {
     QElapsedTimer timer;
     timer.start();
+    std::fill(std::begin(pageEndedMs), std::end(pageEndedMs), 0.0);
     auto form = setUp(c);
     setUpMs = double(timer.nsecsElapsed()) / 1e6;
     timer.restart();
     form->show();
+    const int pages[] = {TFormAnalise::PageContasReceber, TFormAnalise::PageHistorico, TFormAnalise::PageCancelamentos,
+                         TFormAnalise::PageDecisoes};
     while (pagesLoading(*form)) {
         QCoreApplication::processEvents();
         QThread::msleep(1);
+        for (size_t i = 0; i < std::size(pages); ++i)
+            if (pageEndedMs[i] == 0 && !form->backgroundLoads().running(pages[i]))
+                pageEndedMs[i] = double(timer.nsecsElapsed()) / 1e6;
     }
     backgroundMs = double(timer.nsecsElapsed()) / 1e6;
+    for (double &ended : pageEndedMs)
+        if (ended == 0)
+            ended = backgroundMs;
     return form->ui().historico->CS_Pedidos.recordCount() + form->ui().contasReceber->CS_Receber.recordCount();
 }
 
@@ -500,7 +512,9 @@ int main(int argc, char **argv)
                           {"raw fbclient, every database at once, one transaction each",
                            [&] { return floorWindow(statements, open, false); }},
                           {"SetUp + show + background loads", [&] { return windowReady(c); }}, 1.3);
-        std::printf("  of the last: SetUp %.1f ms, then the background loads %.1f ms\n", setUpMs, backgroundMs);
+        std::printf("  of the last: SetUp %.1f ms, then the background loads %.1f ms (ended after the show: "
+                    "receivables %.0f, history %.0f, cancellations and returns %.0f, past decisions %.0f ms)\n",
+                    setUpMs, backgroundMs, pageEndedMs[0], pageEndedMs[1], pageEndedMs[2], pageEndedMs[3]);
         AlternateAndPrint("the analysis window ready (direct), the floor restarting its transaction per statement "
                           "as the window's loaders do", repetitions,
                           {"raw fbclient, every database at once, a transaction per statement",

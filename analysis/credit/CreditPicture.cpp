@@ -3,7 +3,10 @@
 #include "analysis/core/AnalysisContext.h"
 #include "analysis/core/OrderItems.h"
 #include "analysis/core/PageLoad.h"
+#include "analysis/core/AnalysisSql.h"
 #include "analysis/credit/CreditSql.h"
+#include "analysis/credit/ExposureSql.h"
+#include "data/Utils.h"
 
 #include <vector>
 
@@ -91,19 +94,55 @@ QStringList ReturnedChequeCentres(TKovaIBQuery &opened)
     return opened.isEmpty() ? QStringList() : opened.fields(0).asString().split(u'|', Qt::SkipEmptyParts);
 }
 
+CreditSupport ReadCreditSupport(const AnalysisContext &context)
+{
+    CreditSupport support;
+    support.limit = LoadSalesLimit(context);
+    support.centres = ReturnedChequeCentres(OpenOnSupport(context, {ReturnedChequeCentresSql()}));
+    support.branches = ActiveBranches(context);
+    return support;
+}
+
+CreditSupport ReadCreditSupport(const TIBDatabase &supportDb, const QString &document)
+{
+    CreditSupport support;
+    PrivateConnection connection(supportDb);
+    TKovaIBQuery &query = connection.query();
+    query.SQL().setText(SalesLimitSql());
+    query.Params()[0].setValue(document);
+    query.Open();
+    if (!query.isEmpty())
+        support.limit = query.fields(0).asFloat();
+    query.Close();
+    query.SQL().setText(ReturnedChequeCentresSql());
+    query.Open();
+    support.centres = ReturnedChequeCentres(query);
+    query.Close();
+    query.SQL().setText(ActiveBranchesSql());
+    query.Open();
+    support.branches = BranchTargets(query, QStringLiteral("NOME"), QStringLiteral("DB"));
+    return support;
+}
+
 CreditPicture LoadCreditPicture(const AnalysisContext &context, const CreditThresholds &thresholds)
+{
+    return LoadCreditPicture(context, thresholds, ReadCreditSupport(context));
+}
+
+CreditPicture LoadCreditPicture(const AnalysisContext &context, const CreditThresholds &thresholds,
+                                const CreditSupport &support)
 {
     CreditPicture picture;
     picture.thresholds = thresholds;
     picture.reference = context.ReferenceDate.date();
     picture.behaviour = PaymentBehaviour(picture.reference);
     Exposure &exposure = picture.exposure;
-    exposure.limit = LoadSalesLimit(context);
-    const QStringList centres = ReturnedChequeCentres(OpenOnSupport(context, {ReturnedChequeCentresSql()}));
+    exposure.limit = support.limit;
+    const QStringList &centres = support.centres;
     const CreditDates dates{picture.reference, OverdueSince(picture.reference, thresholds),
                             PaymentBehaviour::windowStart(picture.reference)};
 
-    const std::vector<BranchTarget> branches = ActiveBranches(context);
+    const std::vector<BranchTarget> &branches = support.branches;
     std::vector<BranchPicture> parts(branches.size());
     std::vector<std::vector<int>> own;
     for (const BranchTarget &b : branches)

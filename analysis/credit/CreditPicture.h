@@ -5,10 +5,16 @@
 #include "analysis/credit/Exposure.h"
 #include "analysis/credit/PaymentBehaviour.h"
 
+#include "data/BranchFanOut.h"
+
 #include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace crivex {
 
+class TIBDatabase;
 class TKovaIBQuery;
 struct AnalysisContext;
 
@@ -32,10 +38,26 @@ QDate OverdueSince(const QDate &reference, const CreditThresholds &thresholds);
 // The cost centres whose name marks a returned cheque, from an opened ReturnedChequeCentresSql.
 QStringList ReturnedChequeCentres(TKovaIBQuery &opened);
 
+// What the picture reads from the support database before it asks the branches: the client's
+// sales limit, the returned cheques' cost centres and the active branches of the register.
+struct CreditSupport {
+    std::optional<double> limit;
+    QStringList centres;
+    std::vector<BranchTarget> branches;
+};
+// Read on the window's own support connection.
+CreditSupport ReadCreditSupport(const AnalysisContext &context);
+// Read on a private connection of the support component (the window's shared support attachment
+// when it has them), from any thread; document is the digits of the client's document.
+CreditSupport ReadCreditSupport(const TIBDatabase &support, const QString &document);
+
 // Loads the picture of the context's client with the ini's thresholds: the exposure panel's
 // statements, the checks' figures and the payment behaviour in one session per branch, every
 // branch at once with bound parameters. A branch that does not answer is named in
 // exposure.unreachable, and the figures then say they are incomplete.
 CreditPicture LoadCreditPicture(const AnalysisContext &context, const CreditThresholds &thresholds);
+// The same with the support's part read already.
+CreditPicture LoadCreditPicture(const AnalysisContext &context, const CreditThresholds &thresholds,
+                                const CreditSupport &support);
 
 } // namespace crivex

@@ -176,11 +176,12 @@ void ClientPage::showClient(const ClientDataSet &header)
     }
 }
 
-void ClientPage::loadExposure(const AnalysisContext &context)
+void ClientPage::loadExposure(const AnalysisContext &context, const std::function<CreditSupport()> &supportRead)
 {
     credit_.reset();
     try {
-        credit_ = LoadCreditPicture(context, LoadCreditThresholds());
+        const CreditThresholds thresholds = LoadCreditThresholds();
+        credit_ = LoadCreditPicture(context, thresholds, supportRead ? supportRead() : ReadCreditSupport(context));
     } catch (const Error &e) {
         const QString text = QStringLiteral("Exposição não calculada: ") + e.message();
         ui_.PExposicao->showFailure(text);

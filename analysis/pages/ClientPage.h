@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -55,7 +56,8 @@ public:
     void paintSerasa();
     // The exposure panel, the ageing chart, the checks and the payment behaviour from one
     // computation with the ini's thresholds; a failure is shown in each and stops nothing else.
-    void loadExposure(const AnalysisContext &context);
+    // With supportRead, what the support database gave is what it brought (or how it failed).
+    void loadExposure(const AnalysisContext &context, const std::function<CreditSupport()> &supportRead = {});
     // What the last load found (none before it, or when it failed); its checks read the Serasa
     // flag the page shows.
     const std::optional<CreditPicture> &creditPicture() const { return credit_; }
