@@ -173,6 +173,13 @@ void TestDecisionFaults::webAnswersGoWrong_data()
         << QStringList{"sem resposta da filial depois de enviada a gravação: pode ter sido gravado ou não",
                        "sem resposta da filial depois de enviada a gravação: pode ter sido gravado ou não"}
         << QStringList{"já estava gravado com esta decisão por SYSDBA", "gravado."} << true;
+    // A captive portal answers instead of the server, which never hears of the writes.
+    QTest::newRow("a portal's page answers the writes")
+        << WebFault::PortalForTheWrites << "liberado" << QStringList{"não gravado: ", "não gravado: "}
+        << QStringList{"gravado.", "gravado."} << false;
+    QTest::newRow("a portal's page answers everything, the memo service too")
+        << WebFault::PortalForEverything << "liberado" << QStringList{"não gravado: ", "não gravado: "}
+        << QStringList{"gravado.", "gravado."} << false;
 }
 
 // A group in both branches approved the web way, each key one block whose outcome comes back as a
@@ -198,22 +205,14 @@ void TestDecisionFaults::webAnswersGoWrong()
     ScriptedDialogs dialogs;
 
     const qint64 serverPid = web.server->pid();
-    std::unique_ptr<Beside> beside;
     switch (fault) {
     case WebFault::None:
         break;
     case WebFault::PortalForEverything:
-        web.relay->setDamage(RelayDamage::replace(HttpAnswer(200, "text/html", portalPage)));
-        break;
+        memo.relay->setDamage(RelayDamage::intercept(HttpAnswer(200, "text/html", portalPage)));
+        [[fallthrough]];
     case WebFault::PortalForTheWrites:
-        // The first login's answer is held until the portal is in place for every later exchange.
-        web.relay->hold();
-        beside = std::make_unique<Beside>([&web](const std::atomic<bool> &stop) {
-            while (!stop && !web.relay->holding())
-                std::this_thread::yield();
-            web.relay->setDamage(RelayDamage::replace(HttpAnswer(200, "text/html", portalPage)));
-            web.relay->open();
-        });
+        web.relay->setDamage(RelayDamage::intercept(HttpAnswer(200, "text/html", portalPage)));
         break;
     case WebFault::KilledAfterTheCommit:
         // The server commits a block before it answers: its answer's first bytes kill it.
@@ -221,7 +220,6 @@ void TestDecisionFaults::webAnswersGoWrong()
         break;
     }
     const bool complete = form->Decide(Decision::Apto, text, true);
-    beside.reset();
     // Reaped before anything reads the databases: Firebird takes a killed process that is not
     // reaped yet for a live owner of the locks it held, and waits for it for ever.
     if (fault == WebFault::KilledAfterTheCommit)
@@ -244,6 +242,7 @@ void TestDecisionFaults::webAnswersGoWrong()
     QCOMPARE(notesIn(memoLines(*form), order), 0);
 
     web.relay->setDamage({});
+    memo.relay->setDamage({});
     if (fault == WebFault::KilledAfterTheCommit)
         web.start();
     dialogs.clearShown();

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <deque>
 #include <stdexcept>
 #include <vector>
@@ -439,8 +441,55 @@ void TcpRelay::acceptLoop()
     }
 }
 
+namespace {
+
+// The Content-Length of an HTTP head, 0 without one.
+std::size_t contentLength(const std::string &head)
+{
+    std::string lower(head);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    const std::size_t at = lower.find("\r\ncontent-length:");
+    return at == std::string::npos ? 0 : std::size_t(std::strtoull(lower.c_str() + at + 17, nullptr, 10));
+}
+
+// Reads the client's request whole and answers it, never reaching a server.
+void intercept(int client, const std::string &answer)
+{
+    std::string request;
+    char buffer[16 * 1024];
+    std::size_t headEnd = std::string::npos;
+    for (;;) {
+        if (headEnd == std::string::npos)
+            headEnd = request.find("\r\n\r\n");
+        if (headEnd != std::string::npos && request.size() >= headEnd + 4 + contentLength(request.substr(0, headEnd + 2)))
+            break;
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        request.append(buffer, std::size_t(n));
+    }
+    std::size_t sent = 0;
+    while (sent < answer.size()) {
+        const ssize_t n = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += std::size_t(n);
+    }
+    ::shutdown(client, SHUT_WR);
+}
+
+} // namespace
+
 void TcpRelay::relay(Connection &c)
 {
+    if (c.damage.kind == RelayDamage::Kind::Intercept) {
+        intercept(c.client, c.damage.replacement);
+        std::lock_guard lock(mutex_);
+        ::close(c.client);
+        c.client = -1;
+        c.done = true;
+        return;
+    }
     const int server = connectTo(host_, targetPort_);
     {
         std::lock_guard lock(mutex_);

@@ -28,6 +28,9 @@ struct RelayDamage {
         Hold,     // the head and bodyBytes of the body, then nothing more: the connection stays
                   // open until the client gives up (or the relay ends)
         Replace,  // the whole answer is read from the server and the client gets replacement
+        Intercept, // the server is never reached: the client's HTTP request is read whole (its head
+                   // and Content-Length of body) and answered with replacement, as a captive
+                   // portal answers
     };
     Kind kind = Kind::None;
     std::size_t bodyBytes = 0;
@@ -43,6 +46,7 @@ struct RelayDamage {
     }
     static RelayDamage hold(std::size_t bodyBytes) { return RelayDamage{Kind::Hold, bodyBytes, {}, {}}; }
     static RelayDamage replace(std::string answer) { return RelayDamage{Kind::Replace, 0, std::move(answer), {}}; }
+    static RelayDamage intercept(std::string answer) { return RelayDamage{Kind::Intercept, 0, std::move(answer), {}}; }
 };
 
 // The link the relay stands for. Each direction's bytes arrive delay after they were sent; a new
