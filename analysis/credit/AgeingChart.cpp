@@ -1,6 +1,7 @@
 #include "analysis/credit/AgeingChart.h"
 
 #include "app/ExceptionGuard.h"
+#include "controls/WrappedLabel.h"
 #include "platform/system/Formats.h"
 
 #include <QBarCategoryAxis>
@@ -102,10 +103,9 @@ AgeingChart::AgeingChart(QWidget *parent) : QGroupBox(QStringLiteral("Contas em 
     ui_.GraficoAtraso->setRenderHint(QPainter::Antialiasing);
     ui_.GraficoAtraso->setMinimumHeight(160);
     ui_.GraficoAtraso->hide();
-    ui_.LAtrasoAviso = new QLabel(this);
+    ui_.LAtrasoAviso = new WrappedLabel(this);
     ui_.LAtrasoAviso->setObjectName(QStringLiteral("LAtrasoAviso"));
     ui_.LAtrasoAviso->setAlignment(Qt::AlignCenter);
-    ui_.LAtrasoAviso->setWordWrap(true);
 
     auto *box = new QVBoxLayout(this);
     box->addWidget(ui_.GraficoAtraso, 1);

@@ -1,6 +1,7 @@
 #include "analysis/credit/BehaviourPanel.h"
 
 #include "analysis/credit/PaymentBehaviour.h"
+#include "controls/WrappedLabel.h"
 #include "platform/system/Formats.h"
 
 #include <QCategoryAxis>
@@ -94,10 +95,9 @@ BehaviourPanel::BehaviourPanel(QWidget *parent)
     ui_.GraficoComportamento->setObjectName(QStringLiteral("GraficoComportamento"));
     ui_.GraficoComportamento->setRenderHint(QPainter::Antialiasing);
     ui_.GraficoComportamento->setMinimumHeight(70);
-    ui_.LCompAviso = new QLabel(this);
+    ui_.LCompAviso = new WrappedLabel(this);
     ui_.LCompAviso->setObjectName(QStringLiteral("LCompAviso"));
     ui_.LCompAviso->setAlignment(Qt::AlignCenter);
-    ui_.LCompAviso->setWordWrap(true);
     ui_.LCompAviso->hide();
 
     // The figures on the left, the months across the rest.

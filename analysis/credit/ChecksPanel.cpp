@@ -1,5 +1,7 @@
 #include "analysis/credit/ChecksPanel.h"
 
+#include "controls/WrappedLabel.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,9 +38,8 @@ ChecksPanel::ChecksPanel(QWidget *parent) : QGroupBox(QStringLiteral("Verificaç
     grid_->addWidget(headerLabel(this, QStringLiteral("Máximo"), Qt::AlignRight), 0, 3);
     grid_->setColumnStretch(1, 1);
     box->addLayout(grid_);
-    ui_.LVerAviso = new QLabel(this);
+    ui_.LVerAviso = new WrappedLabel(this);
     ui_.LVerAviso->setObjectName(QStringLiteral("LVerAviso"));
-    ui_.LVerAviso->setWordWrap(true);
     ui_.LVerAviso->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     ui_.LVerAviso->hide();
     box->addWidget(ui_.LVerAviso);

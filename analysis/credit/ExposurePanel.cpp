@@ -1,6 +1,7 @@
 #include "analysis/credit/ExposurePanel.h"
 
 #include "analysis/credit/Exposure.h"
+#include "controls/WrappedLabel.h"
 #include "platform/system/Formats.h"
 
 #include <QGridLayout>
@@ -57,9 +58,8 @@ ExposurePanel::ExposurePanel(QWidget *parent) : QGroupBox(QStringLiteral("Exposi
         font.setBold(true);
         bold->setFont(font);
     }
-    ui_.LExpFalhas = new QLabel(this);
+    ui_.LExpFalhas = new WrappedLabel(this);
     ui_.LExpFalhas->setObjectName(QStringLiteral("LExpFalhas"));
-    ui_.LExpFalhas->setWordWrap(true);
     ui_.LExpFalhas->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     ui_.LExpFalhas->hide();
     grid->addWidget(ui_.LExpFalhas, line, 0, 1, 2);

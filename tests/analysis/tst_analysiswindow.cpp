@@ -536,6 +536,13 @@ void TestAnalysisWindow::fitsTheScreen()
         if (value->frameShape() != QFrame::NoFrame)
             value->setText(longData);
     }
+    // The credit panels' messages, with a word longer than any line (a path, a server's token).
+    for (const char *name : {"LExpFalhas", "LVerAviso", "LCompAviso", "LAtrasoAviso"}) {
+        auto *message = form.findChild<QLabel *>(QString::fromLatin1(name));
+        QVERIFY(message);
+        message->setText(QStringLiteral("Sem resposta de: ") + QString(300, u'x'));
+        message->show();
+    }
     form.resize(screen);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

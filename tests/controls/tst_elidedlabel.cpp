@@ -2,27 +2,17 @@
 // in its tooltip, and however long the text, the window's minimum width stays where it was.
 
 #include "controls/ElidedLabel.h"
+#include "tests/controls/support_tooltip.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QImage>
 #include <QTest>
-#include <QToolTip>
 
 using namespace crivex;
+using crivex::test::HoverText;
 
 namespace {
-
-// The whole text the tooltip shows after hovering the label, "" when it shows none.
-QString hoverText(QLabel &label)
-{
-    QToolTip::hideText();
-    const QPoint centre = label.rect().center();
-    QHelpEvent help(QEvent::ToolTip, centre, label.mapToGlobal(centre));
-    QApplication::sendEvent(&label, &help);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
-}
 
 void frame(QLabel &label)
 {
@@ -107,7 +97,7 @@ void TestElidedLabel::cutToItsRoom()
     QCOMPARE(label->grab().toImage().convertToFormat(QImage::Format_RGB32),
              reference.grab().toImage().convertToFormat(QImage::Format_RGB32));
 
-    QCOMPARE(hoverText(*label), cut ? text : QString());
+    QCOMPARE(HoverText(*label), cut ? text : QString());
 }
 
 // A tooltip the window gives the label stays its tooltip, cut or not.
@@ -123,7 +113,7 @@ void TestElidedLabel::ownTooltipIsKept()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(label->elided());
-    QCOMPARE(hoverText(*label), QStringLiteral("Clique para mostrar"));
+    QCOMPARE(HoverText(*label), QStringLiteral("Clique para mostrar"));
 }
 
 QTEST_MAIN(TestElidedLabel)
