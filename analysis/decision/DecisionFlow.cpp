@@ -17,11 +17,14 @@ namespace {
 
 QString branchNameOf(const QString &database)
 {
+    // Only the label: a list without the fields (none loaded) names nothing, and the key is still written.
     const std::shared_ptr<ClientDataSet> branches = AnalysisContext::branches();
-    if (!branches)
+    const Field *nameField = branches ? branches->findField(ZELConsts::BranchNameField) : nullptr;
+    const Field *dbField = branches ? branches->findField(ZELConsts::BranchDbField) : nullptr;
+    if (!nameField || !dbField)
         return QString();
-    const int name = branches->fieldByName(ZELConsts::BranchNameField).index();
-    const int db = branches->fieldByName(ZELConsts::BranchDbField).index();
+    const int name = nameField->index();
+    const int db = dbField->index();
     for (int row = 0; row < branches->recordCount(); ++row)
         if (branches->valueAt(row, db).toString().trimmed() == database)
             return branches->valueAt(row, name).toString();

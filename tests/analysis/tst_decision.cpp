@@ -7,6 +7,7 @@
 #include "analysis/pages/ClientPage.h"
 #include "analysis/pages/MemoPage.h"
 #include "analysis/UAnalisePedido.h"
+#include "data/BranchList.h"
 #include "data/Utils.h"
 #include "data/ZELConsts.h"
 #include "platform/system/Dialogs.h"
@@ -53,6 +54,7 @@ private slots:
     void groupInTwoBranchesWithTwoMemoNotes();
     void memoUntouchedWhenUnticked();
     void noKeysForAnOldOrder();
+    void writtenWithoutABranchList();
     void failingKeyLeavesItUnchangedAndTheOthersGoOn();
     void twoAnalystsOnOneOrder();
 };
@@ -277,6 +279,26 @@ void TestDecision::noKeysForAnOldOrder()
     QCOMPARE(dialogs.texts(), QStringList());
     QCOMPARE(form->ui().memo->ui().R1->toPlainText(), QString());
     QCOMPARE(form->ui().memo->ui().LMsg->text(), QStringLiteral("Memo carregado"));
+}
+
+// The branch list names the orders' branches in the summary, nothing more: with none loaded the
+// keys are written all the same, and a failing one is named by its database.
+void TestDecision::writtenWithoutABranchList()
+{
+    const int order = nextOrder();
+    makeOrder(0, order, QStringLiteral("ANALISE"));
+    Connections c;
+    const QString missing = QStringLiteral("%1|/nao/existe/filial.fdb").arg(order);
+    auto form = windowOn(c, {keyOf(order, 0), missing}, QStringLiteral("ANALISE"));
+    ReplaceBranchList(nullptr);
+    ScriptedDialogs dialogs;
+    QVERIFY(!form->Decide(Decision::Apto, QStringLiteral("sem lista"), false));
+    QCOMPARE(stateOf(0, order).status, QStringLiteral("APTO"));
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY2(dialogs.lastText().contains(QStringLiteral("Pedido %1 (CD %2): gravado.").arg(order).arg(branchDb(0))),
+             qPrintable(dialogs.lastText()));
+    QVERIFY2(dialogs.lastText().contains(QStringLiteral("Pedido %1 (CD /nao/existe/filial.fdb): não gravado: ").arg(order)),
+             qPrintable(dialogs.lastText()));
 }
 
 void TestDecision::failingKeyLeavesItUnchangedAndTheOthersGoOn()
