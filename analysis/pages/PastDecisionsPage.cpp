@@ -5,6 +5,7 @@
 #include "analysis/credit/PastDecisions.h"
 #include "analysis/pages/PageColours.h"
 #include "app/ExceptionGuard.h"
+#include "controls/WrappedLabel.h"
 #include "grid/DataGrid.h"
 #include "grid/GridReload.h"
 
@@ -36,8 +37,8 @@ PastDecisionsPage::PastDecisionsPage(QWidget *owner) : QWidget(owner)
         MakePageGrid(owner, "GradeDecisoes", &CS_Decisoes, FieldList(gridColumns), &PastDecisionCellParams);
     ApplyGridColumns(*ui_.GradeDecisoes, PastDecisionColumns());
     ui_.GradeDecisoes->installEventFilter(this);
-    ui_.LDecisoesFalhas = MakePageLabel(this, QString(), "LDecisoesFalhas");
-    ui_.LDecisoesFalhas->setWordWrap(true);
+    ui_.LDecisoesFalhas = new WrappedLabel(this);
+    ui_.LDecisoesFalhas->setObjectName(QStringLiteral("LDecisoesFalhas"));
     ui_.LDecisoesFalhas->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     ui_.LDecisoesFalhas->hide();
     ui_.PProgresso = MakePageProgress(this, "PProgressoDecisoes");

@@ -536,8 +536,9 @@ void TestAnalysisWindow::fitsTheScreen()
         if (value->frameShape() != QFrame::NoFrame)
             value->setText(longData);
     }
-    // The credit panels' messages, with a word longer than any line (a path, a server's token).
-    for (const char *name : {"LExpFalhas", "LVerAviso", "LCompAviso", "LAtrasoAviso"}) {
+    // The credit panels' and the past decisions' messages, with a word longer than any line (a
+    // path, a server's token).
+    for (const char *name : {"LExpFalhas", "LVerAviso", "LCompAviso", "LAtrasoAviso", "LDecisoesFalhas"}) {
         auto *message = form.findChild<QLabel *>(QString::fromLatin1(name));
         QVERIFY(message);
         message->setText(QStringLiteral("Sem resposta de: ") + QString(300, u'x'));
