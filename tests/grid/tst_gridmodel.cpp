@@ -612,6 +612,9 @@ void TestGridModel::pinnedColumnStaysInSight()
     QCOMPARE(titled.at(0).at(1).toString(), field);
     QCOMPARE(column(grid.gridModel(), lote), QStringList({"NÃO", "NÃO", "SIM", "SIM"}));
     QVERIFY(pinned->isVisible());
+    // Still the one column after the rows were made again.
+    for (int other = 0; other < grid.model()->columnCount(); ++other)
+        QCOMPARE(pinned->isColumnHidden(other), other != lote);
 
     // Scrolled to the end the grid shows the column itself; wide enough, it always does.
     grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());

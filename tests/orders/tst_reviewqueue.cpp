@@ -444,7 +444,6 @@ void TestReviewQueue::queueFitsTheScreen()
     list->DB1.setDatabaseName(Demo().branches[0].database);
     list->DB1.setParams(list->AIBZEL.Params());
     list->DB1.setConnected(true);
-    list->CS_Pedidos.setRecNo(list->CS_Pedidos.recordCount());
     ReviewQueue queue(list->CS_Pedidos, [](OrderQueue &) { return false; }, list.get());
     TFormAnalise analysis;
     analysis.UseOrderQueue(queue);
