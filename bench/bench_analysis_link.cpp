@@ -17,6 +17,9 @@
 // - The history page with both options ticked ("Consultar"), against every branch at once on one
 //   raw attachment each (the client's code, the history with its lots and payment texts), then
 //   the four payment-form totals on one raw attachment of the main database.
+// - The window ready the web way: zel-webserver beside the server (the memos too) behind one
+//   link, against the same statements as plain libcurl POSTs (values in their text), one
+//   database's one after another, every database at once.
 // - What keeping branch attachments open (KeepBranchAttachments) and a database that lingers on
 //   the server (LINGER) each save on the window's ready time.
 //
@@ -40,6 +43,7 @@
 #include "bench/PlainHttp.h"
 #include "bench/RawFirebird.h"
 #include "data/HostFiles.h"
+#include "data/KovaIBClasses.h"
 #include "data/KeptAttachments.h"
 #include "data/ZELConsts.h"
 #include "grid/TextUtils.h"
@@ -80,6 +84,9 @@ struct Setup {
     QTemporaryDir memoStorage;
     std::unique_ptr<test::ServerProcess> memo;
     std::unique_ptr<test::TcpRelay> memoLink;
+    QTemporaryDir webMemoStorage;
+    std::unique_ptr<test::ServerProcess> web;   // zel-webserver beside the server, memos too
+    std::unique_ptr<test::TcpRelay> webLink;    // the analyst's one link to it
     QTemporaryDir host;
     QString iniPath;
     std::vector<QString> branchNames;
@@ -154,6 +161,42 @@ void setLinger(int seconds)
         executeSql(tr, QStringLiteral("ALTER DATABASE SET LINGER TO %1").arg(seconds));
         tr.commit();
     }
+}
+
+// ---- the web way ------------------------------------------------------------------------------
+
+// zel-webserver beside the Firebird server (it reaches the databases directly), serving the memos
+// too, behind one link; the branch list, the register and the ini then name the web way.
+void useWebWay()
+{
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--threads"), QStringLiteral("40"),
+                          QStringLiteral("--memo-storage"), s.webMemoStorage.path()};
+    for (const QString &file : s.serverFiles)
+        arguments << QStringLiteral("--allow") << file;
+    s.web = std::make_unique<test::ServerProcess>(test::programPath(QStringLiteral("zel-webserver")), arguments);
+    s.webLink = std::make_unique<test::TcpRelay>("127.0.0.1", s.web->port(), link);
+    // The memo the direct way read, in the web server's storage.
+    for (const QFileInfo &memo : QDir(s.memoStorage.path()).entryInfoList(QDir::Files))
+        QFile::copy(memo.filePath(), QDir(s.webMemoStorage.path()).filePath(memo.fileName()));
+
+    std::vector<HostBranch> hostBranches;
+    {
+        FbAttachment support(s.serverFiles.back(), QStringLiteral("SYSDBA"), s.password);
+        FbTransaction tr(support);
+        for (size_t b = 0; b < s.branches.size(); ++b) {
+            executeSql(tr, QStringLiteral("update filiais_pf set db = ? where nome = ?"), {s.serverFiles[b], s.branchNames[b]});
+            hostBranches.push_back({s.branchNames[b], s.serverFiles[b], true});
+        }
+        tr.commit();
+    }
+    WriteHostCacheFiles(s.host.path(), QDate(2026, 12, 23), s.webMemoStorage.path(), hostBranches);
+    WriteHostIniValues(s.iniPath, {{ZELConsts::StoreDefaultKey, s.branchNames.front()},
+                                   {QString::fromLatin1(TierKeys::WebServerActive), QStringLiteral("1")},
+                                   {QString::fromLatin1(TierKeys::URLBase), QStringLiteral("http://127.0.0.1:%1").arg(s.webLink->port())},
+                                   {ZELConsts::ParallelBranchesKey, QStringLiteral("32")},
+                                   {ZELConsts::KeepBranchAttachmentsKey, QStringLiteral("0")}});
+    s.branches = {s.serverFiles.begin(), s.serverFiles.end() - 1};
+    s.support = s.serverFiles.back();
 }
 
 // The order list's three connections, through the links, as the analysis borrows them.
@@ -461,6 +504,58 @@ long long floorWindow(const WindowStatements &w, const OpenConnections &open, bo
     return count;
 }
 
+// A statement as the web way sends it: its values in its text.
+std::string withLiterals(const Statement &statement)
+{
+    std::string sql;
+    size_t next = 0;
+    for (const char c : statement.sql) {
+        if (c != '?') {
+            sql += c;
+            continue;
+        }
+        const raw::Parameter &p = statement.parameters.at(next++);
+        if (const auto *n = std::get_if<std::int64_t>(&p)) {
+            sql += std::to_string(*n);
+        } else if (const auto *d = std::get_if<raw::Date>(&p)) {
+            sql += QStringLiteral("'%1-%2-%3'").arg(d->year).arg(d->month, 2, 10, QLatin1Char('0')).arg(d->day, 2, 10, QLatin1Char('0')).toStdString();
+        } else {
+            sql += QuotedSqlString(QString::fromStdString(std::get<std::string>(p))).toStdString();
+        }
+    }
+    return sql;
+}
+
+// The web way's floor: every statement the window needs as a plain libcurl POST (a connection of
+// its own each, as our client makes), one database's one after another, every database at once,
+// the memo meanwhile, all over the one link.
+long long floorWeb(const WindowStatements &w)
+{
+    const std::string sqlUrl = "http://127.0.0.1:" + std::to_string(s.webLink->port()) + "/vidaveradudar.dll/sql";
+    const auto post = [&](const std::string &database, const std::vector<Statement> &statements) {
+        long long bytes = 0;
+        for (const Statement &statement : statements)
+            bytes += (long long)PlainPost(sqlUrl, {{"z", "false"}, {"db", database}, {"u", "SYSDBA"},
+                                                   {"p", s.password.toStdString()}, {"q", withLiterals(statement)}})
+                         .size();
+        return bytes;
+    };
+    std::vector<std::string> branches;
+    for (const QString &b : s.branches)
+        branches.push_back(b.toStdString());
+    long long count = 0;
+    std::thread orderBranch([&] { count += post(branches[0], w.orderBranch); });
+    std::thread support([&] { post(s.support.toStdString(), w.support); });
+    std::thread memo([&] { PlainPostBody(w.memoUrl, w.memoBody); });
+    count += raw::AtOnce(branches, [&](const std::string &branch) {
+        return post(branch, w.branches[size_t(&branch - branches.data())]);
+    });
+    orderBranch.join();
+    support.join();
+    memo.join();
+    return count;
+}
+
 long long floorHistory(const std::vector<int> &codes)
 {
     std::vector<std::string> branches;
@@ -550,6 +645,17 @@ int main(int argc, char **argv)
                         times[times.size() / 2], times.front());
         }
         KeptAttachments::closeAll();
+
+        // The web way: the same window, every database reached through zel-webserver behind one link.
+        useWebWay();
+        {
+            Connections web;
+            const WindowStatements webStatements = floorStatements(web, codes);
+            AlternateAndPrint("the analysis window ready (web, one link to zel-webserver)", repetitions,
+                              {"plain libcurl POSTs, every database at once", [&] { return floorWeb(webStatements); }},
+                              {"SetUp + show + background loads", [&] { return windowReady(web); }}, 1.3);
+            std::printf("  of the last: SetUp %.1f ms, then the background loads %.1f ms\n", setUpMs, backgroundMs);
+        }
     } catch (const raw::FbException &e) {
         std::fprintf(stderr, "%s\n", raw::Describe(e).c_str());
         return 1;
