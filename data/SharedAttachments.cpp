@@ -142,6 +142,13 @@ void SharedAttachments::cancelRunning() noexcept
     cancelled_ = true;
     for (FbAttachment *attachment : inUse_)
         attachment->cancel();
+    // Those nobody uses are cut too unless they are to be kept: their detach at the end would
+    // otherwise wait for a branch that is slow to answer, and whoever lets go of these last (the
+    // closing window, perhaps) would wait with it.
+    if (keep_.count() == 0)
+        for (auto &entry : slots_)
+            if (entry.second.idle)
+                entry.second.idle->cancel();
     // Whoever waits attaches on its own now, and finds it cancelled.
     returned_.notify_all();
 }

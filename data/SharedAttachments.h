@@ -48,9 +48,10 @@ public:
 
     // Nobody waits for the window's loads any more: the connection of every attachment in use is
     // cut on this side (a statement waiting for a slow branch's answer ends at once with an error),
-    // and from then on a take throws LoadStopped (also for whoever waits for one). An attach under
-    // way when this is called cannot be cut: it ends by itself (at worst at its connect time-out)
-    // and its first statement fails.
+    // and from then on a take throws LoadStopped (also for whoever waits for one). Those not in use
+    // are cut as well unless KeepBranchAttachments keeps them, so that nobody waits for a detach
+    // either. An attach under way when this is called cannot be cut: it ends by itself (at worst at
+    // its connect time-out) and its first statement fails.
     void cancelRunning() noexcept;
 
     // How many attachments were made through it since it was made; for tests and benchmarks.
