@@ -48,7 +48,9 @@ using namespace crivex;
 
 namespace {
 
-constexpr int maxBranches = 20;
+// The most branches a run asks ("5" after the way: five only, for a machine short of disk room:
+// each branch is a copy of a database of about 85 MB).
+int maxBranches = 20;
 constexpr int repetitions = 5;
 
 struct Setup {
@@ -235,6 +237,8 @@ int main(int argc, char **argv)
     const bench::WindowBenchmarkApp app(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     try {
+        if (argc > 2 && std::string(argv[2]) == "5")
+            maxBranches = 5;
         prepare();
         Window window;
         std::printf("%d ms each way, %.0f Mbit/s each way; about 5 000 listed orders per branch\n", bench::LinkDelayMs,
@@ -249,6 +253,8 @@ int main(int argc, char **argv)
                                : way == Way::Web  ? "web, one link to zel-webserver, plain answers"
                                                   : "web, one link to zel-webserver, packed answers";
             for (const int count : {5, 20}) {
+                if (count > maxBranches)
+                    continue;
                 const std::string title = std::string(name) + ", " + std::to_string(count) + " branches";
                 bench::AlternateAndPrint(title + ": against the slowest branch alone", repetitions,
                                          slowestAlone(way, count), window.load(way, count), 1.1);
