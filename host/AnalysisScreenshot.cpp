@@ -110,6 +110,15 @@ QString ShootOrderAnalysis(QWidget &pluginArea, const QString &order, int page, 
             });
             return;
         }
+        // Any other window the plug-in opens modally on the way (the clients sharing a phone
+        // number, ...) would wait for a click too: it is accepted as its OK button would be, and
+        // the analysis goes on.
+        if (dialog && !qobject_cast<QInputDialog *>(dialog) && !qobject_cast<QFileDialog *>(dialog)
+            && dialog->objectName() != QStringLiteral("FormAnalise")
+            && dialog->objectName() != QStringLiteral("FormSupervisao")) {
+            dialog->accept();
+            return;
+        }
         auto *analysis = dialog;
         if (step != Step::Opening || !analysis || analysis->objectName() != QStringLiteral("FormAnalise"))
             return;

@@ -484,14 +484,19 @@ void TestHost::screenshotOfAnAnalysis_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("supervision");
     QTest::addColumn<bool>("queue");
-    QTest::newRow("the split order, its items") << true << QStringLiteral("2") << false << false;
-    QTest::newRow("the split order, its client") << true << QString() << false << false;
-    QTest::newRow("the split order, its client's supervision") << true << QString() << true << false;
-    QTest::newRow("the split order in the review queue") << true << QString() << false << true;
+    // An example order by its name in [Exemplos] instead of the split order.
+    QTest::addColumn<QString>("example");
+    QTest::newRow("the split order, its items") << true << QStringLiteral("2") << false << false << QString();
+    QTest::newRow("the split order, its client") << true << QString() << false << false << QString();
+    QTest::newRow("the split order, its client's supervision") << true << QString() << true << false << QString();
+    QTest::newRow("the split order in the review queue") << true << QString() << false << true << QString();
+    // Its client shares a phone number with others: the window listing them is answered on the way.
+    QTest::newRow("the shared phone order in the review queue")
+        << true << QString() << false << true << QStringLiteral("telefones-em-comum");
     // Por Pedido finds no client for a code no order has, and says so.
-    QTest::newRow("no such order") << false << QString() << false << false;
-    QTest::newRow("no such order, no supervision") << false << QString() << true << false;
-    QTest::newRow("no such order in the list") << false << QString() << false << true;
+    QTest::newRow("no such order") << false << QString() << false << false << QString();
+    QTest::newRow("no such order, no supervision") << false << QString() << true << false << QString();
+    QTest::newRow("no such order in the list") << false << QString() << false << true << QString();
 }
 
 void TestHost::screenshotOfAnAnalysis()
@@ -500,9 +505,11 @@ void TestHost::screenshotOfAnAnalysis()
     QFETCH(QString, page);
     QFETCH(bool, supervision);
     QFETCH(bool, queue);
+    QFETCH(QString, example);
     Demo demo;
     const QString picture = demo.dir_.filePath(QStringLiteral("analise.png"));
-    QStringList extra{QStringLiteral("--analyse"), known ? demo.result.facts.splitGroup : QStringLiteral("999999999999999999")};
+    const QString order = !example.isEmpty() ? example : known ? demo.result.facts.splitGroup : QStringLiteral("999999999999999999");
+    QStringList extra{QStringLiteral("--analyse"), order};
     if (!page.isEmpty())
         extra << QStringLiteral("--page") << page;
     if (supervision)
