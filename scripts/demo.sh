@@ -75,10 +75,16 @@ if [ "$tls" = 1 ]; then
 fi
 
 # --- the programs -----------------------------------------------------------------------------
-# The build's "[ NN%]" lines, shown once per quarter.
+# The build's "[ NN%]" lines, shown once per quarter. The first line of real work (a compile or a
+# link) announces the build, so a run with nothing to build says nothing of compiling.
 build_progress() {
-  local line percent shown=-1
+  local line percent shown=-1 building=0
   while IFS= read -r line; do
+    if [ "$building" = 0 ] && [[ $line =~ (Building|Linking) ]]; then
+      building=1
+      echo "Compilando zel-host, o plug-in, zel-memo, zel-webserver e crivex-demo (registro: $build_log)"
+    fi
+    [ "$building" = 1 ] || continue
     [[ $line =~ ^\[\ *([0-9]+)%\] ]] || continue
     percent=${BASH_REMATCH[1]}
     if ((percent / 25 > shown)); then
@@ -96,13 +102,14 @@ else
   # go to a log, a few steps of progress to the terminal.
   build_log="$repo/build/demo-build.log"
   mkdir -p "$repo/build"
-  echo "Compilando zel-host, o plug-in, zel-memo, zel-webserver e crivex-demo (registro: $build_log)"
+  # CMAKE_BUILD_PARALLEL_LEVEL, when set, chooses the number of jobs (cmake reads it itself).
+  if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then build_jobs=(); else build_jobs=(-j"$(nproc)"); fi
   # Two demos of one repository (in other folders) take turns to build.
   exec 8> "$repo/build/.demo-build.lock"
   flock 8
   # In the foreground, so that Ctrl-C stops the compilers too.
   if ! { cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-    cmake --build "$repo/build" -j"$(nproc)" --target zel-host crivex zel-memo zel-webserver crivex-demo; } 2>&1 |
+    cmake --build "$repo/build" "${build_jobs[@]}" --target zel-host crivex zel-memo zel-webserver crivex-demo; } 2>&1 |
     tee "$build_log" | build_progress; then
     echo "A compilação falhou. As primeiras linhas de erro:" >&2
     grep -m 5 -E 'error|Error|erro' "$build_log" >&2 || tail -5 "$build_log" >&2
@@ -110,7 +117,7 @@ else
     exit 1
   fi
   exec 8>&-
-  echo "  pronto"
+  if grep -qE 'Building|Linking' "$build_log"; then echo "  pronto"; fi
 fi
 
 # --- the demo databases and the host folder ---------------------------------------------------
@@ -209,7 +216,14 @@ else
 fi
 if [ "$serve_only" = 1 ]; then
   echo "Rodando até Ctrl-C. Em outro terminal, por exemplo:"
-  echo "  ZEL_PASSWORD=$ZEL_PASSWORD $bin/zel-host --host-dir $demo_dir/host ${host_user[*]} --open"
+  # The web server's password is the demo analyst's; the embedded engine checks none, and a
+  # password of the caller's own is not echoed.
+  hint=()
+  if [ "$web" = 1 ]; then hint=("ZEL_PASSWORD=$(printf %q "$demo_password")"); fi
+  hint+=("$(printf %q "$bin/zel-host")" --host-dir "$(printf %q "$demo_dir/host")")
+  for word in "${host_user[@]}"; do hint+=("$(printf %q "$word")"); done
+  hint+=(--open)
+  echo "  ${hint[*]}"
   wait "$service_pid" || true
   exit 0
 fi
