@@ -16,8 +16,11 @@ using namespace crivex::test;
 
 namespace {
 
-const char *const endlessBlock =
-    "execute block returns (n bigint) as begin n = 0; while (n < 9000000000) do n = n + 1; suspend; end";
+// Runs until the test lets it end by moving the sequence on (sequences are seen at once, outside
+// transactions): the work ends when the test says, never by a clock.
+const char *const heldBlock =
+    "execute block returns (n bigint) as begin n = 0; while (gen_id(webcaps_work, 0) = 0) do n = n + 1; "
+    "suspend; end";
 
 std::vector<WebLogin> analysts()
 {
@@ -76,6 +79,8 @@ private slots:
     {
         prepareFirebird();
         db = std::make_unique<EmbeddedDatabase>();
+        db->execute(QStringLiteral("create sequence webcaps_work"));
+        db->execute(QStringLiteral("grant usage on sequence webcaps_work to public"));
     }
 
     // Idle attachments make room at either cap, longest idle first.
@@ -119,10 +124,11 @@ private slots:
     {
         QFETCH(QStringList, caps);
         QFETCH(QString, refusal);
-        // Long enough that the two statements still run when the third request comes (they are
-        // seen running first); they end by this limit.
+        // The two statements run until the test lets them end (no time limit): they are in use
+        // for as long as the test needs, however slow the machine.
+        db->execute(QStringLiteral("alter sequence webcaps_work restart with 0"));
         const auto server = startWebServer(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--allow"),
-                                                       db->path(), QStringLiteral("--statement-timeout"), QStringLiteral("20"),
+                                                       db->path(), QStringLiteral("--statement-timeout"), QStringLiteral("0"),
                                                        // one address may hold a quarter of the threads: 4
                                                        QStringLiteral("--threads"), QStringLiteral("16")}
                                                + caps,
@@ -132,24 +138,26 @@ private slots:
         for (int i = 0; i < 2; ++i)
             busy.emplace_back([&, i] {
                 try {
-                    answers[i] = run(*server, i == 0 ? QStringLiteral("ANA") : QStringLiteral("BIA"), QString::fromLatin1(endlessBlock));
+                    answers[i] = run(*server, i == 0 ? QStringLiteral("ANA") : QStringLiteral("BIA"), QString::fromLatin1(heldBlock));
                 } catch (const Error &error) {
                     answers[i] = error.message();
                 }
             });
-        auto joinBusy = qScopeGuard([&] {
+        const auto endWork = [&] {
+            db->scalar(QStringLiteral("select gen_id(webcaps_work, 1) from rdb$database"));
             for (std::thread &thread : busy)
                 thread.join();
-        });
-        QTRY_COMPARE_WITH_TIMEOUT(runningStatements(*server), 2, 15000);
+        };
+        auto endBusy = qScopeGuard(endWork); // also when a check below fails
+        QTRY_COMPARE_WITH_TIMEOUT(runningStatements(*server), 2, 60000);
         const QString refused = run(*server, QStringLiteral("CAIO"));
         QVERIFY2(refused.contains(refusal), qPrintable(refused));
         QVERIFY(attachmentsOf(*server).size() <= 2);
-        joinBusy.dismiss();
-        for (std::thread &thread : busy)
-            thread.join();
-        for (const QString &answer : answers)
-            QVERIFY2(answer.contains(QStringLiteral("excedeu o tempo máximo")), qPrintable(answer));
+        QCOMPARE(runningStatements(*server), 2); // the refusal came while both were in use
+        endBusy.dismiss();
+        endWork();
+        QCOMPARE(answers, QStringList({QStringLiteral("ok"), QStringLiteral("ok")}));
+        // Their attachments are idle now: they make room for the others.
         QCOMPARE(run(*server, QStringLiteral("CAIO")), QStringLiteral("ok"));
         QCOMPARE(run(*server, QStringLiteral("DANI")), QStringLiteral("ok"));
         QVERIFY(attachmentsOf(*server).size() <= 2);
