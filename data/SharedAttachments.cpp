@@ -145,9 +145,10 @@ void SharedAttachments::cancelRunning() noexcept
     // Those nobody uses are cut too unless they are to be kept: their detach at the end would
     // otherwise wait for a branch that is slow to answer, and whoever lets go of these last (the
     // closing window, perhaps) would wait with it.
+    // An embedded one waits for no link: it is left to detach as usual.
     if (keep_.count() == 0)
         for (auto &entry : slots_)
-            if (entry.second.idle)
+            if (entry.second.idle && isRemoteConnection(entry.second.idle->connectionString()))
                 entry.second.idle->cancel();
     // Whoever waits attaches on its own now, and finds it cancelled.
     returned_.notify_all();

@@ -50,7 +50,8 @@ public:
     // cut on this side (a statement waiting for a slow branch's answer ends at once with an error),
     // and from then on a take throws LoadStopped (also for whoever waits for one). Those not in use
     // are cut as well unless KeepBranchAttachments keeps them, so that nobody waits for a detach
-    // either. An attach under way when this is called cannot be cut: it ends by itself (at worst at
+    // either (through the network: an embedded one waits for no link). On the embedded engine the
+    // statement is stopped rather than the connection cut (see FbAttachment::cancel). An attach under way when this is called cannot be cut: it ends by itself (at worst at
     // its connect time-out) and its first statement fails.
     void cancelRunning() noexcept;
 

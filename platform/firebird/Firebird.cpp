@@ -12,6 +12,7 @@
 #include <pwd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -235,6 +236,13 @@ struct FbAttachment::Private {
     IAttachment *attachment = nullptr;
     std::vector<FbTransaction *> transactions;
     std::vector<FbStatementLink *> statements;
+    // Cancelled on the embedded engine: nothing new runs on it (rollback and detach still do).
+    std::atomic<bool> stopped{false};
+
+    void refuseIfStopped(const QString &sql = {}) const {
+        if (stopped.load())
+            throw DatabaseError(QStringLiteral("A operação foi cancelada"), 0, {}, sql, true);
+    }
 
     template <typename T>
     static void remove(std::vector<T *> &list, T *item) {
@@ -339,9 +347,19 @@ void FbAttachment::cancel() noexcept {
         return;
     try {
         Status status;
-        // Abort rather than ask the server to stop: the client's side of the connection is cut at
-        // once, so a call waiting for an answer that is slow to come (or held on the way) returns.
-        d->attachment->cancelOperation(&status, fb_cancel_abort);
+        // Through the network, abort rather than ask the server to stop: the client's side of the
+        // connection is cut at once, so a call waiting for an answer that is slow to come (or held
+        // on the way) returns. The embedded engine has no connection to cut: there an abort shuts
+        // the attachment down inside the engine while other threads of the process go on attaching
+        // to and detaching from the same database, and an attach to it crashed inside the engine
+        // afterwards. A local call waits for no link, so the engine is only asked to stop it.
+        if (isRemoteConnection(d->connectionString)) {
+            d->attachment->cancelOperation(&status, fb_cancel_abort);
+        } else {
+            // What has not begun yet fails here; what runs now, the engine stops.
+            d->stopped.store(true);
+            d->attachment->cancelOperation(&status, fb_cancel_raise);
+        }
     } catch (...) {
         // Nothing runs on it, or it is gone already: nothing to stop.
     }
@@ -388,6 +406,7 @@ void FbTransaction::start() {
         fail(QStringLiteral("A transação já está ativa"));
     if (!attachment_ || !attachment_->handle())
         throw DatabaseError(QStringLiteral("Banco de dados não conectado"), 0, {}, {}, true);
+    attachment_->d->refuseIfStopped();
     guarded({}, [&] {
         Status status;
         XpbBuilder tpb(IXpbBuilder::TPB);
@@ -416,6 +435,8 @@ void FbTransaction::start() {
 void FbTransaction::commit() {
     if (!handle_)
         fail(QStringLiteral("A transação não está ativa"));
+    if (attachment_)
+        attachment_->d->refuseIfStopped();
     guarded({}, [&] {
         Status status;
         handle_->commit(&status); // releases the handle on success
@@ -441,6 +462,8 @@ void FbTransaction::rollback() {
 void FbTransaction::commitRetaining() {
     if (!handle_)
         fail(QStringLiteral("A transação não está ativa"));
+    if (attachment_)
+        attachment_->d->refuseIfStopped();
     guarded({}, [&] {
         Status status;
         handle_->commitRetaining(&status);
@@ -599,6 +622,7 @@ struct FbStatement::Private final : FbStatementLink {
     void requireReady() const {
         if (!statement || !attachment || !attachment->handle())
             throw DatabaseError(QStringLiteral("Banco de dados não conectado"), 0, {}, sql, true);
+        attachment->d->refuseIfStopped(sql);
         if (!transaction || !transaction->active())
             fail(QStringLiteral("A transação não está ativa"), sql);
     }
@@ -895,6 +919,7 @@ FbStatement::FbStatement(FbTransaction &transaction, const QString &sql)
     d->sql = sql;
     if (!d->attachment->handle())
         throw DatabaseError(QStringLiteral("Banco de dados não conectado"), 0, {}, sql, true);
+    d->attachment->d->refuseIfStopped(sql);
     if (!transaction.active())
         fail(QStringLiteral("A transação não está ativa"), sql);
     guarded(sql, [&] {

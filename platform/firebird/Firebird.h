@@ -67,9 +67,12 @@ public:
     // and statements of the attachment stay valid objects but can no longer be used.
     void detach();
     bool connected() const;
-    // From any thread, while another may be using the attachment: its connection is cut on this
-    // side, so whatever runs on it ends at once with an error (a lost connection) and nothing more
-    // can be done on it but detach. Never throws.
+    // From any thread, while another may be using the attachment. Through the network its
+    // connection is cut on this side, so whatever runs on it ends at once with an error (a lost
+    // connection) and nothing more can be done on it but detach. On the embedded engine what runs
+    // on it, or else the next call, stops with a cancelled error and the attachment stays sound
+    // (the engine's own shutdown of a local attachment is not safe beside other attaches to its
+    // database). Never throws.
     void cancel() noexcept;
     // Asks the server whether the attachment is still alive; a DatabaseError (connectionLost())
     // when it is not.

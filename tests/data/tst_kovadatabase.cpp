@@ -514,6 +514,9 @@ private slots:
             lost = e.connectionLost();
         }
         QVERIFY(lost);
+        // On the embedded engine the attachment is stopped, not shut down inside the engine (which
+        // is not safe beside other attaches to the same database): the engine still answers on it.
+        first.attachment()->ping();
         first.setConnected(false);
         QVERIFY_THROWS_EXCEPTION(LoadStopped, second.setConnected(true));
         QVERIFY(!second.Connected());
