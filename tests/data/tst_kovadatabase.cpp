@@ -26,6 +26,17 @@ class TestKovaDatabase : public QObject {
         setTestCredentials(connection);
     }
 
+    // The server's number of the attachment a component is connected through.
+    static qint64 connectionId(TKovaIBDatabase &connection)
+    {
+        FbTransaction transaction(*connection.attachment());
+        ClientDataSet row;
+        fetchAll(transaction, QStringLiteral("select current_connection from rdb$database"), row);
+        transaction.commit();
+        row.first();
+        return row.fields(0).asLargeInt();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -412,14 +423,6 @@ private slots:
     // an attachment that died meanwhile each attach anew.
     void keptAttachmentServesTheNextConnect()
     {
-        const auto connectionId = [](TKovaIBDatabase &connection) {
-            FbTransaction transaction(*connection.attachment());
-            ClientDataSet row;
-            fetchAll(transaction, QStringLiteral("select current_connection from rdb$database"), row);
-            transaction.commit();
-            row.first();
-            return row.fields(0).asLargeInt();
-        };
         KeptAttachments::closeAll();
         TKovaIBDatabase connection;
         pointAt(connection);
@@ -469,14 +472,6 @@ private slots:
     // and once cancelled what runs on it fails and nothing connects through it any more.
     void sharedAttachmentsServeOneUserAtATime()
     {
-        const auto connectionId = [](TKovaIBDatabase &connection) {
-            FbTransaction transaction(*connection.attachment());
-            ClientDataSet row;
-            fetchAll(transaction, QStringLiteral("select current_connection from rdb$database"), row);
-            transaction.commit();
-            row.first();
-            return row.fields(0).asLargeInt();
-        };
         const auto shared = std::make_shared<SharedAttachments>();
         TKovaIBDatabase first, second;
         for (TKovaIBDatabase *c : {&first, &second}) {
